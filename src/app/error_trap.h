@@ -1,0 +1,25 @@
+// The error trap: where every failing file, printer, memory and screen operation
+// ends up. The main trap beeps, shows "ERROR - text. Press any key..." on the
+// message line, waits for a key, clears the line and sets errorFlag; the start-up
+// trap only sets errorFlag. Either way the failing operation then returns to its
+// caller, which carries on with its next step.
+#pragma once
+
+#include <string>
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+
+namespace fenk::app {
+
+// The text shown for an error number: the table's text, or "#" and numberText.
+std::string errorText(int errorNumber);
+
+void errorTrap(ScopeState& s, platform::Platform& io, int errorNumber);
+void startupTrap(ScopeState& s, int errorNumber);
+
+// Make the trap the handler of every later platform failure.
+void installErrorTrap(ScopeState& s, platform::Platform& io);
+void installStartupTrap(ScopeState& s, platform::Platform& io);
+
+}  // namespace fenk::app

@@ -1,0 +1,86 @@
+// ScopeState: the one program-wide state record, and the channel settings, step
+// tables and three small operations on the active channel that many procedures
+// repeat. Member initialisers are the start values before the configuration file
+// is read; every test builds a fresh ScopeState.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/fixed4.h"
+
+namespace fenk::app {
+
+using Flag = std::int16_t;  // −1 true, 0 false; any non-zero value counts as true
+inline constexpr Flag kTrue = -1;
+inline constexpr Flag kFalse = 0;
+
+inline constexpr int kSampleCells = 32767;  // indices 0 … 32766, whatever bufferLast is
+
+struct ChannelSettings {
+  std::int16_t fullScaleVolts = 1;
+  Fixed4 timePerSample = Fixed4::fromRaw(10);  // 0.001 ms
+  std::int16_t bufferLast = 32766;
+  Flag stopMode = kFalse;
+
+  friend bool operator==(const ChannelSettings&, const ChannelSettings&) = default;
+};
+
+inline constexpr std::array<std::int16_t, 6> voltsStepTable = {1, 2, 5, 10, 20, 50};
+inline constexpr std::array<Fixed4, 10> timeStepTable = {
+    Fixed4::fromRaw(10),   Fixed4::fromRaw(20),   Fixed4::fromRaw(50),   Fixed4::fromRaw(100),
+    Fixed4::fromRaw(200),  Fixed4::fromRaw(500),  Fixed4::fromRaw(1000), Fixed4::fromRaw(2000),
+    Fixed4::fromRaw(5000), Fixed4::fromRaw(10000)};
+// bufferLast for the keys "1" … "4" of the buffer-size prompt (4K, 8K, 16K, 32K).
+inline constexpr std::array<std::int16_t, 4> bufferSizeTable = {4095, 8191, 16383, 32766};
+
+using SampleBuffer = std::vector<std::int16_t>;
+
+struct ScopeState {
+  SampleBuffer ch1Samples = SampleBuffer(kSampleCells, 0);
+  SampleBuffer ch2Samples = SampleBuffer(kSampleCells, 0);
+
+  std::int16_t activeChannel = 1;
+  std::int16_t portBase = 888;
+  std::int16_t portStatus = 0;
+  std::int16_t portControl = 0;
+  Flag errorFlag = kFalse;
+
+  ChannelSettings ch1Settings;
+  ChannelSettings ch2Settings;
+  ChannelSettings current;
+
+  Flag graticuleOn = 1;
+  Flag dualTrace = kFalse;
+  std::int16_t windowSamples = 500;
+  Flag hostTrigger = kFalse;
+
+  // Colour roles, set once by chooseColours before anything is drawn.
+  std::int16_t normalColour = 7;
+  std::int16_t keyColour = 15;
+  std::int16_t accentColour = 14;
+  std::int16_t alertColour = 12;
+  std::int16_t labelColour = 10;
+  std::int16_t gridColour = 2;
+  std::int16_t frameColour = 3;
+
+  std::int16_t windowStart = 0;
+  std::int16_t hostClockSeconds = 0;
+  std::int16_t savedDataPort = 0;
+  std::int16_t savedControlPort = 0;
+  std::int16_t lastError = 0;
+};
+
+// Copies `current` into the active channel's record (any channel but 1 is channel 2).
+void storeCurrentSettings(ScopeState& s);
+// Copies the active channel's record into `current`.
+void loadCurrentSettings(ScopeState& s);
+// Re-creates the active channel's buffer with every cell 0.
+void clearActiveSamples(ScopeState& s);
+
+// The value clamped into the signed 16-bit range: how numbers from files become members.
+std::int16_t saturate16(std::int64_t v);
+std::int16_t saturate16(double v);
+
+}  // namespace fenk::app

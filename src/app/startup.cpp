@@ -1,0 +1,61 @@
+// runProgram, openGraphicsScreen and chooseColours.
+#include "app/startup.h"
+
+#include "app/command_loop.h"
+#include "app/error_trap.h"
+#include "files/config_file.h"
+
+namespace fenk::app {
+
+bool openGraphicsScreen(ScopeState& s, platform::Platform& io) {
+  installStartupTrap(s, io);
+  s.errorFlag = kFalse;
+  io.screen.openGraphics();
+  if (s.errorFlag) {
+    io.screen.closeGraphics();
+    io.screen.clearScreen();
+    io.screen.printLine("Cannot initialise EGA/EGA Emulation graphics.");
+    return false;
+  }
+  io.screen.setScreenPages(1, 0);
+  io.screen.clearScreen();
+  io.screen.setScreenPages(0, 0);
+  io.screen.clearScreen();
+  return true;
+}
+
+void chooseColours(ScopeState& s, const platform::Platform& io) {
+  if (io.commandLineText() == "M") {
+    s.normalColour = s.keyColour = s.accentColour = s.alertColour = s.labelColour = s.gridColour =
+        s.frameColour = 7;
+    return;
+  }
+  s.normalColour = 7;
+  s.keyColour = 15;
+  s.accentColour = 14;
+  s.alertColour = 12;
+  s.labelColour = 10;
+  s.gridColour = 2;
+  s.frameColour = 3;
+}
+
+int runProgram(ScopeState& s, platform::Platform& io) {
+  // The sample buffers are created with the state itself (every cell 0).
+  if (!openGraphicsScreen(s, io)) return 0;
+  installErrorTrap(s, io);
+  chooseColours(s, io);
+  // The 43-row grid is selected before the configuration is read, so that a failure
+  // reported while it loads has its message line on row 43.
+  io.screen.setTextGrid(43);
+  files::loadConfiguration(s, io);
+  commandLoop(s, io);
+  files::saveConfiguration(s, io);
+  io.screen.closeGraphics();
+  io.screen.setTextGrid(25);
+  io.screen.setTextColour(7);
+  io.screen.clearScreen();
+  io.screen.printLine("FENK terminated correctly.");
+  return 0;
+}
+
+}  // namespace fenk::app

@@ -1,0 +1,18 @@
+// Start-up and shut-down: the whole run from the creation of the sample buffers to
+// the closing message on the text screen.
+#pragma once
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+
+namespace fenk::app {
+
+// The whole run; returns the process's exit status (always 0).
+int runProgram(ScopeState& s, platform::Platform& io);
+// Enters the graphics mode under the silent start-up trap and clears both pages;
+// false (after the failure message on the text screen) when it cannot.
+bool openGraphicsScreen(ScopeState& s, platform::Platform& io);
+// The seven colour roles from the command line: "M" alone selects monochrome.
+void chooseColours(ScopeState& s, const platform::Platform& io);
+
+}  // namespace fenk::app

@@ -1,0 +1,82 @@
+// Message line and line editor.
+#include "console/message_line.h"
+
+#include <algorithm>
+#include <string>
+
+namespace fenk::console {
+
+namespace {
+constexpr int kMessageRow = 43;
+const std::string kBlankRow(80, ' ');
+const std::string kBlock(1, static_cast<char>(219));
+}  // namespace
+
+int centringColumn(std::size_t length) {
+  return platform::roundHalfEven(40.0 - static_cast<double>(length) / 2.0);
+}
+
+void showMessage(app::ScopeState& s, platform::Platform& io, std::string_view text) {
+  auto& scr = io.screen;
+  scr.setScreenPages(0, 0);
+  scr.setTextColour(s.keyColour);
+  scr.moveCursor(kMessageRow, 1);
+  scr.printText(kBlankRow);
+  scr.moveCursor(kMessageRow, centringColumn(text.size()));
+  scr.printText(text);
+}
+
+void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::string_view text) {
+  auto& scr = io.screen;
+  for (int page = 0; page <= 1; ++page) {
+    scr.setScreenPages(page, 0);
+    scr.setTextColour(s.alertColour);
+    scr.moveCursor(kMessageRow, 1);
+    scr.printText(kBlankRow);
+    scr.moveCursor(kMessageRow, centringColumn(text.size()));
+    scr.printText(text);
+  }
+  scr.setScreenPages(0, 0);
+}
+
+void editLine(app::ScopeState&, platform::Platform& io, int maxLength, std::string& text) {
+  auto& scr = io.screen;
+  const int row = scr.cursorRow();
+  const int startColumn = scr.cursorColumn();
+  int n = 0;
+  text.clear();
+  // An extended key is appended as its two bytes but counts as one position, and the
+  // text keeps only its first n bytes: kept as the editor always behaved.
+  for (;;) {
+    scr.moveCursor(row, startColumn + n);
+    scr.printText(kBlock);
+    scr.moveCursor(row, startColumn + n);
+    std::string key = io.keys.waitKey();
+    if (key == "\b") {
+      if (n > 0) --n;
+      text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
+      scr.printText(" ");
+      scr.moveCursor(row, startColumn + n);
+      scr.printText(" ");
+      scr.moveCursor(row, startColumn + n);
+    } else if (key == "\r") {
+      scr.moveCursor(row, startColumn + n);
+      scr.printText(" ");
+      text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
+      return;
+    } else if (key == "\x1b") {
+      text.clear();
+      return;
+    } else if (n + 1 > maxLength || startColumn + n + 1 > platform::kTextColumns) {
+      // Full line, or the block would have to leave column 80: the line holds what
+      // fits and the key is refused with the same tone.
+      io.speaker.playTone(1000, 0.5);
+    } else {
+      text += key;
+      scr.printText(key);
+      ++n;
+    }
+  }
+}
+
+}  // namespace fenk::console

@@ -1,0 +1,25 @@
+// The message line, text row 43: every prompt, progress note and error is shown
+// centred on it, and typed input is taken there by a one-line editor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+
+namespace fenk::console {
+
+// Column at which a text of `length` characters starts: 40 − length / 2, halves to even.
+int centringColumn(std::size_t length);
+
+// Shows `text` centred on row 43 of page 0 in keyColour; page 0 is left drawn and shown
+// and the cursor stands right behind the text.
+void showMessage(app::ScopeState& s, platform::Platform& io, std::string_view text);
+// The same on both pages, in alertColour.
+void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::string_view text);
+// Reads up to maxLength keys at the cursor with a block cursor; ENTER gives what was
+// typed, ESC gives "". A key whose echo would leave column 80 is refused with the tone.
+void editLine(app::ScopeState& s, platform::Platform& io, int maxLength, std::string& text);
+
+}  // namespace fenk::console

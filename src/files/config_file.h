@@ -1,0 +1,16 @@
+// The configuration file GORVFENK.CFG: settings that survive between runs, and the
+// parallel port's data and control bytes recorded at start and put back at the end.
+#pragma once
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+
+namespace fenk::files {
+
+// Applies the start values, reads the file when it exists, copies `current` into both
+// channel records and records the port's data and control registers.
+void loadConfiguration(app::ScopeState& s, platform::Platform& io);
+// Writes the file and puts the recorded port registers back.
+void saveConfiguration(app::ScopeState& s, platform::Platform& io);
+
+}  // namespace fenk::files

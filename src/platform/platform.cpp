@@ -1,0 +1,38 @@
+// Assembly of the platform from its parts, and the small text functions.
+#include "platform/platform.h"
+
+#include <iostream>
+
+namespace fenk::platform {
+
+Platform::Platform(PlatformParts parts)
+    : parts_(std::move(parts)),
+      speaker(*parts_.sound),
+      clock(*parts_.time),
+      screen(trap, *parts_.video, speaker, *parts_.font, parts_.textOut ? *parts_.textOut : std::cout),
+      keys(*parts_.video, clock, screen.model()),
+      printers(parts_.printerRoutes),
+      files(trap, screen, printers),
+      ports(screen.model()) {}
+
+Platform::~Platform() = default;
+
+std::string Platform::commandLineText() const {
+  std::string_view t = parts_.commandLine;
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  return upperCase(t);
+}
+
+std::string upperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string numberText(int value) {
+  std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+  return (value < 0 ? "-" : " ") + digits;
+}
+
+}  // namespace fenk::platform

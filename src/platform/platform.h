@@ -1,0 +1,77 @@
+// Platform: the one object through which the program reaches the machine. It is
+// made of small services, chosen once at start-up from the settings:
+//   trap     the error trap in force (every failing operation calls it)
+//   screen   graphics, text grid and drawing (screen.h)
+//   keys     key buffer, readKey and the blocking waits (keyboard.h)
+//   speaker  beep and tone (speaker.h)
+//   clock    date and time texts (clock.h)
+//   files    the file channel and the printer devices (files.h, printers.h)
+//   ports    I/O port bus: parallel port and graphics controller (port_bus.h)
+// Program code uses these members and nothing of the operating system.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/port_bus.h"
+#include "platform/printers.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+#include "platform/speaker.h"
+#include "platform/trap.h"
+#include "platform/video_backend.h"
+
+namespace fenk::platform {
+
+// The parts a platform is built from; createPlatform fills them from the settings,
+// tests fill them with their own.
+struct PlatformParts {
+  std::unique_ptr<VideoBackend> video;
+  std::unique_ptr<SoundBackend> sound;
+  std::unique_ptr<TimeSource> time;
+  std::unique_ptr<Font8x8> font;
+  std::array<std::string, 3> printerRoutes;
+  std::string commandLine;  // the text after the program name, as typed
+  std::ostream* textOut = nullptr;  // text mode output; standard output when null
+};
+
+class Platform {
+ public:
+  explicit Platform(PlatformParts parts);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+ private:
+  PlatformParts parts_;
+
+ public:
+  Trap trap;
+  Speaker speaker;
+  Clock clock;
+  Screen screen;
+  Keyboard keys;
+  PrinterDevices printers;
+  FileChannel files;
+  PortBus ports;
+
+  // The command line after the program name, leading spaces removed, a … z as A … Z.
+  std::string commandLineText() const;
+  VideoBackend& video() { return *parts_.video; }
+};
+
+// Builds the platform the settings ask for. On failure (a bad key script, a port that
+// cannot be opened, an unreadable font) returns null with a message for standard error.
+std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
+                                         std::string& error);
+
+// Copy with the bytes a … z turned into A … Z.
+std::string upperCase(std::string_view text);
+// A space (or "-") and the decimal digits: numberText(75) = " 75", numberText(-3) = "-3".
+std::string numberText(int value);
+
+}  // namespace fenk::platform

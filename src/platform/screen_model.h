@@ -1,0 +1,85 @@
+// ScreenModel: the EGA picture the program draws on, shared by every backend. Two
+// pages of 640 × 350 colour numbers (one byte per pixel), the drawing and the shown
+// page, the 80-column text grid with cursor, colour and viewport, and the pen point.
+// Reads of a pixel or of a plane byte are inline and cheap: the printer dumps call
+// them once per pixel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace fenk::platform {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kPagePixels = kScreenWidth * kScreenHeight;
+inline constexpr int kPlaneBytesPerRow = kScreenWidth / 8;  // 80
+inline constexpr int kTextColumns = 80;
+
+// 256 glyphs of 8 rows each; bit 7 of a row byte is the leftmost pixel.
+using Font8x8 = std::array<std::array<std::uint8_t, 8>, 256>;
+
+class ScreenModel {
+ public:
+  ScreenModel();
+
+  // Pixel rows of a page, for presenting and for tests. page is 0 or 1.
+  const std::uint8_t* pageData(int page) const { return pixels_.data() + (page & 1) * kPagePixels; }
+  std::uint8_t* pageData(int page) { return pixels_.data() + (page & 1) * kPagePixels; }
+
+  int drawPage() const { return drawPage_; }
+  int shownPage() const { return shownPage_; }
+  // Counts every change that can alter what the shown page looks like; the window
+  // backend presents only when it moved.
+  std::uint64_t shownVersion() const { return shownVersion_; }
+  void setPages(int drawPage, int shownPage);
+  void markDrawn() {
+    if (drawPage_ == shownPage_) ++shownVersion_;
+  }
+
+  // Colour 0 … 15 at (x, y) of the drawing page; −1 off the screen.
+  int readPixel(int x, int y) const {
+    if (static_cast<unsigned>(x) >= kScreenWidth || static_cast<unsigned>(y) >= kScreenHeight)
+      return -1;
+    return draw_[y * kScreenWidth + x];
+  }
+  // Byte `offset` of bit plane `plane` of page 0 (eight pixels, bit 7 leftmost).
+  std::uint8_t readPlaneByte(int plane, int offset) const {
+    if (static_cast<unsigned>(offset) >= kPagePixels / 8) return 0;
+    const std::uint8_t* p = pixels_.data() + offset * 8;
+    unsigned b = 0;
+    unsigned shift = static_cast<unsigned>(plane & 3);
+    for (int i = 0; i < 8; ++i) b = (b << 1) | ((p[i] >> shift) & 1u);
+    return static_cast<std::uint8_t>(b);
+  }
+  // The plane chosen through the graphics controller (index 4, read map select).
+  std::uint8_t readPlaneByte(int offset) const { return readPlaneByte(readMapSelect_, offset); }
+  // Writes to the graphics controller's index (0x3CE) and data (0x3CF) ports.
+  void graphicsControllerOut(int port, std::uint8_t value);
+  int readMapSelect() const { return readMapSelect_; }
+
+  // Raw drawing on the drawing page; off-screen pixels are ignored.
+  void plot(int x, int y, int colour) {
+    if (static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight)
+      draw_[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour & 15);
+  }
+  void clearDrawPage() {
+    std::memset(draw_, 0, kPagePixels);
+    markDrawn();
+  }
+  // The drawing page's pixels, row by row.
+  std::uint8_t* drawPixels() { return draw_; }
+
+ private:
+  std::vector<std::uint8_t> pixels_;  // page 0, then page 1
+  std::uint8_t* draw_;
+  int drawPage_ = 0;
+  int shownPage_ = 0;
+  int gcIndex_ = 0;
+  int readMapSelect_ = 0;
+  std::uint64_t shownVersion_ = 0;
+};
+
+}  // namespace fenk::platform

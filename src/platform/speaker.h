@@ -1,0 +1,34 @@
+// Speaker: the PC speaker's beep and tone. The sound itself comes from a backend:
+// silent (headless, FENK_SOUND=off) or SDL audio.
+#pragma once
+
+namespace fenk::platform {
+
+class SoundBackend {
+ public:
+  virtual ~SoundBackend() = default;
+  virtual void beep() = 0;
+  // A square-ish tone; may return before it has ended.
+  virtual void tone(double frequency_hz, double duration_ms) = 0;
+};
+
+class SilentSound final : public SoundBackend {
+ public:
+  void beep() override {}
+  void tone(double, double) override {}
+};
+
+class Speaker {
+ public:
+  explicit Speaker(SoundBackend& backend) : backend_(backend) {}
+  void beep() { backend_.beep(); }
+  // duration in clock ticks of 1/18.2 s.
+  void playTone(double frequency_hz, double duration_ticks) {
+    backend_.tone(frequency_hz, duration_ticks * 1000.0 / 18.2);
+  }
+
+ private:
+  SoundBackend& backend_;
+};
+
+}  // namespace fenk::platform

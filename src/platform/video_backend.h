@@ -1,0 +1,34 @@
+// VideoBackend: what differs between the window and the headless screen. The
+// screen model itself (pages, text grid, pen) lives once in Screen; a backend only
+// enters and leaves the graphics mode, presents the shown page and collects input.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace fenk::platform {
+
+class ScreenModel;
+
+// Keys waiting to be read, oldest first, as key strings (one character, or NUL + scan code).
+using KeyBuffer = std::deque<std::string>;
+
+class VideoBackend {
+ public:
+  virtual ~VideoBackend() = default;
+  // Enters the 640 × 350 two-page mode; false when the display cannot provide it.
+  virtual bool openGraphics() = 0;
+  // Leaves the graphics mode (the window closes); later text goes to standard output.
+  virtual void closeGraphics() = 0;
+  // Called at every pump point with the current model; shows the shown page when it
+  // changed since the last call, at most once per display refresh.
+  virtual void present(const ScreenModel& model) = 0;
+  // Moves pending input events into `keys`. Waits up to timeout_ms for an event
+  // (0: only what is already there; negative: until an event arrives).
+  virtual void pumpEvents(KeyBuffer& keys, int timeout_ms) = 0;
+  // True when this backend has a real keyboard (the window); false for headless.
+  virtual bool hasKeyboard() const = 0;
+};
+
+}  // namespace fenk::platform
