@@ -14,6 +14,8 @@ struct PortBus::Impl {
 PortBus::PortBus(ScreenModel& screen) : screen_(screen), impl_(std::make_unique<Impl>()) {}
 PortBus::~PortBus() = default;
 
+bool PortBus::configure(const std::string&, const std::string&, std::string&) { return true; }
+
 std::uint8_t PortBus::portIn(int port) { return impl_->registers[static_cast<std::uint16_t>(port)]; }
 
 void PortBus::portOut(int port, int value) {

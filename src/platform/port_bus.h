@@ -20,6 +20,11 @@ class PortBus {
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
 
+  // Chooses the parallel-port devices from FENK_PORT ("sim", a ppdev path, or a list
+  // mapping base addresses to devices) and opens the access log (FENK_PORT_LOG, "" for
+  // none). False with a message when a device cannot be opened or claimed.
+  bool configure(const std::string& portSetting, const std::string& logPath, std::string& error);
+
   std::uint8_t portIn(int port);
   void portOut(int port, int value);
 

@@ -1,18 +1,17 @@
 // Choosing the platform's parts from the settings.
-#include <fstream>
-#include <sstream>
-
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
+#include "platform/sdl/video_sdl.h"
 
 namespace fenk::platform {
 
 std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
                                          std::string& error) {
   PlatformParts parts;
-  parts.video = makeHeadlessVideo();
-  parts.sound = std::make_unique<SilentSound>();
+  const bool window = settings.video == "window";
+  parts.video = window ? makeSdlVideo(settings) : makeHeadlessVideo();
+  parts.sound = (window && settings.sound) ? makeSdlSound() : std::make_unique<SilentSound>();
   parts.time = makeSystemTimeSource();
   parts.font = std::make_unique<Font8x8>(builtinFont());
   if (!settings.fontPath.empty() && !loadPsfFont(settings.fontPath, *parts.font, error)) return nullptr;
@@ -20,6 +19,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   parts.commandLine = std::move(commandLine);
   auto p = std::make_unique<Platform>(std::move(parts));
   p->keys.setTimeout_s(settings.keysTimeout_s);
+  if (!p->ports.configure(settings.port, settings.portLog, error)) return nullptr;
   return p;
 }
 

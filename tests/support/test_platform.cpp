@@ -1,0 +1,94 @@
+// The shared test rig.
+#include "support/test_platform.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/font_cp437.h"
+#include "platform/headless/video_headless.h"
+
+namespace fenk::test {
+
+std::int64_t FixedTime::monotonic_ms() const {
+  static const auto start = platform::makeSystemTimeSource();
+  return start->monotonic_ms();
+}
+
+TestRig::TestRig(bool mainTrap) : state(std::make_unique<app::ScopeState>()), s(*state) {
+  static std::atomic<int> counter{0};
+  oldDir = std::filesystem::current_path();
+  dir = std::filesystem::temp_directory_path() /
+        ("fenk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+
+  platform::PlatformParts parts;
+  parts.video = platform::makeHeadlessVideo();
+  auto snd = std::make_unique<RecordingSound>();
+  sound = snd.get();
+  parts.sound = std::move(snd);
+  auto t = std::make_unique<FixedTime>();
+  time = t.get();
+  parts.time = std::move(t);
+  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  parts.textOut = &textOut;
+  io = std::make_unique<platform::Platform>(std::move(parts));
+  io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
+  if (mainTrap) {
+    // Installed by the tests that need it through app::installErrorTrap.
+  }
+  io->trap.install([this](int n) {
+    trapped.push_back(n);
+    s.errorFlag = app::kTrue;
+  });
+  io->screen.openGraphics();
+  io->screen.setTextGrid(43);
+  io->screen.setScreenPages(0, 0);
+}
+
+TestRig::~TestRig() {
+  std::error_code ec;
+  std::filesystem::current_path(oldDir, ec);
+  std::filesystem::remove_all(dir, ec);
+}
+
+void TestRig::keys(std::initializer_list<std::string> ks) {
+  for (const auto& k : ks) io->keys.pushKey(k);
+}
+
+void TestRig::type(std::string_view text) {
+  for (char c : text) io->keys.pushKey(std::string(1, c));
+}
+
+std::string TestRig::rowText(int row, int page) const {
+  const auto& font = io->screen.font();
+  const std::uint8_t* px = io->screen.model().pageData(page);
+  std::string out;
+  for (int col = 0; col < 80; ++col) {
+    int x0 = col * 8, y0 = (row - 1) * 8;
+    // The cell's pattern: pixels that are not colour 0.
+    std::array<std::uint8_t, 8> bits{};
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (px[(y0 + y) * 640 + x0 + x] != 0) bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+    char found = '?';
+    bool blank = true;
+    for (auto b : bits) blank = blank && b == 0;
+    if (blank) {
+      found = ' ';
+    } else {
+      for (int c = 1; c < 256; ++c)
+        if (c != ' ' && font[static_cast<std::size_t>(c)] == bits) {
+          found = static_cast<char>(c);
+          break;
+        }
+    }
+    out += found;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace fenk::test

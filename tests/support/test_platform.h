@@ -1,0 +1,64 @@
+// A fresh program state and headless platform for each test: silent speaker that
+// records what it played, a fixed clock, text-mode output captured in a string, a
+// recording error trap, and a temporary current directory.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+
+namespace fenk::test {
+
+class RecordingSound final : public platform::SoundBackend {
+ public:
+  void beep() override { events.push_back("beep"); }
+  void tone(double hz, double ms) override {
+    events.push_back("tone " + std::to_string(static_cast<int>(hz)) + " " +
+                     std::to_string(static_cast<int>(ms + 0.5)));
+  }
+  std::vector<std::string> events;
+};
+
+class FixedTime final : public platform::TimeSource {
+ public:
+  platform::LocalTime now() const override { return time; }
+  std::int64_t monotonic_ms() const override;
+  platform::LocalTime time{2026, 12, 21, 9, 5, 7, 62};
+};
+
+// Thrown by the rig's keyboard when the program waits for a key that no test queued.
+struct KeysExhausted {};
+
+struct TestRig {
+  // The platform in graphics mode with the 43-row grid, page 0 drawn and shown.
+  // `trap` records failure numbers unless `mainTrap` installs the program's own trap.
+  explicit TestRig(bool mainTrap = false);
+  ~TestRig();
+
+  std::unique_ptr<app::ScopeState> state;
+  app::ScopeState& s;
+  std::unique_ptr<platform::Platform> io;
+  RecordingSound* sound = nullptr;
+  FixedTime* time = nullptr;
+  std::ostringstream textOut;
+  std::vector<int> trapped;       // failure numbers seen by the recording trap
+  std::filesystem::path dir;      // the temporary current directory
+  std::filesystem::path oldDir;
+
+  platform::Screen& screen() { return io->screen; }
+  // Queues keys for the program: each string is one key string.
+  void keys(std::initializer_list<std::string> ks);
+  // Queues every character of `text` as a key.
+  void type(std::string_view text);
+  // The text of row `row` (1-based) of `page`, read back by matching glyphs; '?' for a
+  // cell that is no glyph in a single colour.
+  std::string rowText(int row, int page = 0) const;
+  int pixel(int page, int x, int y) const { return io->screen.model().pageData(page)[y * 640 + x]; }
+};
+
+}  // namespace fenk::test
