@@ -1,0 +1,20 @@
+// Writing a 640 × 350 page as an indexed PNG: palette index = colour number, with the
+// standard EGA colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace fenk::platform {
+
+// The sixteen EGA colours as 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 16> kEgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Writes width × height colour numbers (row by row) to `path`. False with a message on failure.
+bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                     std::string& error);
+
+}  // namespace fenk::platform
