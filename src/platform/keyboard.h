@@ -66,6 +66,11 @@ class Keyboard {
   // Puts a key at the end of the buffer (tests, and the backend's key events).
   void pushKey(std::string key) { buffer_.push_back(std::move(key)); }
   bool keyWaiting() const { return !buffer_.empty(); }
+  // Closing the window, SIGINT or SIGTERM: from now on every read and wait answers ESC
+  // at once, so that whatever runs ends as its ESC path would; the command loop sees
+  // quitRequested() at its next key and leaves as Q does.
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
   std::size_t waitingCount() const { return buffer_.size(); }
 
  private:
@@ -81,6 +86,7 @@ class Keyboard {
   std::size_t next_ = 0;
   std::int64_t lastTaken_ms_ = 0;
   double timeout_s_ = 10.0;
+  bool quit_ = false;
   std::function<void(const std::string&)> onStarved_;
   std::function<void(const std::string&, int)> shotWriter_;
 };
