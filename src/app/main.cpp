@@ -1,5 +1,4 @@
 // fenk: the host program of the FENK two-channel storage oscilloscope adapter.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,12 +15,12 @@ int main(int argc, char** argv) {
   fenk::platform::Settings settings;
   std::string error;
   if (!fenk::platform::readSettings(settings, error)) {
-    std::fprintf(stderr, "fenk: %s\n", error.c_str());
+    fenk::platform::reportToStandardError("fenk: " + error);
     return 2;
   }
   auto io = fenk::platform::createPlatform(settings, commandLine, error);
   if (!io) {
-    std::fprintf(stderr, "fenk: %s\n", error.c_str());
+    fenk::platform::reportToStandardError("fenk: " + error);
     return 2;
   }
   auto state = std::make_unique<fenk::app::ScopeState>();

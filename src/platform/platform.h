@@ -69,6 +69,10 @@ class Platform {
 std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
                                          std::string& error);
 
+// Writes one line to standard error: the start-up failures that end a run before the
+// screen opens.
+void reportToStandardError(const std::string& line);
+
 // Copy with the bytes a … z turned into A … Z.
 std::string upperCase(std::string_view text);
 // A space (or "-") and the decimal digits: numberText(75) = " 75", numberText(-3) = "-3".

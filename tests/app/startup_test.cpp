@@ -1,0 +1,75 @@
+// Start-up and shut-down: the colour schemes from the command line, the closing
+// text, and the graphics failure path.
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/font_cp437.h"
+#include "support/test_platform.h"
+
+namespace fenk::app {
+namespace {
+
+class NoDisplay final : public platform::VideoBackend {
+ public:
+  bool openGraphics() override { return false; }
+  void closeGraphics() override {}
+  void present(const platform::ScreenModel&) override {}
+  void pumpEvents(platform::KeyBuffer&, int) override {}
+  bool hasKeyboard() const override { return false; }
+};
+
+std::unique_ptr<platform::Platform> platformWith(std::string commandLine, std::ostream& out,
+                                                 std::unique_ptr<platform::VideoBackend> video) {
+  platform::PlatformParts parts;
+  parts.video = std::move(video);
+  parts.sound = std::make_unique<test::RecordingSound>();
+  parts.time = std::make_unique<test::FixedTime>();
+  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  parts.commandLine = std::move(commandLine);
+  parts.textOut = &out;
+  return std::make_unique<platform::Platform>(std::move(parts));
+}
+
+TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {
+  struct Case {
+    const char* commandLine;
+    bool mono;
+  } cases[] = {{"m", true},  {"M", true},     {"   m", true}, {"M ", false},
+               {"/M", false}, {"MONO", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commandLine);
+    std::ostringstream out;
+    auto io = platformWith(c.commandLine, out, nullptr);
+    ScopeState s;
+    chooseColours(s, *io);
+    std::array<int, 7> roles = {s.normalColour, s.keyColour,  s.accentColour, s.alertColour,
+                                s.labelColour,  s.gridColour, s.frameColour};
+    std::array<int, 7> expected = c.mono ? std::array<int, 7>{7, 7, 7, 7, 7, 7, 7}
+                                         : std::array<int, 7>{7, 15, 14, 12, 10, 2, 3};
+    EXPECT_EQ(roles, expected);
+  }
+}
+
+TEST(Startup, QuitEndsWithTheClosingTextOnTheTextScreen) {
+  test::TestRig rig;
+  rig.keys({"q"});
+  EXPECT_EQ(runProgram(rig.s, *rig.io), 0);
+  EXPECT_EQ(rig.textOut.str(), "FENK terminated correctly.\n");
+  EXPECT_FALSE(rig.screen().inGraphicsMode());
+}
+
+TEST(Startup, WithoutGraphicsOnlyTheFailureMessageAppearsAndNoFileIsWritten) {
+  test::TestRig rig;  // for its temporary directory
+  std::ostringstream out;
+  auto io = platformWith("", out, std::make_unique<NoDisplay>());
+  ScopeState s;
+  EXPECT_EQ(runProgram(s, *io), 0);
+  EXPECT_EQ(out.str(), "Cannot initialise EGA/EGA Emulation graphics.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(rig.dir));
+}
+
+}  // namespace
+}  // namespace fenk::app
