@@ -6,6 +6,7 @@
 #include "display/trace_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fenk::display {
 
@@ -25,15 +26,7 @@ struct Cells {
   // The least and greatest of cells from … to, from ≤ to.
   void range(int from, int to, int& lo, int& hi) const {
     if (from >= 0 && to <= last) {
-      const std::int16_t* p = data + from;
-      const std::int16_t* end = data + to + 1;
-      int l = *p, h = *p;
-      for (; p != end; ++p) {
-        l = std::min<int>(l, *p);
-        h = std::max<int>(h, *p);
-      }
-      lo = l;
-      hi = h;
+      scan(data + from, to - from + 1, lo, hi);
       return;
     }
     lo = hi = at(from);
@@ -41,6 +34,36 @@ struct Cells {
       lo = std::min(lo, at(j));
       hi = std::max(hi, at(j));
     }
+  }
+
+  // The least and greatest of the n ≥ 1 cells from p on, eight at a time: a wide
+  // window reads every one of its up to 32767 samples on each redraw.
+  static void scan(const std::int16_t* p, int n, int& lo, int& hi) {
+    using Lanes = std::int16_t __attribute__((vector_size(16)));
+    constexpr int kLanes = 8;
+    std::int16_t l = p[0], h = p[0];
+    int i = 0;
+    if (n >= kLanes) {
+      Lanes vl;
+      std::memcpy(&vl, p, sizeof vl);
+      Lanes vh = vl;
+      for (i = kLanes; i + kLanes <= n; i += kLanes) {
+        Lanes v;
+        std::memcpy(&v, p + i, sizeof v);
+        vl = v < vl ? v : vl;
+        vh = v > vh ? v : vh;
+      }
+      for (int k = 0; k < kLanes; ++k) {
+        l = std::min<std::int16_t>(l, vl[k]);
+        h = std::max<std::int16_t>(h, vh[k]);
+      }
+    }
+    for (; i < n; ++i) {
+      l = std::min(l, p[i]);
+      h = std::max(h, p[i]);
+    }
+    lo = l;
+    hi = h;
   }
 };
 
