@@ -38,19 +38,14 @@ constexpr GridLine kGridLines[18] = {
 
 constexpr double kBarWidth = 500.0;
 
-}  // namespace
+// The window bar's fill: the columns from … to (either order), and whether there is one.
+struct BarColumns {
+  int from;
+  int to;
+  bool drawn;
+};
 
-void redrawPlot(app::ScopeState& s, platform::Platform& io) {
-  io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
-  if (s.graticuleOn != 0) drawGraticule(s, io);
-  drawTraces(s, io, s.activeChannel);
-}
-
-void drawGraticule(app::ScopeState& s, platform::Platform& io) {
-  for (const GridLine& g : kGridLines)
-    io.screen.drawLine(g.x1, g.y1, g.x2, g.y2, s.gridColour, g.style);
-}
-
+// The fill of the window bar for windowStart and windowSamples over current.bufferLast.
 BarColumns windowBarColumns(const app::ScopeState& s) {
   const double last = s.current.bufferLast;
   int length = roundPinned(kBarWidth * s.windowSamples / last);
@@ -67,6 +62,19 @@ BarColumns windowBarColumns(const app::ScopeState& s) {
   bar.from = std::clamp(bar.from, kPlotLeft, kPlotRight);
   bar.to = std::clamp(bar.to, kPlotLeft, kPlotRight);
   return bar;
+}
+
+}  // namespace
+
+void redrawPlot(app::ScopeState& s, platform::Platform& io) {
+  io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
+  if (s.graticuleOn != 0) drawGraticule(s, io);
+  drawTraces(s, io, s.activeChannel);
+}
+
+void drawGraticule(app::ScopeState& s, platform::Platform& io) {
+  for (const GridLine& g : kGridLines)
+    io.screen.drawLine(g.x1, g.y1, g.x2, g.y2, s.gridColour, g.style);
 }
 
 void drawWindowBar(app::ScopeState& s, platform::Platform& io) {

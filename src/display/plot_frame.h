@@ -24,12 +24,4 @@ void drawGraticule(app::ScopeState& s, platform::Platform& io);
 // Whatever the three values hold, nothing is drawn outside that strip.
 void drawWindowBar(app::ScopeState& s, platform::Platform& io);
 
-// The window bar's fill: the columns from … to (either order), and whether there is one.
-struct BarColumns {
-  int from;
-  int to;
-  bool drawn;
-};
-BarColumns windowBarColumns(const app::ScopeState& s);
-
 }  // namespace fenk::display

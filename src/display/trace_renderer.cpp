@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kBottomRow = 256;  // row of sample value 0
 
+// How a window is laid across the plot's 500 columns.
+struct TraceLayout {
+  int firstIndex;     // windowStart, at least 1: sample 0 is never drawn
+  int decimation;     // samples per column; 1 joins every sample
+  app::Fixed4 xStep;  // columns between two joined samples
+};
+
 // The readable part of a buffer: cells 0 … last.
 struct Cells {
   const std::int16_t* data;
@@ -67,6 +74,33 @@ struct Cells {
   }
 };
 
+TraceLayout traceLayout(const app::ScopeState& s) {
+  TraceLayout layout{s.windowStart >= 1 ? s.windowStart : 1, 1, app::Fixed4::fromInt(1)};
+  if (s.windowSamples < 500) {
+    // A window of no samples joins nothing; its step is never used.
+    if (s.windowSamples > 0) layout.xStep = app::Fixed4::fromDouble(500.0 / s.windowSamples);
+  } else {
+    layout.decimation = s.windowSamples / 500;
+  }
+  return layout;
+}
+
+// The column of joined vertex i: i × xStep, to the nearest column, a half to the even one.
+int joinedColumn(int i, app::Fixed4 xStep) {
+  // The product of an integer and a Fixed4 needs no rounding: its count is i × N.
+  // xStep is at most 500 and i below 1000 here, so the count fits with room to spare.
+  const std::int64_t raw = static_cast<std::int64_t>(i) * xStep.raw();
+  std::int64_t whole = raw / app::Fixed4::kScale;
+  std::int64_t rest = raw % app::Fixed4::kScale;
+  if (rest < 0) {
+    rest += app::Fixed4::kScale;
+    --whole;
+  }
+  const std::int64_t half = app::Fixed4::kScale / 2;
+  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+  return static_cast<int>(std::clamp<std::int64_t>(whole, -1000000, 1000000));
+}
+
 void drawJoined(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
                 int samples, int colour) {
   const int s = layout.firstIndex;
@@ -104,32 +138,6 @@ void drawChannel(platform::Screen& screen, const app::SampleBuffer& buffer,
 }
 
 }  // namespace
-
-TraceLayout traceLayout(const app::ScopeState& s) {
-  TraceLayout layout{s.windowStart >= 1 ? s.windowStart : 1, 1, app::Fixed4::fromInt(1)};
-  if (s.windowSamples < 500) {
-    // A window of no samples joins nothing; its step is never used.
-    if (s.windowSamples > 0) layout.xStep = app::Fixed4::fromDouble(500.0 / s.windowSamples);
-  } else {
-    layout.decimation = s.windowSamples / 500;
-  }
-  return layout;
-}
-
-int joinedColumn(int i, app::Fixed4 xStep) {
-  // The product of an integer and a Fixed4 needs no rounding: its count is i × N.
-  // xStep is at most 500 and i below 1000 here, so the count fits with room to spare.
-  const std::int64_t raw = static_cast<std::int64_t>(i) * xStep.raw();
-  std::int64_t whole = raw / app::Fixed4::kScale;
-  std::int64_t rest = raw % app::Fixed4::kScale;
-  if (rest < 0) {
-    rest += app::Fixed4::kScale;
-    --whole;
-  }
-  const std::int64_t half = app::Fixed4::kScale / 2;
-  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
-  return static_cast<int>(std::clamp<std::int64_t>(whole, -1000000, 1000000));
-}
 
 void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel) {
   const TraceLayout layout = traceLayout(s);

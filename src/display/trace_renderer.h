@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "app/fixed4.h"
 #include "app/scope_state.h"
 #include "platform/platform.h"
 
@@ -18,16 +17,5 @@ namespace fenk::display {
 void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel);
 // The same for activeChannel.
 void drawTraces(app::ScopeState& s, platform::Platform& io);
-
-// How a window is laid across the plot's 500 columns.
-struct TraceLayout {
-  int firstIndex;     // windowStart, at least 1: sample 0 is never drawn
-  int decimation;     // samples per column; 1 joins every sample
-  app::Fixed4 xStep;  // columns between two joined samples
-};
-TraceLayout traceLayout(const app::ScopeState& s);
-
-// The column of joined vertex i: i × xStep, to the nearest column, a half to the even one.
-int joinedColumn(int i, app::Fixed4 xStep);
 
 }  // namespace fenk::display
