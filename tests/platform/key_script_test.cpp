@@ -77,6 +77,8 @@ TEST(KeyScript, RefusesBadScriptsSayingWhereAndWhat) {
       {"a\nb\r\n<Enter 1>", "line 3: unknown key name <Enter 1>"},
       {"<>", "unknown key name <>"},
       {"<space>", "unknown key name <space>"},
+      {"<F11>", "unknown key name <F11>"},
+      {"<F0><F01>", "unknown key name <F0>"},
       {"<code 256>", "<code N> needs a number from 0 to 255, not \"256\""},
       {"<code x>", "<code N>"},
       {"<code>", "<code N>"},
