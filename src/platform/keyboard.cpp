@@ -123,8 +123,7 @@ std::string Keyboard::readKey() {
   if (!buffer_.empty()) return take(now);
   // A headless run whose script is used up can never get another key; a program
   // that keeps polling for one would run for ever.
-  if (!video_.hasKeyboard() && scriptUsedUp() &&
-      static_cast<double>(now - lastTaken_ms_) >= timeout_s_ * 1000.0) {
+  if (!video_.hasKeyboard() && scriptUsedUp() && now - lastTaken_ms_ >= starveAfter_ms()) {
     starve("no key came within " + secondsText(timeout_s_) +
            " s (FENK_KEYS_TIMEOUT) and the key script has none left");
     return kEsc;
@@ -164,7 +163,7 @@ bool Keyboard::waitForKeyPress(std::int64_t timeout_ms) {
                          : "no key script (FENK_KEYS) and the program waits for a key");
         return true;
       }
-      const auto limit = start + static_cast<std::int64_t>(timeout_s_ * 1000.0);
+      const auto limit = start + starveAfter_ms();
       if (now >= limit) {
         starve("no key came within " + secondsText(timeout_s_) +
                " s (FENK_KEYS_TIMEOUT) while the program waits for one");
