@@ -48,6 +48,13 @@ std::int64_t Keyboard::now_ms() const {
   return clock_.monotonic_ms();
 }
 
+std::int64_t Keyboard::starveAfter_ms() const {
+  // Bounded so that no sum with a clock reading can overflow.
+  constexpr double kMax_ms = 1e15;
+  const double ms = timeout_s_ * 1000.0;
+  return static_cast<std::int64_t>(ms > 0 ? (ms < kMax_ms ? ms : kMax_ms) : 0);
+}
+
 void Keyboard::setScript(std::vector<ScriptStep> steps) {
   script_ = std::move(steps);
   next_ = 0;
