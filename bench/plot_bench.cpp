@@ -1,14 +1,17 @@
 // Cost of a plot redraw, measured against clearing one 640 × 350 page with memset:
 // the dual-trace envelope of a 65 × 500-sample window and the dual-trace polyline of
-// a 500-sample window, each over a sine (channel 1) and a triangle (channel 2), and
-// the envelope once more over a signal whose every column spans the full height.
-// Heap allocations made inside the timed redraws are counted and reported.
+// a 500-sample window. Three signals: a sine (channel 1) and a triangle (channel 2)
+// of about a dozen periods across the wide window; flat buffers, which is what this
+// edition's acquisitions leave; and a signal whose every column spans the full
+// height, the worst case for the pixels drawn. Heap allocations made inside the timed
+// redraws are counted and reported.
 // This file replaces the global operator new and delete with malloc and free to count
 // allocations; gcc then mistakes every matching new/delete pair for a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -72,13 +75,19 @@ struct Bench {
       s.ch2Samples[j] = static_cast<std::int16_t>(30 + (t < 1000 ? t : 2000 - t) / 5);
     }
   }
-  void noisy() {
+  void flat() {
+    std::fill(s.ch1Samples.begin(), s.ch1Samples.end(), 0);
+    std::fill(s.ch2Samples.begin(), s.ch2Samples.end(), 0);
+  }
+  void fullHeight() {
     for (int j = 0; j < app::kSampleCells; ++j) {
       s.ch1Samples[j] = static_cast<std::int16_t>((j * 37) % 256);
       s.ch2Samples[j] = static_cast<std::int16_t>((j * 91 + 7) % 256);
     }
   }
 };
+
+enum class Signal { wave, flat, fullHeight };
 
 void pageMemset(benchmark::State& state) {
   std::vector<unsigned char> page(640 * 350);
@@ -89,9 +98,10 @@ void pageMemset(benchmark::State& state) {
   }
 }
 
-void redraw(benchmark::State& state, int windowStart, int windowSamples, bool noisy) {
+void redraw(benchmark::State& state, int windowStart, int windowSamples, Signal signal) {
   Bench b;
-  if (noisy) b.noisy();
+  if (signal == Signal::flat) b.flat();
+  if (signal == Signal::fullHeight) b.fullHeight();
   b.s.windowStart = static_cast<std::int16_t>(windowStart);
   b.s.windowSamples = static_cast<std::int16_t>(windowSamples);
   const long before = allocations.load();
@@ -103,19 +113,29 @@ void redraw(benchmark::State& state, int windowStart, int windowSamples, bool no
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
-void redrawDualEnvelope(benchmark::State& state) {
-  redraw(state, 266, 65 * 500, false);
+constexpr int kWideStart = 32766 - 65 * 500;
+
+void redrawDualEnvelope(benchmark::State& st) {
+  redraw(st, kWideStart, 65 * 500, Signal::wave);
 }
-void redrawDualJoined(benchmark::State& state) {
-  redraw(state, 1000, 500, false);
+void redrawDualJoined(benchmark::State& st) {
+  redraw(st, 1000, 500, Signal::wave);
 }
-void redrawDualEnvelopeFullHeight(benchmark::State& state) {
-  redraw(state, 266, 65 * 500, true);
+void redrawDualEnvelopeFlat(benchmark::State& st) {
+  redraw(st, kWideStart, 65 * 500, Signal::flat);
+}
+void redrawDualJoinedFlat(benchmark::State& st) {
+  redraw(st, 1000, 500, Signal::flat);
+}
+void redrawDualEnvelopeFullHeight(benchmark::State& st) {
+  redraw(st, kWideStart, 65 * 500, Signal::fullHeight);
 }
 
 BENCHMARK(pageMemset);
 BENCHMARK(redrawDualEnvelope);
 BENCHMARK(redrawDualJoined);
+BENCHMARK(redrawDualEnvelopeFlat);
+BENCHMARK(redrawDualJoinedFlat);
 BENCHMARK(redrawDualEnvelopeFullHeight);
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
@@ -144,7 +164,9 @@ int main(int argc, char** argv) {
     const char* target;
   } rows[] = {{"redrawDualEnvelope", "target <= 15"},
               {"redrawDualJoined", ""},
-              {"redrawDualEnvelopeFullHeight", ""}};
+              {"redrawDualEnvelopeFlat", "target <= 15"},
+              {"redrawDualJoinedFlat", ""},
+              {"redrawDualEnvelopeFullHeight", "worst case"}};
   for (const auto& row : rows) {
     auto it = t.find(row.name);
     if (it != t.end())

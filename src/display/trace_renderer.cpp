@@ -44,33 +44,45 @@ struct Cells {
   }
 
   // The least and greatest of the n ≥ 1 cells from p on, eight at a time: a wide
-  // window reads every one of its up to 32767 samples on each redraw.
+  // window reads every one of its up to 32767 samples on each redraw. The last eight
+  // are loaded once more, overlapping, instead of being taken one by one.
   static void scan(const std::int16_t* p, int n, int& lo, int& hi) {
     using Lanes = std::int16_t __attribute__((vector_size(16)));
     constexpr int kLanes = 8;
-    std::int16_t l = p[0], h = p[0];
-    int i = 0;
-    if (n >= kLanes) {
-      Lanes vl;
-      std::memcpy(&vl, p, sizeof vl);
-      Lanes vh = vl;
-      for (i = kLanes; i + kLanes <= n; i += kLanes) {
-        Lanes v;
-        std::memcpy(&v, p + i, sizeof v);
-        vl = v < vl ? v : vl;
-        vh = v > vh ? v : vh;
+    if (n < kLanes) {
+      std::int16_t l = p[0], h = p[0];
+      for (int i = 1; i < n; ++i) {
+        l = std::min(l, p[i]);
+        h = std::max(h, p[i]);
       }
-      for (int k = 0; k < kLanes; ++k) {
-        l = std::min<std::int16_t>(l, vl[k]);
-        h = std::max<std::int16_t>(h, vh[k]);
-      }
+      lo = l;
+      hi = h;
+      return;
     }
-    for (; i < n; ++i) {
-      l = std::min(l, p[i]);
-      h = std::max(h, p[i]);
+    Lanes vl;
+    std::memcpy(&vl, p + n - kLanes, sizeof vl);
+    Lanes vh = vl;
+    for (int i = 0; i + kLanes <= n; i += kLanes) {
+      Lanes v;
+      std::memcpy(&v, p + i, sizeof v);
+      vl = v < vl ? v : vl;
+      vh = v > vh ? v : vh;
     }
-    lo = l;
-    hi = h;
+    // Fold the lanes in halves: 8 → 4 → 2 → 1.
+    Lanes sl = __builtin_shufflevector(vl, vl, 4, 5, 6, 7, 0, 1, 2, 3);
+    Lanes sh = __builtin_shufflevector(vh, vh, 4, 5, 6, 7, 0, 1, 2, 3);
+    vl = sl < vl ? sl : vl;
+    vh = sh > vh ? sh : vh;
+    sl = __builtin_shufflevector(vl, vl, 2, 3, 0, 1, 2, 3, 0, 1);
+    sh = __builtin_shufflevector(vh, vh, 2, 3, 0, 1, 2, 3, 0, 1);
+    vl = sl < vl ? sl : vl;
+    vh = sh > vh ? sh : vh;
+    sl = __builtin_shufflevector(vl, vl, 1, 0, 1, 0, 1, 0, 1, 0);
+    sh = __builtin_shufflevector(vh, vh, 1, 0, 1, 0, 1, 0, 1, 0);
+    vl = sl < vl ? sl : vl;
+    vh = sh > vh ? sh : vh;
+    lo = vl[0];
+    hi = vh[0];
   }
 };
 

@@ -150,22 +150,20 @@ void drawEnvelopeReference(TestRig& rig, const app::SampleBuffer& S, int s, int 
   screen.setScreenPages(0, 0);
 }
 
-TEST(Envelope, Window1000DrawsMinimumThenMaximumOfThreeSamplesPerColumn) {
-  Rendered r(0, 1000);
-  fillPattern(r.rig.s.ch1Samples);
-  r.draw();
-  drawEnvelopeReference(r.rig, r.rig.s.ch1Samples, 1, 2, 500);
-  EXPECT_EQ(pageDifferences(r.rig), 0);
-}
-
-TEST(Envelope, Window65x500ReadsUpToTheLastCellIn500Columns) {
-  const int start = 32766 - 65 * 500;
-  Rendered r(start, 65 * 500);
-  fillPattern(r.rig.s.ch1Samples);
-  r.draw();
-  drawEnvelopeReference(r.rig, r.rig.s.ch1Samples, start, 65, 500);
-  EXPECT_EQ(pageDifferences(r.rig), 0);
-  for (int y = 0; y < 350; ++y) ASSERT_EQ(r.rig.pixel(0, 501, y), 0) << "y " << y;
+TEST(Envelope, DrawsMinimumThenMaximumOfDecimationPlusOneSamplesPerColumn) {
+  const struct {
+    int windowStart, windowSamples;
+  } cases[] = {{0, 1000}, {7, 2500}, {3, 4000}, {100, 4500}, {32766 - 65 * 500, 65 * 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.windowSamples));
+    Rendered r(c.windowStart, c.windowSamples);
+    fillPattern(r.rig.s.ch1Samples);
+    r.draw();
+    drawEnvelopeReference(r.rig, r.rig.s.ch1Samples, std::max(c.windowStart, 1),
+                          c.windowSamples / 500, 500);
+    EXPECT_EQ(pageDifferences(r.rig), 0);
+    for (int y = 0; y < 350; ++y) ASSERT_EQ(r.rig.pixel(0, 501, y), 0) << "y " << y;
+  }
 }
 
 TEST(Envelope, TheLastSampleOfAGroupIsAlsoTheFirstOfTheNext) {
