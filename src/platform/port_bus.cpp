@@ -36,10 +36,46 @@ int parseBase(const std::string& text) {
   return -1;
 }
 
+// Device paths name a file: /dev/parport0, ./port.
+bool isDevicePath(const std::string& text) {
+  return text.find('/') != std::string::npos;
+}
+
 int baseIndex(int base) {
   for (std::size_t i = 0; i < kParallelBases.size(); ++i)
     if (kParallelBases[i] == base) return static_cast<int>(i);
   return -1;
+}
+
+// The device path each base gets from FENK_PORT, "" for the simulation.
+bool parseDevicePaths(const std::string& setting, std::array<std::string, 3>& paths,
+                      std::string& error) {
+  if (setting.empty() || setting == "sim") return true;
+  if (setting.find('=') == std::string::npos && setting.find(',') == std::string::npos) {
+    if (!isDevicePath(setting)) {
+      error = "FENK_PORT: \"" + setting +
+              "\" is neither sim, a device path nor a list of base=device entries";
+      return false;
+    }
+    paths.fill(setting);
+    return true;
+  }
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = setting.find(',', from);
+    const std::string entry = trimmed(setting.substr(from, comma - from));
+    const std::size_t eq = entry.find('=');
+    const int base = eq == std::string::npos ? -1 : parseBase(trimmed(entry.substr(0, eq)));
+    const std::string device = eq == std::string::npos ? "" : trimmed(entry.substr(eq + 1));
+    if (base < 0 || (device != "sim" && !isDevicePath(device))) {
+      error = "FENK_PORT: \"" + entry +
+              "\" is no entry of the form base=device with a base of 888, 632 or 956";
+      return false;
+    }
+    paths[static_cast<std::size_t>(baseIndex(base))] = device == "sim" ? "" : device;
+    if (comma == std::string::npos) return true;
+    from = comma + 1;
+  }
 }
 
 }  // namespace
@@ -90,27 +126,7 @@ bool PortBus::configure(const std::string& portSetting, const std::string& logPa
 
   // Which device each base gets: "" for the simulation.
   std::array<std::string, 3> paths;
-  const std::string setting = trimmed(portSetting);
-  if (setting.find('=') == std::string::npos && setting.find(',') == std::string::npos) {
-    if (setting != "sim" && !setting.empty()) paths.fill(setting);
-  } else {
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t comma = setting.find(',', from);
-      const std::string entry = trimmed(setting.substr(from, comma - from));
-      const std::size_t eq = entry.find('=');
-      const int base = eq == std::string::npos ? -1 : parseBase(trimmed(entry.substr(0, eq)));
-      const std::string device = eq == std::string::npos ? "" : trimmed(entry.substr(eq + 1));
-      if (base < 0 || device.empty()) {
-        error = "FENK_PORT: \"" + entry +
-                "\" is no entry of the form base=device with a base of 888, 632 or 956";
-        return false;
-      }
-      paths[static_cast<std::size_t>(baseIndex(base))] = device == "sim" ? "" : device;
-      if (comma == std::string::npos) break;
-      from = comma + 1;
-    }
-  }
+  if (!parseDevicePaths(trimmed(portSetting), paths, error)) return false;
 
   std::map<std::string, std::shared_ptr<PortDevice>> opened;
   for (std::size_t i = 0; i < paths.size(); ++i) {
