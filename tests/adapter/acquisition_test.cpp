@@ -141,13 +141,14 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   EXPECT_EQ(rig.video->pages, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 0}}));
   EXPECT_EQ(rig.s.ch2Samples[5], 0) << "channel 2 is the one cleared";
   ASSERT_EQ(marks.size(), 1u);
+  // The mark in column 1, the message centred from column 26.
+  const std::string gap(24, ' ');
   const std::string message = "Press ESC to finish updating.";
-  const std::string centred = std::string(25, ' ') + message;  // column 26
-  EXPECT_EQ(marks[0].first, "\\" + centred.substr(1));
-  EXPECT_EQ(marks[0].second, "/" + centred.substr(1));
+  EXPECT_EQ(marks[0].first, "\\" + gap + message);
+  EXPECT_EQ(marks[0].second, "/" + gap + message);
   // After the run page 0's message line is empty; page 1 keeps its copy.
   EXPECT_EQ(rig.rowText(43, 0), "");
-  EXPECT_EQ(rig.rowText(43, 1), "/" + centred.substr(1));
+  EXPECT_EQ(rig.rowText(43, 1), "/" + gap + message);
 }
 
 TEST(Acquisition, StopModeNeedsTheLargestBuffer) {
