@@ -12,9 +12,10 @@ namespace {
 
 // Open logs, so that a run that ends the process with exit() still leaves its last
 // line in the file.
+// Never destroyed, so that it outlives the exit handler that reads it.
 std::vector<PortLog*>& openLogs() {
-  static std::vector<PortLog*> logs;
-  return logs;
+  static auto* logs = new std::vector<PortLog*>;
+  return *logs;
 }
 
 void flushOpenLogs() {
