@@ -4,6 +4,7 @@
 #include "platform/ports/port_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +66,31 @@ TEST(PortLog, ARunThatGoesOnAfterAFlushKeepsOneLine) {
   EXPECT_EQ(f.text(), "out 0x37A 0x02\nin 0x379 0x77 x10\n");
   f.bus.portOut(0x378, 0x01);
   EXPECT_EQ(f.text(), "out 0x37A 0x02\nin 0x379 0x77 x10\nout 0x378 0x01\n");
+}
+
+TEST(PortLog, RunInProgressReachesTheFileWhenTheProcessExits) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("fenk-portlog-exit-" + std::to_string(getpid()) + ".log");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Never destroyed: exit() runs no destructor for it.
+    auto* bus = new PortBus(*new ScreenModel);
+    std::string error;
+    if (!bus->configure("sim", path.string(), error)) _exit(1);
+    bus->portOut(0x37A, 0x02);
+    for (int i = 0; i < 3; ++i) bus->portIn(0x379);
+    std::exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "out 0x37A 0x02\nin 0x379 0x77 x3\n");
+  std::filesystem::remove(path);
 }
 
 TEST(PortLog, GraphicsControllerIsRoutedButNotLogged) {
