@@ -75,7 +75,7 @@ TEST(PortLog, RunInProgressReachesTheFileWhenTheProcessExits) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Never destroyed: exit() runs no destructor for it.
-    auto* bus = new PortBus(*new ScreenModel);
+    static auto* bus = new PortBus(*new ScreenModel);
     std::string error;
     if (!bus->configure("sim", path.string(), error)) _exit(1);
     bus->portOut(0x37A, 0x02);
