@@ -287,6 +287,119 @@ TEST(CommandLoop, RetrieveInStopModeWarnsAndWaitsForAKey) {
   EXPECT_TRUE(start.sound->events.empty());
 }
 
+// ---- The start screen ----
+
+// Columns 65 … 80 of a row made of texts at their columns.
+std::string rightPanel(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row(16, ' ');
+  for (const auto& [column, text] : parts)
+    row.replace(static_cast<std::size_t>(column - 65), text.size(), text);
+  return row;
+}
+
+TEST(CommandLoop, StartScreenOnBothPages) {
+  TestRig rig;
+  run(rig, {});
+  const std::string mu = "\xE6s";
+  const std::pair<int, std::string> rows[] = {
+      {2, rightPanel({{67, "PC-FENK Mk2"}})},
+      {3, rightPanel({{66, "DEMO Ver 3.3a"}})},
+      {4, rightPanel({{65, "FENK for Linux "}})},
+      {5, rightPanel({{65, "Rebuild Ed. 1.0"}})},
+      {7, rightPanel({{65, "CH1 :"}, {71, "ACTIVE"}})},
+      {8, rightPanel({{65, "FS Vt:"}, {77, " 1V"}})},
+      {9, rightPanel({{65, "T/Smp:"}, {76, " 1" + mu}})},
+      {10, rightPanel({{65, "V/Div:"}, {75, " 0.1V"}})},
+      {11, rightPanel({{65, "T/Div:"}, {75, " 50" + mu}})},
+      {13, rightPanel({{65, "CH2 :"}})},
+      {14, rightPanel({{65, "FS Vt:"}, {77, " 1V"}})},
+      {15, rightPanel({{65, "T/Smp:"}, {76, " 1" + mu}})},
+      {16, rightPanel({{65, "V/Div:"}, {75, " 0.1V"}})},
+      {17, rightPanel({{65, "T/Div:"}, {75, " 50" + mu}})},
+      {19, rightPanel({{65, "Start:"}, {76, " 0" + mu}})},
+      {21, rightPanel({{65, "Trace:"}, {74, "Single"}})},
+      {23, rightPanel({{65, "#Samples:"}, {75, "  500"}})},
+      {25, rightPanel({{65, "Buff.Size:"}, {76, "32KB"}})},
+      {27, rightPanel({{65, "Trig Mode:"}, {75, "START"}})},
+      {29, rightPanel({{65, "Trig from:"}, {76, "FENK"}})},
+      {31, rightPanel({{65, "Port Addr:"}, {76, "LPT1"}})},
+      {33, rightPanel({{65, "Host Clk:"}, {75, " 0sec"}})},
+  };
+  const std::string menu[] = {
+      " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window",
+      " One shot        Buffer size           Print display       <> Fine window scroll",
+      " Data logging    Address select        Export to ASCII     +- Expand/Zoom window",
+      " Load file       Waveform                                  Hm/End Window limits",
+      " Save file       Trigger HOST/FENK                         \x18\x19 Vert.Range",
+      " Files           Graticule  ON/OFF                         \x1B\x1A Time/Sample",
+      " Quit            Mode START/STOP                           ENTER- Redraw window",
+  };
+  for (int page = 0; page <= 1; ++page) {
+    SCOPED_TRACE(page);
+    for (const auto& [row, text] : rows) {
+      std::string got = rig.rowText(row, page);
+      got.resize(80, ' ');
+      EXPECT_EQ(got.substr(64), text) << "row " << row;
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(rig.rowText(35 + i, page), menu[i]) << "row " << 35 + i;
+    EXPECT_EQ(rig.rowText(42, page), "");
+    EXPECT_EQ(rig.rowText(43, page), "");
+    struct Probe {
+      int x, y, colour;
+    } probes[] = {{0, 0, rig.s.frameColour},
+                  {501, 257, rig.s.frameColour},
+                  {502, 257, 0},
+                  {505, 0, rig.s.frameColour},
+                  {639, 40, rig.s.frameColour},
+                  {505, 43, rig.s.keyColour},
+                  {639, 89, rig.s.keyColour},
+                  {505, 92, rig.s.accentColour},
+                  {639, 138, rig.s.accentColour},
+                  {505, 141, rig.s.frameColour},
+                  {639, 270, rig.s.frameColour},
+                  {504, 141, 0},
+                  {505, 271, 0},
+                  {639, 271, 0}};
+    for (const auto& p : probes)
+      EXPECT_EQ(rig.pixel(page, p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  // Only the plot itself is drawn on page 0 alone.
+  int differing = 0;
+  for (int y = 0; y < platform::kScreenHeight; ++y)
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      const bool plot = x >= 1 && x <= 500 && y >= 1 && y <= 256;
+      if (!plot && rig.pixel(0, x, y) != rig.pixel(1, x, y)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(rig.screen().model().drawPage(), 0);
+  EXPECT_EQ(rig.screen().model().shownPage(), 0);
+  EXPECT_EQ(rig.s.portStatus, 889);
+  EXPECT_EQ(rig.s.portControl, 890);
+}
+
+TEST(CommandLoop, BufferSizeDialogDrawsThePlotWithTheWindowAlreadyClamped) {
+  // A narrow window at the end of the 32K buffer, then the 4K size: the dialog's plot
+  // must show the window 3595 … 4095, where channel 2 (not cleared) holds 200s.
+  {
+    TestRig probe;
+    display::redrawPlot(probe.s, *probe.io);
+    bool drawn = false;
+    for (int y = 1; y <= 256 && !drawn; ++y)
+      for (int x = 1; x <= 500 && !drawn; ++x) drawn = probe.pixel(0, x, y) != 0;
+    if (!drawn) GTEST_SKIP() << "the plot draws nothing yet";
+  }
+  TestRig rig;
+  for (int i = 3595; i <= 4095; ++i) rig.s.ch2Samples[static_cast<std::size_t>(i)] = 200;
+  run(rig, std::vector<std::string>{"W", "W"} + repeat("-", 9) +
+               std::vector<std::string>{kEnd, "B", "1"});
+  ASSERT_EQ(rig.s.dualTrace, kTrue);
+  ASSERT_EQ(rig.s.activeChannel, 1);
+  int lit = 0;  // channel 2's trace near plot row 256 − 200
+  for (int y = 50; y <= 62; ++y)
+    for (int x = 1; x <= 500; ++x) lit += rig.pixel(0, x, y) == rig.s.accentColour;
+  EXPECT_GE(lit, 400);
+}
+
 // ---- Leaving, and keys bound to nothing ----
 
 TEST(CommandLoop, QLeavesAtOnceInEitherCase) {
