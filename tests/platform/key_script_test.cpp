@@ -17,10 +17,12 @@ std::string describe(const std::vector<ScriptStep>& steps) {
   for (const auto& s : steps) {
     if (!out.empty()) out += ' ';
     if (s.kind == ScriptStep::Kind::Shot) {
-      out += "[" + (s.page < 0 ? "" : std::to_string(s.page) + ":") + s.file + "]";
+      out += '[';
+      if (s.page >= 0) out.append(std::to_string(s.page)).append(":");
+      out.append(s.file).append("]");
       continue;
     }
-    if (s.hold_ms) out += "+" + std::to_string(*s.hold_ms) + ":";
+    if (s.hold_ms) out.append("+").append(std::to_string(*s.hold_ms)).append(":");
     for (unsigned char c : s.key) {
       if (c > 32 && c < 127) {
         out += static_cast<char>(c);
