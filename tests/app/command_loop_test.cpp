@@ -289,9 +289,10 @@ TEST(CommandLoop, RetrieveInStopModeWarnsAndWaitsForAKey) {
 
 // ---- The start screen ----
 
-// Columns 65 … 80 of a row made of texts at their columns.
+// Columns 65 … 79 of a row made of texts at their columns (column 80 holds the boxes'
+// right edges).
 std::string rightPanel(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string row(16, ' ');
+  std::string row(15, ' ');
   for (const auto& [column, text] : parts)
     row.replace(static_cast<std::size_t>(column - 65), text.size(), text);
   return row;
@@ -339,7 +340,7 @@ TEST(CommandLoop, StartScreenOnBothPages) {
     for (const auto& [row, text] : rows) {
       std::string got = rig.rowText(row, page);
       got.resize(80, ' ');
-      EXPECT_EQ(got.substr(64), text) << "row " << row;
+      EXPECT_EQ(got.substr(64, 15), text) << "row " << row;
     }
     for (int i = 0; i < 7; ++i) EXPECT_EQ(rig.rowText(35 + i, page), menu[i]) << "row " << 35 + i;
     EXPECT_EQ(rig.rowText(42, page), "");

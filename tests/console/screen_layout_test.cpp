@@ -22,12 +22,14 @@ int cellColour(const TestRig& rig, int page, int row, int column) {
   return 0;
 }
 
-// Columns first … of a row, as rowText reads them (trailing blanks dropped).
+// Columns first … 79 of a row (column 80 holds the boxes' right edges), trailing
+// blanks dropped.
 std::string columnsFrom(const TestRig& rig, int row, int first, int page) {
   std::string text = rig.rowText(row, page);
-  return text.size() < static_cast<std::size_t>(first)
-             ? ""
-             : text.substr(static_cast<std::size_t>(first - 1));
+  text.resize(79, ' ');
+  text = text.substr(static_cast<std::size_t>(first - 1));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 TEST(ScreenLayout, FrameOutlinesOnBothPages) {
