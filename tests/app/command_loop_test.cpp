@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/error_trap.h"
 #include "display/plot_frame.h"
 #include "support/test_platform.h"
 
@@ -210,6 +211,7 @@ TEST(CommandLoop, BufferSizeDialog) {
     EXPECT_EQ(rig.s.ch1Samples[7], c.cleared ? 0 : 77);
     EXPECT_EQ(rig.s.ch2Samples[7], 88);
     EXPECT_EQ(rig.s.windowSamples, c.windowSamples);
+    EXPECT_EQ(rig.rowText(43), "");  // the prompt is gone
   }
 }
 
@@ -246,6 +248,9 @@ TEST(CommandLoop, HostClockDialogReadsTheTypedNumber) {
     rig.s.hostClockSeconds = 5;
     run(rig, std::vector<std::string>{"c"} + c.typed);
     EXPECT_EQ(rig.s.hostClockSeconds, c.seconds);
+    EXPECT_EQ(rig.rowText(43), "");
+    EXPECT_EQ(rig.rowText(33).substr(74),
+              c.seconds > 9 ? "99sec?" : " " + std::to_string(c.seconds) + "sec?");
   }
 }
 
@@ -399,6 +404,28 @@ TEST(CommandLoop, BufferSizeDialogDrawsThePlotWithTheWindowAlreadyClamped) {
   for (int y = 50; y <= 62; ++y)
     for (int x = 1; x <= 500; ++x) lit += rig.pixel(0, x, y) == rig.s.accentColour;
   EXPECT_GE(lit, 400);
+}
+
+// ---- File list ----
+
+TEST(CommandLoop, FileListWithoutWaveformsReportsThenWaitsForASecondKey) {
+  {
+    TestRig rig;
+    installErrorTrap(rig.s, *rig.io);
+    rig.keys({"F", "x"});  // "x" answers the error report; the list's own wait finds no key
+    EXPECT_THROW(commandLoop(rig.s, *rig.io), test::KeysExhausted);
+    EXPECT_EQ(rig.s.lastError, 53);
+    EXPECT_EQ(rig.rowText(43), std::string(39, ' ') + "Press any key...");
+  }
+  TestRig rig;
+  installErrorTrap(rig.s, *rig.io);
+  run(rig, {"F", "x", "t"});  // "t" ends the list: it toggles nothing
+  EXPECT_EQ(rig.s.hostTrigger, kFalse);
+  EXPECT_EQ(rig.screen().viewportTop(), 1);
+  EXPECT_EQ(rig.screen().viewportBottom(), 43);
+  EXPECT_EQ(rig.rowText(35),
+            " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window");
+  EXPECT_EQ(rig.rowText(43), "");
 }
 
 // ---- Leaving, and keys bound to nothing ----
