@@ -144,6 +144,8 @@ class Decoder {
       bool sign = false;
       long value = 0;
       bool negative = false;
+      // fenk writes the resolution with a blank before the digits (ESC "*t 75R").
+      while (have(1) && job_[at_] == ' ') ++at_;
       if (have(1) && (job_[at_] == '+' || job_[at_] == '-')) {
         sign = true;
         negative = job_[at_] == '-';
