@@ -3,10 +3,11 @@
 // column of a pixel, planes 1 and 3 the second. Bit 7 of a column byte (the pixel
 // x = 8i) drives the top pin.
 //
-// The old program selected every plane byte through the graphics controller (index 4,
-// read map select, at 0x3CE/0x3CF), four port writes and two reads per column pair.
-// We compute each pair from the eight pixels at once, which gives the same bytes, and
-// select plane 3 after each line, where the old reads left the controller.
+// Selecting every plane byte through the graphics controller (index 4, read map
+// select, at 0x3CE/0x3CF) would cost four port writes and four reads per column pair;
+// each pair is computed from the eight pixels of page 0 at once instead, which gives
+// the same bytes, and the controller is set once per line to plane 3, where the
+// byte-by-byte reads would have left it.
 //
 // The job: ESC "A" 8; 24 spaces and a blank graphics line; 80 lines of ESC "3" 24,
 // ESC "L" 64 2 (576 columns), 8 blank columns, 560 picture columns, 8 blank columns,
