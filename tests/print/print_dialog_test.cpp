@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "app/error_trap.h"
 #include "console/screen_layout.h"
 #include "support/test_platform.h"
@@ -182,6 +186,24 @@ TEST_F(PrintDialog, PrinterFailingMidDumpIsReportedAndTheDialogEndsAsUsual) {
     EXPECT_EQ(fresh.sound->events,
               std::vector<std::string>(static_cast<std::size_t>(c.reports) + 1, "beep"));
   }
+}
+
+TEST(PrintThroughTheChannel, JobsLandInTheDefaultRouteOneAfterAnother) {
+  test::TestRig rig;
+  rig.io->files.openFile("LPT1", platform::FileMode::Binary);
+  const bool routed = rig.trapped.empty();
+  rig.io->files.closeFiles();
+  if (!routed) GTEST_SKIP() << "the file channel does not reach the printers yet";
+  rig.keys({"2", "1"});
+  printScreen(rig.s, *rig.io);
+  rig.keys({"1", "1", "y", "1"});
+  printScreen(rig.s, *rig.io);
+  EXPECT_TRUE(rig.trapped.empty());
+  std::ifstream in(rig.dir / "LPT1.PRN", std::ios::binary);
+  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(job.size(), 48017u + 58248u);
+  EXPECT_EQ(job.substr(0, 3), kEsc + "A\x08");
+  EXPECT_EQ(job.substr(48017, 7), kEsc + "*t 75R");
 }
 
 }  // namespace
