@@ -118,7 +118,7 @@ void drawJoined(platform::Screen& screen, const Cells& cells, const TraceLayout&
   const int s = layout.firstIndex;
   screen.setPixel(1, kBottomRow - cells.at(s), colour);
   for (int i = 1; i <= samples; ++i)
-    screen.drawLineFromPen(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i), colour);
+    screen.solidLineFromPen(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i), colour);
 }
 
 void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
@@ -132,8 +132,8 @@ void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayou
   for (int i = s; i <= s + samples - f; i += f) {
     int lo = 0, hi = 0;
     cells.range(i, i + f, lo, hi);
-    screen.drawLineFromPen(x, kBottomRow - lo, colour);
-    screen.drawLineFromPen(x, kBottomRow - hi, colour);
+    screen.solidLineFromPen(x, kBottomRow - lo, colour);
+    screen.solidLineFromPen(x, kBottomRow - hi, colour);
     ++x;
   }
 }
