@@ -172,5 +172,10 @@ int main(int argc, char** argv) {
     if (it != t.end())
       std::printf("  %-30s %8.2f  %s\n", row.name, it->second / memsetTime->second, row.target);
   }
+  for (const char* name : {"redrawDualEnvelope", "redrawDualEnvelopeFlat"}) {
+    auto it = t.find(name);
+    if (it != t.end())
+      std::printf("RATIO %s/pageMemset %.3f <= 15\n", name, it->second / memsetTime->second);
+  }
   return 0;
 }

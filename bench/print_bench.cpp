@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     const auto it = reporter.ns.find(dump);
     if (it == reporter.ns.end()) continue;
     std::cout << dump << ": " << it->second / page->second << " page memsets (aim: at most 30)\n";
+    std::cout << "RATIO " << dump << "/pageMemset " << it->second / page->second << " <= 30\n";
   }
   return 0;
 }
