@@ -174,7 +174,11 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
 
   if (staged) {
     // The target must be one the user may replace: a write-protected file stays.
-    if (r.exists && ::access(r.path.c_str(), W_OK) != 0) return fail(failureForErrno(errno));
+    if (r.isRegular) {
+      const int probe = c.host->open(r.path, O_WRONLY, 0);
+      if (probe < 0) return fail(failureForErrno(-probe));
+      c.host->close(probe);
+    }
     const std::string stem = ".~" + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
     std::int64_t fd = -EEXIST;
     std::string temp;

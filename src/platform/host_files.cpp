@@ -63,7 +63,9 @@ HostFiles& systemHostFiles() {
 }
 
 int FaultyFiles::open(const std::string& path, int flags, unsigned mode) {
-  if (matches(path, plan_.failOpenOf)) return -plan_.openErrno;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (matches(path, plan_.failOpenOf) && (writing || !plan_.failOpenOnlyForWriting))
+    return -plan_.openErrno;
   return inner_.open(path, flags, mode);
 }
 

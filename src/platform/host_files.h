@@ -39,11 +39,12 @@ struct FaultPlan {
   // Bytes that may still be written, over all files, before writes fail with
   // ENOSPC (a write that crosses the limit is cut short there). −1: no limit.
   std::int64_t diskFullAfterBytes = -1;
-  std::string failOpenOf;  // an open of a path containing this fails with openErrno
-  int openErrno = 13;      // EACCES
-  int fsyncErrno = 0;      // non-zero: every fsync fails so
-  int closeErrno = 0;      // non-zero: every close fails so (the descriptor is still released)
-  int renameErrno = 0;     // non-zero: every rename fails so
+  std::string failOpenOf;               // an open of a path containing this fails with openErrno
+  int openErrno = 13;                   // EACCES
+  bool failOpenOnlyForWriting = false;  // … only when the open asks for writing
+  int fsyncErrno = 0;                   // non-zero: every fsync fails so
+  int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
+  int renameErrno = 0;  // non-zero: every rename fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
 };
 
