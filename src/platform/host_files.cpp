@@ -63,6 +63,7 @@ HostFiles& systemHostFiles() {
 }
 
 int FaultyFiles::open(const std::string& path, int flags, unsigned mode) {
+  if (plan_.onOpen) plan_.onOpen(path);
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   if (matches(path, plan_.failOpenOf) && (writing || !plan_.failOpenOnlyForWriting))
     return -plan_.openErrno;

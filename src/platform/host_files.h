@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,9 @@ struct FaultPlan {
   int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
   int renameErrno = 0;  // non-zero: every rename fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
+  // Called before every open with its path: lets a test act at a chosen moment of a
+  // sequence (press ESC once the sample file is open, for instance).
+  std::function<void(const std::string& path)> onOpen;
 };
 
 // Passes every call to `inner` unless the plan makes it fail; counts what it saw.
