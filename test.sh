@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds fenk and its tests (Release) into build/ and runs
+# every test with ctest.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=deps/setup.sh
+source "$repo/deps/setup.sh"
+fenk_install_packages
+fenk_build "$repo/build" Release
+cd "$repo/build"
+ctest --output-on-failure -j8
