@@ -12,6 +12,7 @@ namespace fenk::files {
 namespace {
 
 using test::allKeysTaken;
+using test::centred;
 using test::entries;
 using test::kEsc;
 using test::keysAtWaits;
@@ -132,6 +133,27 @@ TEST(AsciiExport, EmptyNameDoesNothing) {
   EXPECT_TRUE(allKeysTaken(rig));
   EXPECT_TRUE(entries(rig.dir).empty());
   EXPECT_TRUE(rig.sound->events.empty());
+}
+
+TEST(AsciiExport, ClosingMessageNamesTheFileAsTypedOrReportsTheError) {
+  for (const bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "ESC" : "saved");
+    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    TestRig rig;
+    rig.io->files.useHostFiles(faulty);
+    std::string during;
+    faulty.plan().onOpen = [&](const std::string& path) {
+      if (path.find("MIXED.ASC") == std::string::npos) return;
+      during = rig.rowText(43);
+      if (esc) rig.io->keys.pushKey(kEsc);
+    };
+    rig.s.current.bufferLast = 4095;
+    keysAtWaits(rig, typed({"MiXed\r"}), false);
+    EXPECT_THROW(exportAscii(rig.s, *rig.io), test::KeysExhausted);
+    EXPECT_EQ(during, centred("Saving Waveform in ASCII format..."));
+    EXPECT_EQ(rig.rowText(43), centred(esc ? "ERROR while saving ASCII file. Press any key..."
+                                           : "MiXed.ASC saved OK. Press any key..."));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/message_line.h"
 #include "platform/key_script.h"
 #include "support/test_platform.h"
 
@@ -36,11 +37,12 @@ inline const std::string kEsc = "\x1b";
 
 // Keys the user types only when the program waits for one: polls that do not wait
 // never see them. Each string is one key; a sentinel key follows them, which
-// allKeysTaken expects to be the next key waited for.
+// allKeysTaken expects to be the next key waited for. Without it, a wait after the
+// last key ends the test's call with KeysExhausted, the screen as it was then.
 inline const std::string kSentinel = "\x01end";
 
-inline void keysAtWaits(TestRig& rig, std::vector<std::string> keys) {
-  keys.push_back(kSentinel);
+inline void keysAtWaits(TestRig& rig, std::vector<std::string> keys, bool sentinel = true) {
+  if (sentinel) keys.push_back(kSentinel);
   std::vector<platform::ScriptStep> steps;
   for (auto& k : keys) {
     platform::ScriptStep step;
@@ -61,6 +63,12 @@ inline std::vector<std::string> typed(std::initializer_list<std::string_view> te
   for (auto t : texts)
     for (char c : t) keys.emplace_back(1, c);
   return keys;
+}
+
+// Row 43 as it reads when `text` is shown on it by showMessage.
+inline std::string centred(std::string_view text) {
+  return std::string(static_cast<std::size_t>(console::centringColumn(text.size()) - 1), ' ') +
+         std::string(text);
 }
 
 }  // namespace fenk::test

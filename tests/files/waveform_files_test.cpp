@@ -16,6 +16,7 @@ namespace fenk::files {
 namespace {
 
 using test::allKeysTaken;
+using test::centred;
 using test::entries;
 using test::kEsc;
 using test::keysAtWaits;
@@ -357,6 +358,71 @@ TEST(SaveWaveform, NamesWithFoldersAndWildcardsAreTakenLiterally) {
   EXPECT_EQ(rig.trapped.front(), 76);
   EXPECT_EQ(rig.s.errorFlag, app::kTrue);
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "NODIR"));
+}
+
+TEST(WaveformMessages, ClosingMessagesStayUntilAKeyIsPressed) {
+  struct Case {
+    const char* label;
+    std::function<void(TestRig&, platform::FaultyFiles&)> run;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"saved",
+       [](TestRig& rig, platform::FaultyFiles&) {
+         keysAtWaits(rig, typed({"OK\rtest\r"}), false);
+         saveWaveform(rig.s, *rig.io);
+       },
+       "File saved OK. Press any key..."},
+      {"ESC while saving",
+       [](TestRig& rig, platform::FaultyFiles& faulty) {
+         pressOnOpen(faulty, rig, "ESC.WAV", {kEsc});
+         keysAtWaits(rig, typed({"ESC\rtest\r"}), false);
+         saveWaveform(rig.s, *rig.io);
+       },
+       "ERROR while saving file. Press any key..."},
+      {"description file failed, samples written",
+       [](TestRig& rig, platform::FaultyFiles& faulty) {
+         faulty.plan().failOpenOf = "BAD.DSC";
+         keysAtWaits(rig, typed({"BAD\rtest\r"}), false);
+         saveWaveform(rig.s, *rig.io);
+       },
+       "ERROR while saving file. Press any key..."},
+      {"no description file",
+       [](TestRig& rig, platform::FaultyFiles&) {
+         keysAtWaits(rig, typed({"NONE\r"}), false);
+         loadWaveform(rig.s, *rig.io);
+       },
+       "File not found. Press any key..."},
+      {"loaded",
+       [](TestRig& rig, platform::FaultyFiles&) {
+         spit(rig.dir / "L.DSC", " a, \"b\"\r\n 1 \r\n 1 \r\n 1 \r\n 4095 \r\n 0 \r\n");
+         spit(rig.dir / "L.WAV", "");
+         keysAtWaits(rig, typed({"l\r"}), false);
+         loadWaveform(rig.s, *rig.io);
+       },
+       "Description :  a, \"b\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    TestRig rig;
+    rig.io->files.useHostFiles(faulty);
+    EXPECT_THROW(c.run(rig, faulty), test::KeysExhausted);
+    EXPECT_EQ(rig.rowText(43), centred(c.message));
+  }
+}
+
+TEST(WaveformMessages, ProgressNoteStandsWhileTheSamplesAreWritten) {
+  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  TestRig rig;
+  rig.io->files.useHostFiles(faulty);
+  std::string during;
+  faulty.plan().onOpen = [&](const std::string& path) {
+    if (path.find("NOTE.WAV") != std::string::npos) during = rig.rowText(43);
+  };
+  save(rig, "note", "d");
+  EXPECT_EQ(during, centred("Saving Waveform..."));
+  EXPECT_EQ(rig.rowText(43), "");
 }
 
 }  // namespace

@@ -435,6 +435,55 @@ TEST(DosNames, PrinterNames) {
   }
 }
 
+// --- listing and printers -----------------------------------------------------------
+
+TEST(FileListing, FourEntriesARowThenTheFreeSpace) {
+  FaultyFiles faulty{FaultPlan{}};
+  faulty.plan().freeBytes = 123456;
+  TestRig rig;
+  rig.io->files.useHostFiles(faulty);
+  for (const char* f :
+       {"C.WAV", "A.WAV", "DATA.WAV", "B.WAV", "noise.wav", "LONGNAME1.WAV", "X.TXT", "A.WAV.BAK"})
+    spit(rig.dir / f, "x");
+  fs::create_directory(rig.dir / "SUB.WAV");
+  fs::create_directory(rig.dir / "OTHER");
+  auto& scr = rig.screen();
+  scr.setTextViewport(35, 43);
+  rig.io->files.listFiles("*.WAV");
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_EQ(rig.rowText(35), fs::current_path().string());
+  EXPECT_EQ(rig.rowText(36), "A       .WAV      B       .WAV      C       .WAV      DATA    .WAV");
+  EXPECT_EQ(rig.rowText(37), "SUB     .WAV<DIR> noise   .wav");
+  EXPECT_EQ(rig.rowText(38), " 123456 Bytes free");
+  EXPECT_EQ(scr.cursorRow(), 39);
+  EXPECT_EQ(scr.cursorColumn(), 1);
+}
+
+TEST(FileListing, NothingMatchingReports53AfterTheDirectoryLine) {
+  TestRig rig;
+  spit(rig.dir / "X.TXT", "x");
+  rig.screen().setTextViewport(35, 43);
+  rig.io->files.listFiles("*.WAV");
+  EXPECT_EQ(rig.trapped, (std::vector<int>{53}));
+  EXPECT_EQ(rig.rowText(35), fs::current_path().string());
+  EXPECT_EQ(rig.rowText(36), "");
+}
+
+TEST(Printers, PrinterNamesGoToThePrinterDevicesNotToFiles) {
+  TestRig rig;
+  auto& f = rig.io->files;
+  const std::string bytes("\x00\x0A\x0C\x0D\x1A\x1B", 6);
+  f.openFile("lpt1", FileMode::Binary);
+  f.writeBytes(bytes);
+  f.closeFiles();
+  EXPECT_FALSE(f.isOpen());
+  for (const char* name : {"lpt1", "LPT1"}) EXPECT_FALSE(fs::exists(rig.dir / name)) << name;
+  // Where the device takes the job, its bytes arrive unchanged.
+  if (rig.trapped.empty()) {
+    EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), bytes);
+  }
+}
+
 // --- staged replacement under faults ------------------------------------------------------
 
 struct StagedFixture : ::testing::Test {
