@@ -6,6 +6,8 @@
 // when complete; ESC or a failure removes it and leaves the old file untouched.
 #include "files/ascii_export.h"
 
+#include <array>
+
 #include "console/message_line.h"
 
 namespace fenk::files {
@@ -30,11 +32,15 @@ void exportAscii(app::ScopeState& s, platform::Platform& io) {
   files.openFile(name + ".ASC", platform::FileMode::Output, platform::Replace::Staged);
   s.errorFlag = app::kFalse;
   int poll = 0;
+  // numberText of every byte value, made once per export.
+  std::array<std::string, 256> lineTexts;
+  for (int v = 0; v < 256; ++v) lineTexts[static_cast<std::size_t>(v)] = platform::numberText(v);
   const app::SampleBuffer& samples = s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
   const int last =
       s.current.bufferLast > kHighestBufferLast ? kHighestBufferLast : s.current.bufferLast;
   for (int k = 0; k <= last; ++k) {
-    files.writeTextLine(platform::numberText(samples[static_cast<std::size_t>(k)] & 255));
+    files.writeTextLine(
+        lineTexts[static_cast<std::size_t>(samples[static_cast<std::size_t>(k)] & 255)]);
     if (s.errorFlag != app::kFalse) break;
     if (++poll == kPollEvery) {
       poll = 0;

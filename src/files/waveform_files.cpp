@@ -14,6 +14,10 @@
 //   - bufferLast read above 32766 becomes 32766.
 #include "files/waveform_files.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "console/message_line.h"
 
 namespace fenk::files {
@@ -134,19 +138,28 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
     return;
   }
   s.errorFlag = app::kFalse;
-  int poll = 0;
   app::clearActiveSamples(s);
   app::SampleBuffer& samples = activeSamples(s);
   const int last = lastIndex(s);
-  std::int16_t word = 0;
-  for (int k = 0; k <= last; ++k) {
-    files.readWordAt(k + 1, word);
-    samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(word & 255);
-    if (files.atEndOfFile() || s.errorFlag != app::kFalse) break;
-    if (++poll == kPollEvery) {
-      poll = 0;
-      if (io.keys.readKey() == kEsc) break;
-    }
+  // Sample k is the low byte of the word at byte position k + 1, that is the byte at
+  // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
+  // the sample is stored before the load stops. The words are taken one poll's worth
+  // at a time, with the byte after them for the end test.
+  std::array<std::uint8_t, kPollEvery + 1> block{};
+  for (int k = 0; k <= last;) {
+    const int count = std::min(kPollEvery, last + 1 - k);
+    const std::size_t held = files.readBytesAt(
+        k + 1, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(count) + 1));
+    if (s.errorFlag != app::kFalse) break;
+    // The first word the file ends inside is that of block sample held − 1 (0 when
+    // nothing is held).
+    const std::size_t endsAt = held > 0 ? held - 1 : 0;
+    const bool ends = endsAt < static_cast<std::size_t>(count);
+    const std::size_t stored = ends ? endsAt + 1 : static_cast<std::size_t>(count);
+    std::copy_n(block.begin(), stored, samples.begin() + k);
+    if (ends) break;
+    k += count;
+    if (count == kPollEvery && io.keys.readKey() == kEsc) break;
   }
   files.closeFiles();
   io.speaker.beep();

@@ -338,16 +338,20 @@ void FileChannel::discardStaged() {
   c.stagingFailed = false;
 }
 
-void FileChannel::writeText(std::string_view bytes) {
+void FileChannel::writeText(std::string_view bytes, std::string_view end) {
   Impl& c = *impl_;
   if (c.kind == Impl::Kind::Closed) return trap_.fail(err::kBadFileNumber);
   if (c.kind == Impl::Kind::Printer) {
-    if (const int r = printers_.write(bytes)) trap_.fail(r);
+    std::string all(bytes);
+    all += end;
+    if (const int r = printers_.write(all)) trap_.fail(r);
     return;
   }
   if (c.kind != Impl::Kind::Output) return trap_.fail(err::kBadFileMode);
   if (c.writeFailure != 0) return trap_.fail(c.writeFailure);
+  if (c.data.capacity() < kFlushAt) c.data.reserve(kFlushAt + 4096);
   c.data.append(bytes);
+  c.data.append(end);
   if (c.data.size() >= kFlushAt) {
     if (const int r = c.flushOutput()) {
       c.writeFailure = r;
@@ -357,15 +361,13 @@ void FileChannel::writeText(std::string_view bytes) {
 }
 
 void FileChannel::writeTextLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  writeText(line);
+  writeText(text, "\r\n");
 }
 void FileChannel::writeTextLine(std::int16_t value) {
-  writeText(integerText(value) + "\r\n");
+  writeText(integerText(value), "\r\n");
 }
 void FileChannel::writeTextLine(app::Fixed4 value) {
-  writeText(fixed4Text(value) + " \r\n");
+  writeText(fixed4Text(value), " \r\n");
 }
 
 bool FileChannel::readableChannel(bool textInput) {
@@ -447,6 +449,26 @@ void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
 
 bool FileChannel::atEndOfFile() const {
   return impl_->eof;
+}
+
+std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8_t> out) {
+  Impl& c = *impl_;
+  if (!readableChannel(false)) return 0;
+  if (position < 1) {
+    trap_.fail(kBadRecordNumber);
+    return 0;
+  }
+  if (!c.canRead) {
+    trap_.fail(err::kPathFileAccess);
+    return 0;
+  }
+  const auto offset = static_cast<std::size_t>(position - 1);
+  const std::size_t held =
+      offset < c.data.size() ? std::min(out.size(), c.data.size() - offset) : 0;
+  std::copy_n(c.data.data() + (held > 0 ? offset : 0), held, out.begin());
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});
+  c.eof = held < out.size();
+  return held;
 }
 
 void FileChannel::writeBytes(std::string_view bytes) {

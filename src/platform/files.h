@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,10 @@ class FileChannel {
   void writeWordAt(std::int32_t position, std::int16_t value);
   void readWordAt(std::int32_t position, std::int16_t& target);
   bool atEndOfFile() const;
+  // Binary channel: the bytes at positions p … p + out.size() − 1 into `out`, those
+  // beyond the end of the file as 0; the number that the file holds there. Sets the
+  // end-of-file condition when that is fewer than asked. (readWordAt for many words at once.)
+  std::size_t readBytesAt(std::int32_t position, std::span<std::uint8_t> out);
   void writeBytes(std::string_view bytes);
 
   bool fileExists(std::string_view name);
@@ -86,7 +91,7 @@ class FileChannel {
   struct Impl;
 
  private:
-  void writeText(std::string_view bytes);
+  void writeText(std::string_view bytes, std::string_view end = {});
   bool readableChannel(bool textInput);
 
   Trap& trap_;
