@@ -220,13 +220,15 @@ TEST(ConfigFile, FailedSaveKeepsThePreviousFile) {
     rig.s.savedControlPort = 0x04;
     rig.s.portBase = 888;
     c.fault(faulty.plan());
+    const int dataBefore = rig.io->ports.portIn(888);
+    const int controlBefore = rig.io->ports.portIn(890);
     saveConfiguration(rig.s, *rig.io);
     EXPECT_EQ(rig.s.errorFlag, app::kTrue);
     EXPECT_EQ(rig.trapped.size(), 1u);
     EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"GORVFENK.CFG"}));
     EXPECT_EQ(slurp(rig.dir / "GORVFENK.CFG"), old);
-    EXPECT_EQ(rig.io->ports.portIn(888), c.portRestored ? 0x33 : 0);
-    EXPECT_EQ(rig.io->ports.portIn(890), c.portRestored ? 0x04 : 0);
+    EXPECT_EQ(rig.io->ports.portIn(888), c.portRestored ? 0x33 : dataBefore);
+    EXPECT_EQ(rig.io->ports.portIn(890), c.portRestored ? 0x04 : controlBefore);
   }
 }
 

@@ -478,10 +478,8 @@ TEST(Printers, PrinterNamesGoToThePrinterDevicesNotToFiles) {
   f.closeFiles();
   EXPECT_FALSE(f.isOpen());
   for (const char* name : {"lpt1", "LPT1"}) EXPECT_FALSE(fs::exists(rig.dir / name)) << name;
-  // Where the device takes the job, its bytes arrive unchanged.
-  if (rig.trapped.empty()) {
-    EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), bytes);
-  }
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), bytes);
 }
 
 // --- staged replacement under faults ------------------------------------------------------
