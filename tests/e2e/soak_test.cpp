@@ -15,8 +15,9 @@
 // saving, printing) get a key after they have polled for a while, mostly ESC where
 // they offer it.
 //
-// FENK_SOAK_KEYS sets the number of keys (default 100 000), FENK_SOAK_SEED the seed. A failure
-// names the seed and the key number, so that the run can be repeated to the failing key.
+// FENK_SOAK_KEYS sets the number of keys (default 100 000), FENK_SOAK_SEED the seed.
+// A failure names the seed and the key number; the stream depends on nothing but the
+// seed and the program, so the same seed repeats the run to the failing key.
 #include <gtest/gtest.h>
 
 #include <chrono>
