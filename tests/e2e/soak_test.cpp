@@ -349,6 +349,16 @@ class Soak {
     return std::string(1, keys[static_cast<std::size_t>(pick(int(keys.size())))]);
   }
 
+  // The line editor's block cursor (code 219) right behind `prompt`, nothing typed yet.
+  static bool editorJustOpened(std::string line, const std::string& prompt) {
+    if (line.empty() || static_cast<unsigned char>(line.back()) != 219) return false;
+    line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line.size() >= prompt.size() &&
+           line.compare(line.size() - prompt.size(), prompt.size(), prompt) == 0 &&
+           line.find_first_not_of(' ') == line.size() - prompt.size();
+  }
+
   // The key for what the message line shows now.
   std::string answer(const std::string& line, bool commandLevel, bool poll) {
     auto has = [&](const char* t) { return line.find(t) != std::string::npos; };
@@ -356,7 +366,7 @@ class Soak {
     if (commandLevel) return commandKey();
     if (has("Enter filename")) {
       answerName();
-    } else if (line == "Description :") {
+    } else if (editorJustOpened(line, "Description :")) {
       answerDescription();
     } else if (has("HOST clock")) {
       answerClock();
