@@ -26,8 +26,14 @@ std::optional<std::string> namedKey(const std::string& name) {
   if (name == "lt") return "<";
   for (const auto& [n, code] : kExtended)
     if (name == n) return extended(code);
-  for (int f = 1; f <= 10; ++f)
-    if (name == "f" + std::to_string(f)) return extended(58 + f);
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && name[1] != '0') {
+    int f = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return std::nullopt;
+      f = f * 10 + (name[i] - '0');
+    }
+    if (f <= 10) return extended(58 + f);
+  }
   return std::nullopt;
 }
 

@@ -48,6 +48,13 @@ std::int64_t Keyboard::now_ms() const {
   return clock_.monotonic_ms();
 }
 
+std::int64_t Keyboard::starveAfter_ms() const {
+  // Bounded so that no sum with a clock reading can overflow.
+  constexpr double kMax_ms = 1e15;
+  const double ms = timeout_s_ * 1000.0;
+  return static_cast<std::int64_t>(ms > 0 ? (ms < kMax_ms ? ms : kMax_ms) : 0);
+}
+
 void Keyboard::setScript(std::vector<ScriptStep> steps) {
   script_ = std::move(steps);
   next_ = 0;
@@ -123,8 +130,7 @@ std::string Keyboard::readKey() {
   if (!buffer_.empty()) return take(now);
   // A headless run whose script is used up can never get another key; a program
   // that keeps polling for one would run for ever.
-  if (!video_.hasKeyboard() && scriptUsedUp() &&
-      static_cast<double>(now - lastTaken_ms_) >= timeout_s_ * 1000.0) {
+  if (!video_.hasKeyboard() && scriptUsedUp() && now - lastTaken_ms_ >= starveAfter_ms()) {
     starve("no key came within " + secondsText(timeout_s_) +
            " s (FENK_KEYS_TIMEOUT) and the key script has none left");
     return kEsc;
@@ -164,7 +170,7 @@ bool Keyboard::waitForKeyPress(std::int64_t timeout_ms) {
                          : "no key script (FENK_KEYS) and the program waits for a key");
         return true;
       }
-      const auto limit = start + static_cast<std::int64_t>(timeout_s_ * 1000.0);
+      const auto limit = start + starveAfter_ms();
       if (now >= limit) {
         starve("no key came within " + secondsText(timeout_s_) +
                " s (FENK_KEYS_TIMEOUT) while the program waits for one");

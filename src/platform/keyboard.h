@@ -76,6 +76,7 @@ class Keyboard {
 
  private:
   std::int64_t now_ms() const;
+  std::int64_t starveAfter_ms() const;
   // Backend events without waiting, at most once every few milliseconds.
   void pollBackend(std::int64_t now);
   // Types the next held key when it is due, after the shots in front of it.

@@ -20,7 +20,8 @@ class Speaker;
 
 class Screen {
  public:
-  Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font, std::ostream& textOut);
+  Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font,
+         std::ostream& textOut);
 
   // Enters the graphics mode, page 0 drawn and shown, both pages cleared, 25 text rows.
   // Fails through the trap when the display cannot provide it.
@@ -58,15 +59,19 @@ class Screen {
   void setPixel(double x, double y, int colour);
   // Line from (x1, y1), or from the pen point, to (x2, y2); coordinates are rounded
   // to the nearest integer, halves to even.
-  void drawLine(double x1, double y1, double x2, double y2, int colour, std::uint16_t style = 0xFFFF);
+  void drawLine(double x1, double y1, double x2, double y2, int colour,
+                std::uint16_t style = 0xFFFF);
   void drawLineFromPen(double x2, double y2, int colour, std::uint16_t style = 0xFFFF);
-  void drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style = 0xFFFF);
+  void drawBox(double x1, double y1, double x2, double y2, int colour,
+               std::uint16_t style = 0xFFFF);
   void fillBox(double x1, double y1, double x2, double y2, int colour);
   int penX() const { return penX_; }
   int penY() const { return penY_; }
 
   int readPixel(int x, int y) const { return model_.readPixel(x, y); }
-  std::uint8_t readPlaneByte(int plane, int offset) const { return model_.readPlaneByte(plane, offset); }
+  std::uint8_t readPlaneByte(int plane, int offset) const {
+    return model_.readPlaneByte(plane, offset);
+  }
   std::uint8_t readPlaneByte(int offset) const { return model_.readPlaneByte(offset); }
 
   ScreenModel& model() { return model_; }
@@ -74,14 +79,18 @@ class Screen {
   const Font8x8& font() const { return font_; }
 
  private:
+  // Pixel rows of one text cell: 8 in the 43-row grid, 14 in the 25-row grid.
+  int cellHeight() const { return rows_ == 43 ? 8 : 14; }
+  void printGraphics(std::string_view text);
   void newLine();
   void putGlyph(std::uint8_t code);
+  void printControl(std::uint8_t code);
   void scrollViewport();
+  // Every pixel row of text rows top … bottom to colour 0.
   void clearRows(int top, int bottom);
   // Draws a line whose end points are already integers; `k` carries the style
   // position from one line into the next (drawBox).
   void plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t style, unsigned& k);
-  void printControl(std::uint8_t code);
 
   Trap& trap_;
   VideoBackend& video_;
@@ -102,5 +111,10 @@ class Screen {
 
 // x rounded to the nearest integer, an exact half to the even one (2.5 → 2, 7.5 → 8).
 int roundHalfEven(double x);
+
+// The text printFormatted writes: `value` in the digit field of `format` ("##",
+// "#####", "##.#"), rounded half away from zero on its decimal digits, right-aligned,
+// "-" before the first digit, "%" in front of a value too wide for the field.
+std::string digitField(std::string_view format, double value);
 
 }  // namespace fenk::platform

@@ -6,11 +6,16 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace fenk::platform {
+
+// readPlaneByte reads eight pixels as one word.
+static_assert(std::endian::native == std::endian::little,
+              "the plane view assumes a little-endian host");
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
@@ -48,11 +53,13 @@ class ScreenModel {
   // Byte `offset` of bit plane `plane` of page 0 (eight pixels, bit 7 leftmost).
   std::uint8_t readPlaneByte(int plane, int offset) const {
     if (static_cast<unsigned>(offset) >= kPagePixels / 8) return 0;
-    const std::uint8_t* p = pixels_.data() + offset * 8;
-    unsigned b = 0;
-    unsigned shift = static_cast<unsigned>(plane & 3);
-    for (int i = 0; i < 8; ++i) b = (b << 1) | ((p[i] >> shift) & 1u);
-    return static_cast<std::uint8_t>(b);
+    // The eight pixels as one little-endian word, leftmost pixel in the low byte; the
+    // plane's bit of each is kept and the multiply gathers them into the top byte,
+    // leftmost pixel in bit 7.
+    std::uint64_t word;
+    std::memcpy(&word, pixels_.data() + offset * 8, 8);
+    word = (word >> (plane & 3)) & 0x0101010101010101ull;
+    return static_cast<std::uint8_t>((word * 0x8040201008040201ull) >> 56);
   }
   // The plane chosen through the graphics controller (index 4, read map select).
   std::uint8_t readPlaneByte(int offset) const { return readPlaneByte(readMapSelect_, offset); }

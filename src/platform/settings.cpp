@@ -26,8 +26,9 @@ bool readSettings(Settings& s, std::string& error) {
   if (auto v = get("FENK_KEYS_TIMEOUT"); !v.empty()) {
     char* end = nullptr;
     double t = std::strtod(v.c_str(), &end);
-    if (end == v.c_str() || *end != '\0' || !(t > 0)) {
-      error = "FENK_KEYS_TIMEOUT must be a positive number of seconds, not \"" + v + "\"";
+    if (end == v.c_str() || *end != '\0' || !(t > 0) || !(t <= 1e6)) {
+      error = "FENK_KEYS_TIMEOUT must be a number of seconds above 0 and up to 1000000, not \"" +
+              v + "\"";
       return false;
     }
     s.keysTimeout_s = t;

@@ -11,7 +11,7 @@ struct Settings {
   std::string video = "window";    // FENK_VIDEO: window | headless
   bool sound = true;               // FENK_SOUND: on | off
   std::string keysPath;            // FENK_KEYS: key script
-  double keysTimeout_s = 10.0;     // FENK_KEYS_TIMEOUT
+  double keysTimeout_s = 10.0;     // FENK_KEYS_TIMEOUT: 0 < seconds <= 1000000
   std::string fontPath;            // FENK_FONT: a PSF font instead of the built-in one
   int scale = 0;                   // FENK_SCALE: window scale, 0 = largest that fits
   std::string aspect;              // FENK_ASPECT: "" or "4:3"

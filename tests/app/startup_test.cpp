@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/font_cp437.h"
+#include "platform/headless/video_headless.h"
 #include "support/test_platform.h"
 
 namespace fenk::app {
@@ -42,7 +43,7 @@ TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandLine);
     std::ostringstream out;
-    auto io = platformWith(c.commandLine, out, nullptr);
+    auto io = platformWith(c.commandLine, out, platform::makeHeadlessVideo());
     ScopeState s;
     chooseColours(s, *io);
     std::array<int, 7> roles = {s.normalColour, s.keyColour,  s.accentColour, s.alertColour,

@@ -17,10 +17,12 @@ std::string describe(const std::vector<ScriptStep>& steps) {
   for (const auto& s : steps) {
     if (!out.empty()) out += ' ';
     if (s.kind == ScriptStep::Kind::Shot) {
-      out += "[" + (s.page < 0 ? "" : std::to_string(s.page) + ":") + s.file + "]";
+      out += '[';
+      if (s.page >= 0) out.append(std::to_string(s.page)).append(":");
+      out.append(s.file).append("]");
       continue;
     }
-    if (s.hold_ms) out += "+" + std::to_string(*s.hold_ms) + ":";
+    if (s.hold_ms) out.append("+").append(std::to_string(*s.hold_ms)).append(":");
     for (unsigned char c : s.key) {
       if (c > 32 && c < 127) {
         out += static_cast<char>(c);
@@ -77,6 +79,8 @@ TEST(KeyScript, RefusesBadScriptsSayingWhereAndWhat) {
       {"a\nb\r\n<Enter 1>", "line 3: unknown key name <Enter 1>"},
       {"<>", "unknown key name <>"},
       {"<space>", "unknown key name <space>"},
+      {"<F11>", "unknown key name <F11>"},
+      {"<F0><F01>", "unknown key name <F0>"},
       {"<code 256>", "<code N> needs a number from 0 to 255, not \"256\""},
       {"<code x>", "<code N>"},
       {"<code>", "<code N>"},

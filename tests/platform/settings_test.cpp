@@ -1,0 +1,81 @@
+// Run-time settings from the environment: defaults, accepted values and refusals.
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fenk::platform {
+namespace {
+
+const char* const kNames[] = {"FENK_VIDEO",    "FENK_SOUND", "FENK_KEYS",   "FENK_KEYS_TIMEOUT",
+                              "FENK_FONT",     "FENK_SCALE", "FENK_ASPECT", "FENK_PORT",
+                              "FENK_PORT_LOG", "FENK_LPT1",  "FENK_LPT2",   "FENK_LPT3"};
+
+// Sets one variable over an otherwise empty FENK_* environment.
+class Environment {
+ public:
+  Environment() {
+    for (const char* n : kNames) unsetenv(n);
+  }
+  ~Environment() {
+    for (const char* n : kNames) unsetenv(n);
+  }
+  void set(const char* name, const char* value) { setenv(name, value, 1); }
+};
+
+TEST(Settings, DefaultsWithNothingSet) {
+  Environment env;
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(readSettings(s, error)) << error;
+  EXPECT_EQ(s.video, "window");
+  EXPECT_TRUE(s.sound);
+  EXPECT_EQ(s.keysPath, "");
+  EXPECT_EQ(s.keysTimeout_s, 10.0);
+  EXPECT_EQ(s.scale, 0);
+  EXPECT_EQ(s.port, "sim");
+}
+
+TEST(Settings, AcceptedValues) {
+  Environment env;
+  env.set("FENK_VIDEO", "headless");
+  env.set("FENK_SOUND", "off");
+  env.set("FENK_KEYS", "k");
+  env.set("FENK_KEYS_TIMEOUT", "2.5");
+  env.set("FENK_SCALE", "3");
+  env.set("FENK_ASPECT", "4:3");
+  env.set("FENK_LPT2", "out.prn");
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(readSettings(s, error)) << error;
+  EXPECT_EQ(s.video, "headless");
+  EXPECT_FALSE(s.sound);
+  EXPECT_EQ(s.keysPath, "k");
+  EXPECT_EQ(s.keysTimeout_s, 2.5);
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_EQ(s.aspect, "4:3");
+  EXPECT_EQ(s.lpt[1], "out.prn");
+}
+
+TEST(Settings, BadValuesAreRefusedNamingTheVariable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"FENK_VIDEO", "sdl"},        {"FENK_SOUND", "yes"},        {"FENK_KEYS_TIMEOUT", "0"},
+      {"FENK_KEYS_TIMEOUT", "-1"},  {"FENK_KEYS_TIMEOUT", "5s"},  {"FENK_KEYS_TIMEOUT", "inf"},
+      {"FENK_KEYS_TIMEOUT", "nan"}, {"FENK_KEYS_TIMEOUT", "1e7"}, {"FENK_SCALE", "0"},
+      {"FENK_SCALE", "17"},         {"FENK_SCALE", "2x"},         {"FENK_ASPECT", "16:9"},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(std::string(name) + "=" + value);
+    Environment env;
+    env.set(name, value);
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(readSettings(s, error));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_NE(error.find(value), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace fenk::platform
