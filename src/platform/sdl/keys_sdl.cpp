@@ -9,7 +9,9 @@ namespace fenk::platform {
 namespace {
 
 std::string extended(int scan) {
-  return std::string(1, '\0') + static_cast<char>(scan);
+  std::string key(2, '\0');
+  key[1] = static_cast<char>(scan);
+  return key;
 }
 
 // Scan codes of a key without a character, plain, with Shift, Ctrl and Alt; 0 where the

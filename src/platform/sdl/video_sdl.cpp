@@ -41,7 +41,17 @@ bool SdlWindow::openGraphics() {
   // The desktop's screensaver policy holds while the program sits at its menu.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Without a display SDL falls back to drivers that show nothing; only a user who asks
+  // for one by name gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || SDL_strcasecmp(asked, driver) != 0) &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
 
   const bool stretch = fourByThree(settings_);
   scale_ = settings_.scale;
@@ -68,6 +78,7 @@ bool SdlWindow::openGraphics() {
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   SDL_StartTextInput();
+  signals_ = std::make_unique<QuitSignals>();
   needsRedraw_ = true;
   // A black window at once, before the program has drawn anything.
   if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
@@ -79,6 +90,7 @@ bool SdlWindow::openGraphics() {
 
 void SdlWindow::closeGraphics() {
   if (!window_) return;
+  signals_.reset();
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
   SDL_DestroyWindow(window_);
@@ -163,25 +175,24 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
     if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
     return;
   }
-  bool any = false;
-  while (SDL_PollEvent(&e)) {
-    handle(e, keys);
-    any = true;
-  }
+  // The wait ends early for a key or a request to quit, not for the window's own events.
+  const std::size_t before = keys.size();
+  quitSeen_ = false;
+  while (SDL_PollEvent(&e)) handle(e, keys);
   presentIfDue();
-  if (any || timeout_ms == 0) return;
+  const auto answered = [&] { return keys.size() > before || quitSeen_; };
+  if (timeout_ms == 0 || answered()) return;
 
   const std::uint64_t start = now_ms();
   for (;;) {
     // Wait for an event, but no longer than until a held-back frame is due.
     long long wait = -1;
-    if (timeout_ms > 0)
-      wait = std::max<long long>(0, timeout_ms - static_cast<long long>(now_ms() - start));
-    const bool held = model_ && (needsRedraw_ || model_->shownVersion() != presentedVersion_);
-    if (held) {
-      const std::uint64_t due = lastPresent_ms_ + frameInterval_ms_;
+    const long long elapsed = static_cast<long long>(now_ms() - start);
+    if (timeout_ms > 0) wait = std::max<long long>(0, timeout_ms - elapsed);
+    if (model_ && (needsRedraw_ || model_->shownVersion() != presentedVersion_)) {
+      const long long sinceLast = static_cast<long long>(now_ms() - lastPresent_ms_);
       const long long dueIn =
-          std::max<long long>(0, static_cast<long long>(due - std::min(due, now_ms())));
+          std::max<long long>(0, static_cast<long long>(frameInterval_ms_) - sinceLast);
       wait = wait < 0 ? dueIn : std::min(wait, dueIn);
     }
     const int got =
@@ -190,24 +201,21 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
     if (got) {
       handle(e, keys);
       while (SDL_PollEvent(&e)) handle(e, keys);
-      presentIfDue();
-      return;
     }
     presentIfDue();
+    if (answered()) return;
     if (timeout_ms > 0 && now_ms() - start >= static_cast<std::uint64_t>(timeout_ms)) return;
   }
 }
 
 void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {
   switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT:  // also the window's close button: it is the only window
+      quitSeen_ = true;
       if (onQuit_) onQuit_();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          if (onQuit_) onQuit_();
-          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:

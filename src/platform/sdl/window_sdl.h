@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/sdl/picture_scaling.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/settings.h"
 #include "platform/video_backend.h"
 
@@ -32,6 +34,9 @@ class SdlWindow final : public VideoBackend {
   // Shows the model's shown page when it changed (or the window needs it redrawn), at
   // most once per display refresh; a frame held back is shown by a later present or
   // by the next pumpEvents that waits.
+  //
+  // pumpEvents returns once a key has come or the user asked to quit, or at the
+  // timeout; the window's own events (exposure, resizing) are handled inside.
   void present(const ScreenModel& model) override;
   void pumpEvents(KeyBuffer& keys, int timeout_ms) override;
   bool hasKeyboard() const override { return true; }
@@ -62,6 +67,7 @@ class SdlWindow final : public VideoBackend {
   SDL_Window* window_ = nullptr;
   SDL_Surface* shadow_ = nullptr;  // 32-bit drawing surface when the window's is not
   std::function<void()> onQuit_;
+  std::unique_ptr<QuitSignals> signals_;
   std::filesystem::path shotFolder_ = ".";
   const ScreenModel* model_ = nullptr;
   int scale_ = 1;
@@ -71,7 +77,9 @@ class SdlWindow final : public VideoBackend {
   std::uint64_t presentedVersion_ = 0;
   bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)
   bool pending_ = false;     // a changed picture held back for the refresh rate
-  bool dropText_ = false;    // the text of the current key press is not for the program
+  bool dropText_ = false;
+  bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents    // the text of the
+                           // current key press is not for the program
 };
 
 }  // namespace fenk::platform
