@@ -1,10 +1,136 @@
-// The acquisition sequences. (Stand-in until the adapter lands.)
+// The acquisition sequences built from the line operations.
 #include "adapter/acquisition.h"
+
+#include "adapter/port_lines.h"
+#include "console/message_line.h"
+#include "console/status_panel.h"
+#include "display/plot_frame.h"
 
 namespace fenk::adapter {
 
-void runAcquisition(app::ScopeState&, platform::Platform&, bool) {}
-void retrieveData(app::ScopeState&, platform::Platform&) {}
-void runDataLogging(app::ScopeState&, platform::Platform&) {}
+namespace {
+
+constexpr int kMessageRow = 43;
+
+// The cycle start: D1 up, D6 and D7 down, then the AUTOFEED and D6 pulses.
+void startCycle(app::ScopeState& s, platform::Platform& io) {
+  raiseD1LowerD6D7(s, io);
+  pulseAutofeedThenD6(s, io);
+}
+
+void waitForAnyKey(platform::Platform& io) {
+  io.keys.waitKey();
+}
+
+// The two activity marks left of the centred message, "\" on page 0 and "/" on
+// page 1, so that every page flip swaps the mark seen.
+void drawActivityMarks(app::ScopeState& s, platform::Platform& io) {
+  auto& scr = io.screen;
+  scr.setTextColour(s.normalColour);
+  scr.moveCursor(kMessageRow, 1);
+  scr.printText("\\");
+  scr.setScreenPages(1, 0);
+  scr.setTextColour(s.normalColour);
+  scr.moveCursor(kMessageRow, 1);
+  scr.printText("/");
+  scr.setScreenPages(0, 0);
+}
+
+}  // namespace
+
+void retrieveSamples(app::ScopeState& s, platform::Platform& io, int count) {
+  lowerD1RaiseD7(s, io);
+  if (!s.current.stopMode) pulseAutofeedThenD6(s, io);
+  // Where the sample bytes would be read; this edition only counts through them.
+  busyWait(count + 1);
+}
+
+void retrieveData(app::ScopeState& s, platform::Platform& io) {
+  console::showMessage(s, io, "Retrieving data...");
+  retrieveSamples(s, io, s.current.bufferLast);
+  console::showMessage(s, io, "");
+  display::redrawPlot(s, io);
+}
+
+void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
+  const bool stopMode = s.current.stopMode != 0;
+  if (stopMode && s.current.bufferLast != app::bufferSizeTable.back()) {
+    io.speaker.beep();
+    console::showMessage(s, io,
+                         "Stop mode will only work with a 32KB buffer size. Select 'B' to change.");
+    waitForAnyKey(io);
+    console::showMessage(s, io, "");
+    return;
+  }
+  app::clearActiveSamples(s);
+  // In STOP mode the window shows the end of the buffer.
+  s.windowStart = stopMode ? static_cast<std::int16_t>(s.current.bufferLast - s.windowSamples) : 0;
+  display::drawWindowBar(s, io);
+  console::showMessageBothPages(s, io, "Press ESC to finish updating.");
+
+  startCycle(s, io);
+  if (s.hostTrigger) pulseD3ThenD5(s, io);
+  if (stopMode) pulseD3ThenD5(s, io);
+
+  int drawPage = 1;
+  int shownPage = 0;
+  drawActivityMarks(s, io);
+
+  for (;;) {
+    if (io.keys.readKey() == kEscKey) break;
+    if (!readStatusLine(s, io)) continue;
+    retrieveSamples(s, io, stopMode ? s.current.bufferLast : s.windowSamples + 1);
+    if (oneShot) break;
+    startCycle(s, io);
+    if (stopMode || s.hostTrigger) pulseD3ThenD5(s, io);
+    io.screen.setScreenPages(drawPage, shownPage);
+    drawPage = 1 - drawPage;
+    shownPage = 1 - shownPage;
+    // On the page just made the drawing page, which is not shown.
+    display::redrawPlot(s, io);
+  }
+
+  io.screen.setScreenPages(0, 0);
+  if (!stopMode) {
+    pulseAutofeedThenD6(s, io);
+    retrieveData(s, io);
+  } else {
+    console::showMessage(s, io, "");
+    display::redrawPlot(s, io);
+  }
+  pulseAutofeedThenD6(s, io);
+  setIdleLines(s, io);
+}
+
+void runDataLogging(app::ScopeState& s, platform::Platform& io) {
+  if (s.hostClockSeconds == 0) {
+    console::showMessage(s, io,
+                         "Must select a clock rate first. Select option 'C'. Press any key...");
+    waitForAnyKey(io);
+    console::showMessage(s, io, "");
+    return;
+  }
+  app::clearActiveSamples(s);
+  display::redrawPlot(s, io);
+  s.current.timePerSample = app::Fixed4::fromInt(s.hostClockSeconds) * app::kMillisPerSecond;
+  app::storeCurrentSettings(s);
+  console::drawTimeLabels(s, io);
+
+  std::int16_t count = 0;
+  startCycle(s, io);
+  if (s.hostTrigger) pulseD3ThenD5(s, io);
+  for (;;) {
+    ++count;
+    console::showMessageBothPages(s, io,
+                                  "Number of samples logged :" + platform::numberText(count));
+    pulseD2ThenWait(s, io);
+    if (io.keys.readKey() == kEscKey) break;
+    if (count >= s.current.bufferLast) break;
+  }
+  console::showMessage(s, io, "Retrieving sampled data...");
+  retrieveSamples(s, io, count);
+  display::redrawPlot(s, io);
+  console::showMessage(s, io, "");
+}
 
 }  // namespace fenk::adapter

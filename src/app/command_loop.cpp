@@ -1,16 +1,379 @@
-// The command loop. (Stand-in until the instrument screen lands: waits for Q.)
+// The command loop. The outer level redraws the menu panel, the message line and the
+// status panel; the inner level, once per key, drives the adapter's lines to idle,
+// clamps the window, stores the working settings, redraws the window bar and the time
+// labels when a command asked for it, and reads the next key.
+//
+// Window arithmetic: the window members are 16-bit. Sums and differences are formed
+// in int and saturated to the 16-bit range when stored, so that values read from
+// files or many presses of a scroll key pin at −32768 or 32767 (and the clamps then
+// bring them back) instead of wrapping round.
 #include "app/command_loop.h"
+
+#include <cmath>
+#include <string>
+
+#include "adapter/acquisition.h"
+#include "adapter/port_lines.h"
+#include "console/message_line.h"
+#include "console/screen_layout.h"
+#include "console/status_panel.h"
+#include "display/plot_frame.h"
+#include "files/ascii_export.h"
+#include "files/waveform_files.h"
+#include "print/print_dialog.h"
 
 namespace fenk::app {
 
+namespace {
+
+constexpr char kEnter[] = "\r";
+constexpr char kEscape[] = "\x1b";
+
+enum class Next { Inner, Outer, Quit };
+
+struct Loop {
+  ScopeState& s;
+  platform::Platform& io;
+  bool redrawPending = false;
+};
+
+void toggle(Flag& f) {
+  f = f ? kFalse : kTrue;
+}
+
+// Waits for a key without spinning; the keyboard answers ESC once a quit is requested.
+std::string pollKey(platform::Platform& io) {
+  std::string key;
+  do key = io.keys.waitKey();
+  while (key.empty());
+  return key;
+}
+
+// The entry that follows the first one equal to `value` in the walk's direction; the
+// last entry stays; a value equal to no entry becomes the last entry.
+template <typename T, std::size_t N>
+T walkUp(const std::array<T, N>& table, T value) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (table[i] == value) return table[i + 1 < N ? i + 1 : i];
+  return table[N - 1];
+}
+template <typename T, std::size_t N>
+T walkDown(const std::array<T, N>& table, T value) {
+  for (std::size_t i = N; i-- > 0;)
+    if (table[i] == value) return table[i > 0 ? i - 1 : 0];
+  return table[0];
+}
+
+void moveStart(Loop& l, int by) {
+  l.s.windowStart = saturate16(std::int64_t{l.s.windowStart} + by);
+  l.redrawPending = true;
+}
+
+void widenWindow(Loop& l) {
+  ScopeState& s = l.s;
+  if (s.windowSamples < 500) {
+    s.windowSamples = saturate16(std::int64_t{s.windowSamples} + 50);
+    l.redrawPending = true;
+  } else if (int{s.current.bufferLast} - 500 > s.windowSamples) {
+    s.windowSamples = saturate16(std::int64_t{s.windowSamples} + 500);
+    l.redrawPending = true;
+  }
+}
+
+void narrowWindow(Loop& l) {
+  ScopeState& s = l.s;
+  if (s.windowSamples > 500) {
+    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 500);
+    l.redrawPending = true;
+  } else if (s.windowSamples > 50) {
+    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 50);
+    l.redrawPending = true;
+  }
+}
+
+// Single ch1 → single ch2 → dual ch1 → dual ch2 → single ch1; any other active
+// channel number leaves the trace state as it is.
+void stepTraceState(ScopeState& s) {
+  if (s.activeChannel == 1) {
+    s.activeChannel = 2;
+  } else if (s.activeChannel == 2) {
+    s.activeChannel = 1;
+    toggle(s.dualTrace);
+  }
+}
+
+void bufferSizeDialog(Loop& l) {
+  ScopeState& s = l.s;
+  console::showMessage(s, l.io, "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");
+  const std::string key = pollKey(l.io);
+  console::showMessage(s, l.io, "");
+  if (key == kEscape) return;
+  if (key.size() == 1 && key[0] >= '1' && key[0] <= '4')
+    s.current.bufferLast = bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
+  clearActiveSamples(s);
+  storeCurrentSettings(s);
+  s.windowSamples = 500;
+  // The old dialog redrew the plot with the window as it stood, which after a narrow
+  // window at the end of a large buffer reached past the buffer's last cell. The
+  // window is clamped against the new size before the plot is drawn.
+  clampWindow(s);
+  display::redrawPlot(s, l.io);
+  console::drawStatusPanel(s, l.io);
+  l.redrawPending = true;
+}
+
+void stepPortAddress(ScopeState& s) {
+  switch (s.portBase) {
+    case 888:
+      s.portBase = 632;
+      break;
+    case 632:
+      s.portBase = 956;
+      break;
+    default:
+      s.portBase = 888;
+      break;
+  }
+  s.portStatus = saturate16(std::int64_t{s.portBase} + 1);
+  s.portControl = saturate16(std::int64_t{s.portBase} + 2);
+}
+
+void hostClockDialog(Loop& l) {
+  console::showMessage(l.s, l.io, "Enter a value for the HOST clock (1-99 seconds) : ");
+  std::string text;
+  console::editLine(l.s, l.io, 2, text);
+  l.s.hostClockSeconds = clockTextValue(text);
+  console::showMessage(l.s, l.io, "");
+}
+
+void stopModeWarning(Loop& l) {
+  if (!l.s.current.stopMode) return;
+  l.io.speaker.beep();
+  console::showMessage(l.s, l.io,
+                       "WARNING-Data may not be valid when retrieving in STOP mode. "
+                       "Press any key...");
+  pollKey(l.io);
+  console::showMessage(l.s, l.io, "");
+}
+
+void fileList(Loop& l) {
+  auto& scr = l.io.screen;
+  scr.setTextViewport(35, 43);
+  scr.setTextColour(l.s.labelColour);
+  scr.clearTextViewport();
+  l.io.files.listFiles("*.WAV");
+  scr.printText("Press any key...");
+  pollKey(l.io);
+  scr.clearTextViewport();
+  scr.resetTextViewport();
+  scr.setTextColour(l.s.normalColour);
+}
+
+// Home, End and the four arrow keys, by the key's tail; false when none matches.
+bool extendedKey(Loop& l, std::string_view tail) {
+  ScopeState& s = l.s;
+  if (tail == "G") {
+    s.windowStart = 0;
+    l.redrawPending = true;
+  } else if (tail == "O") {
+    s.windowStart = saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
+    l.redrawPending = true;
+  } else if (tail == "K" || tail == "M") {
+    s.current.timePerSample = tail == "K" ? walkUp(timeStepTable, s.current.timePerSample)
+                                          : walkDown(timeStepTable, s.current.timePerSample);
+    storeCurrentSettings(s);
+    console::drawTimeLabels(s, l.io);
+  } else if (tail == "H" || tail == "P") {
+    s.current.fullScaleVolts = tail == "H" ? walkUp(voltsStepTable, s.current.fullScaleVolts)
+                                           : walkDown(voltsStepTable, s.current.fullScaleVolts);
+    storeCurrentSettings(s);
+    console::drawStatusPanel(s, l.io);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+Next commandKey(Loop& l, const std::string& key) {
+  ScopeState& s = l.s;
+  platform::Platform& io = l.io;
+  if (key == "Q") return Next::Quit;
+  if (key == kEnter) {
+    display::redrawPlot(s, io);
+    return Next::Outer;
+  }
+  if (key == "W") {
+    stepTraceState(s);
+    loadCurrentSettings(s);
+    console::drawStatusPanel(s, io);
+    display::redrawPlot(s, io);
+    return Next::Outer;
+  }
+  if (key == "B") {
+    bufferSizeDialog(l);
+    return Next::Inner;
+  }
+  if (key == "G") {
+    toggle(s.graticuleOn);
+    display::redrawPlot(s, io);
+    return Next::Outer;
+  }
+  if (key == "+") {
+    widenWindow(l);
+    return Next::Inner;
+  }
+  if (key == "-") {
+    narrowWindow(l);
+    return Next::Inner;
+  }
+  if (key == "," || key == "<") {
+    moveStart(l, -50);
+    return Next::Inner;
+  }
+  if (key == "." || key == ">") {
+    moveStart(l, 50);
+    return Next::Inner;
+  }
+  if (key == "A") {
+    stepPortAddress(s);
+    console::drawStatusPanel(s, io);
+    return Next::Inner;
+  }
+  if (key == "C") {
+    hostClockDialog(l);
+    console::drawStatusPanel(s, io);
+    return Next::Inner;
+  }
+  if (key == "R") {
+    stopModeWarning(l);
+    adapter::retrieveData(s, io);
+    return Next::Outer;
+  }
+  if (key == "O" || key == "U") {
+    s.windowStart = 0;
+    adapter::runAcquisition(s, io, key == "O");
+    return key == "O" ? Next::Outer : Next::Inner;
+  }
+  if (key == "T") {
+    toggle(s.hostTrigger);
+    console::drawStatusPanel(s, io);
+    return Next::Inner;
+  }
+  if (key == "M") {
+    toggle(s.current.stopMode);
+    console::drawStatusPanel(s, io);
+    return Next::Inner;
+  }
+  if (key == "L") {
+    files::loadWaveform(s, io);
+    storeCurrentSettings(s);
+    console::showMessage(s, io, "");
+    display::redrawPlot(s, io);
+    return Next::Outer;
+  }
+  if (key == "S") {
+    files::saveWaveform(s, io);
+    return Next::Inner;
+  }
+  if (key == "F") {
+    fileList(l);
+    return Next::Outer;
+  }
+  if (key == "]") {
+    moveStart(l, s.windowSamples);
+    return Next::Inner;
+  }
+  if (key == "[") {
+    moveStart(l, -s.windowSamples);
+    return Next::Inner;
+  }
+  if (key == "P") {
+    print::printScreen(s, io);
+    io.files.closeFiles();
+    return Next::Inner;
+  }
+  if (key == "E") {
+    files::exportAscii(s, io);
+    return Next::Inner;
+  }
+  if (key == "D") adapter::runDataLogging(s, io);
+  // D, and every key bound to nothing, go on at the inner level.
+  return Next::Inner;
+}
+
+}  // namespace
+
+void clampWindow(ScopeState& s) {
+  const int last = s.current.bufferLast;
+  if (last - s.windowSamples < s.windowStart)
+    s.windowStart = saturate16(std::int64_t{last} - s.windowSamples);
+  if (s.windowStart < 0) s.windowStart = 0;
+  if (last < s.windowSamples) s.windowSamples = 500;
+  if (s.windowSamples < 50) s.windowSamples = 500;
+}
+
+std::int16_t clockTextValue(std::string_view text) {
+  std::string t;
+  for (char c : text)
+    if (c != '\0') t += c;  // NUL bytes count for nothing, as in a number field
+  std::size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  double value = 0.0;
+  double scale = 0.0;  // 0 before the point, then 0.1, 0.01, …
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (scale == 0.0) {
+        value = value * 10.0 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale /= 10.0;
+      }
+    } else if (c == '.' && scale == 0.0) {
+      scale = 0.1;
+    } else {
+      break;
+    }
+  }
+  return saturate16(std::nearbyint(negative ? -value : value));
+}
+
 void commandLoop(ScopeState& s, platform::Platform& io) {
+  Loop l{s, io};
   s.errorFlag = kFalse;
-  io.screen.setTextColour(s.normalColour);
-  io.screen.setTextGrid(43);
-  io.screen.clearScreen();
+  s.windowStart = 0;
+  console::drawScreenFrame(s, io);
+  s.portStatus = saturate16(std::int64_t{s.portBase} + 1);
+  s.portControl = saturate16(std::int64_t{s.portBase} + 2);
+  display::redrawPlot(s, io);
+
+  Next next = Next::Outer;
   for (;;) {
-    std::string key = platform::upperCase(io.keys.waitKey());
-    if (key == "Q") return;
+    if (next == Next::Outer) {
+      console::drawMenuPanel(s, io);
+      l.redrawPending = true;
+      console::showMessage(s, io, "");
+      console::drawStatusPanel(s, io);
+    }
+    adapter::setIdleLines(s, io);
+    clampWindow(s);
+    storeCurrentSettings(s);
+    if (l.redrawPending) {
+      display::drawWindowBar(s, io);
+      console::drawTimeLabels(s, io);
+    }
+    l.redrawPending = false;
+    // A closed window or a signal ends the program as Q does.
+    if (io.keys.quitRequested()) return;
+    const std::string key = pollKey(io);
+    if (extendedKey(l, std::string_view(key).substr(key.empty() ? 0 : 1))) {
+      next = Next::Inner;
+      continue;
+    }
+    next = commandKey(l, platform::upperCase(key));
+    if (next == Next::Quit) return;
   }
 }
 

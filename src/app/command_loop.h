@@ -1,5 +1,8 @@
-// The one-key command loop: draws the screen and runs commands until Q.
+// The one-key command loop: draws the screen, then reads one key at a time and runs
+// the command bound to it until Q (or a quit request from the window or a signal).
 #pragma once
+
+#include <string_view>
 
 #include "app/scope_state.h"
 #include "platform/platform.h"
@@ -7,5 +10,17 @@
 namespace fenk::app {
 
 void commandLoop(ScopeState& s, platform::Platform& io);
+
+// The inner level's clamps of the window against current.bufferLast, in their order:
+// the start against the size as it stands, then the start against 0, then the size
+// (500 when it exceeds the buffer or is below 50). The start is checked with the size
+// as it stood, so a size below 50 (which no key produces) can leave a start that the
+// reset size of 500 carries past bufferLast; every other window ends up inside.
+void clampWindow(ScopeState& s);
+
+// The host clock as typed: a decimal number (sign, digits, point) read from the start
+// of the text, rounded to the nearest integer, ties to even, and saturated to 16 bits;
+// text without a leading number gives 0.
+std::int16_t clockTextValue(std::string_view text);
 
 }  // namespace fenk::app

@@ -1,5 +1,7 @@
-// The fixed screen: banner, frames of the plot and status panels, and the menu panel,
-// each drawn on both pages.
+// The fixed screen: the plot frame, the four panel boxes on the right with the
+// banner, and the menu panel with the status labels. Everything is drawn into both
+// display pages (page 1 while page 0 stays shown), so that whichever page is shown
+// the fixed picture is complete.
 #pragma once
 
 #include "app/scope_state.h"
@@ -7,7 +9,13 @@
 
 namespace fenk::console {
 
+// Text colour normalColour, the 80 × 43 grid, the drawing page cleared, then the
+// five outlines and the banner on both pages. Leaves accentColour as text colour
+// and page 0 drawn and shown.
 void drawScreenFrame(app::ScopeState& s, platform::Platform& io);
+// The one-key menu (rows 35 … 41) and the status labels (column 65) on both pages.
+// Depends on nothing but the colour roles. Leaves labelColour as text colour and
+// page 0 drawn and shown.
 void drawMenuPanel(app::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::console

@@ -1,10 +1,13 @@
-// PortBus: byte access to the I/O ports. The graphics controller pair 0x3CE/0x3CF
-// goes to the screen model's read-map select; the three parallel-port bases (888,
-// 632, 956) go to the port device chosen by FENK_PORT (the simulated adapter by
-// default, or a ppdev device); every other address is a plain register that reads
-// back what was last written.
+// PortBus: byte access to the I/O ports, and the one place that routes them and
+// writes the access log. The graphics controller pair 0x3CE/0x3CF goes to the screen
+// model's read-map select and is not logged; the three registers of each of the
+// three parallel-port bases (888, 632, 956) go to the port device chosen by FENK_PORT
+// (the simulated adapter by default, or a ppdev device); every other address is a
+// plain register that reads back what was last written. Every access other than the
+// graphics controller's is logged when FENK_PORT_LOG names a file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +15,11 @@
 namespace fenk::platform {
 
 class ScreenModel;
+class SimulatedAdapter;
+class PpdevCalls;
+
+// The base addresses of LPT1, LPT2 and MDPA.
+inline constexpr std::array<int, 3> kParallelBases = {888, 632, 956};
 
 class PortBus {
  public:
@@ -20,13 +28,26 @@ class PortBus {
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
 
-  // Chooses the parallel-port devices from FENK_PORT ("sim", a ppdev path, or a list
-  // mapping base addresses to devices) and opens the access log (FENK_PORT_LOG, "" for
-  // none). False with a message when a device cannot be opened or claimed.
+  // Chooses the parallel-port devices from FENK_PORT and opens the access log
+  // (FENK_PORT_LOG, "" for none). The setting is "sim" (or empty), one ppdev device
+  // path that serves all three bases, or a comma-separated list of base=device
+  // entries ("888=/dev/parport0,956=sim", bases in decimal or 0x hexadecimal) where
+  // bases left out are simulated. False with a message when the setting is malformed
+  // or a device cannot be opened or claimed; the bus is then all simulated. A ppdev
+  // device is claimed until the bus goes.
   bool configure(const std::string& portSetting, const std::string& logPath, std::string& error);
+  // The same with the system calls of the ppdev backend replaced.
+  bool configure(const std::string& portSetting, const std::string& logPath, std::string& error,
+                 PpdevCalls& calls);
 
   std::uint8_t portIn(int port);
   void portOut(int port, int value);
+
+  // The simulated adapter behind a base address, or null when a device serves it
+  // (or the address is no parallel-port base).
+  SimulatedAdapter* simulatedAdapter(int base);
+  // Puts every logged access into the log file.
+  void flushLog();
 
   struct Impl;
   Impl& impl() { return *impl_; }

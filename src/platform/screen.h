@@ -51,7 +51,8 @@ class Screen {
   int cursorRow();
   // The cursor's column; 1 while the cursor stands past column 80.
   int cursorColumn() const { return column_ > kTextColumns ? 1 : column_; }
-  // The raw cursor column (81 past the end of a row), for tests.
+  // The raw cursor (column 81 past the end of a row), for tests; no pending new line is made.
+  int rawCursorRow() const { return row_; }
   int rawCursorColumn() const { return column_; }
   int viewportTop() const { return top_; }
   int viewportBottom() const { return bottom_; }

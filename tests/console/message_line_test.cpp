@@ -15,7 +15,8 @@ TEST(MessageLine, CentringColumnRoundsHalvesToEven) {
   struct Case {
     std::size_t length;
     int column;
-  } cases[] = {{0, 40}, {18, 31}, {19, 30}, {25, 28}, {29, 26}, {14, 33}, {75, 2}, {76, 2}, {78, 1}};
+  } cases[] = {{0, 40},  {18, 31}, {19, 30}, {25, 28}, {29, 26},
+               {14, 33}, {75, 2},  {76, 2},  {78, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(centringColumn(c.length), c.column);
@@ -67,7 +68,9 @@ struct EditCase {
   int tones;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LineEditor : public testing::TestWithParam<EditCase> {};
 
@@ -90,12 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditor,
     testing::Values(
         EditCase{"typed", {"a", "B", "1", kEnter}, 8, "aB1", 0},
-        EditCase{"ninth refused", {"1", "2", "3", "4", "5", "6", "7", "8", "9", kBs, kEnter}, 8, "1234567", 1},
+        EditCase{"ninth refused",
+                 {"1", "2", "3", "4", "5", "6", "7", "8", "9", kBs, kEnter},
+                 8,
+                 "1234567",
+                 1},
         EditCase{"escape drops all", {"a", "b", kEsc}, 8, "", 0},
         EditCase{"backspace on empty", {kBs, kBs, "x", kEnter}, 8, "x", 0},
         EditCase{"control codes taken as typed", {"\t", "z", kEnter}, 2, "\tz", 0},
         // An extended key adds two bytes but one position; the text keeps n bytes.
-        EditCase{"extended key", {"a", std::string("\0H", 2), kEnter}, 8, std::string("a\0", 2), 0}),
+        EditCase{
+            "extended key", {"a", std::string("\0H", 2), kEnter}, 8, std::string("a\0", 2), 0}),
     [](const auto& p) {
       std::string n = p.param.name;
       for (char& ch : n)

@@ -1,0 +1,85 @@
+// The simulated adapter's line watcher and status bit.
+#include "platform/ports/port_sim.h"
+
+#include <chrono>
+
+namespace fenk::platform {
+
+namespace {
+
+constexpr std::uint8_t kD1 = 0x02, kD2 = 0x04, kD5 = 0x20, kD6 = 0x40, kD7 = 0x80;
+constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but ERROR (bit 3)
+constexpr std::uint8_t kStatusReady = 0x08;
+
+std::int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
+  return !(before & mask) && (after & mask);
+}
+bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
+  return (before & mask) && !(after & mask);
+}
+
+}  // namespace
+
+SimulatedAdapter::SimulatedAdapter(std::function<std::int64_t()> clock_ms)
+    : clock_ms_(clock_ms ? std::move(clock_ms) : std::function<std::int64_t()>(steadyMs)) {}
+
+std::uint8_t SimulatedAdapter::read(int reg) {
+  switch (reg) {
+    case kDataRegister:
+      return data_;
+    case kControlRegister:
+      return control_;
+    default:
+      break;
+  }
+  if (armed_ && !ready_) {
+    if (emptyReads_ >= timing_.answerReads && clock_ms_() - armedAt_ms_ >= timing_.answer_ms)
+      ready_ = true;
+    else
+      ++emptyReads_;
+  }
+  return ready_ ? kStatusIdle | kStatusReady : kStatusIdle;
+}
+
+void SimulatedAdapter::write(int reg, std::uint8_t value) {
+  if (reg == kDataRegister) {
+    const std::uint8_t before = data_;
+    data_ = value;
+    dataEdges(before, value);
+  } else if (reg == kControlRegister) {
+    control_ = value;
+  }
+}
+
+void SimulatedAdapter::arm() {
+  armed_ = true;
+  ready_ = false;
+  armedAt_ms_ = clock_ms_();
+  emptyReads_ = 0;
+}
+
+void SimulatedAdapter::dataEdges(std::uint8_t before, std::uint8_t after) {
+  if (rose(before, after, kD7)) {
+    if (armed_) ++stops_;
+    armed_ = false;
+    ready_ = false;
+  }
+  // D7 must have been low before as well: the write that lowers D6 and D7 together
+  // only prepares the cycle.
+  if (fell(before, after, kD6) && !(before & kD7) && !(after & kD7) && (after & kD1)) {
+    ++cycleStarts_;
+    arm();
+  }
+  if (rose(before, after, kD5)) {
+    ++triggers_;
+    if (armed_) arm();
+  }
+  if (rose(before, after, kD2)) ++clockPulses_;
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,65 @@
+// SimulatedAdapter: a stand-in for the adapter on a parallel port, so that every
+// acquisition sequence runs without hardware. It watches the edges the host makes on
+// the data lines and drives status bit 3 the way the acquisition sequences wait for:
+//
+//   cycle start   D6 falls while D1 is high and D7 stays low: the adapter is armed
+//   trigger       D5 rises while armed: the arming starts again from this moment
+//   ready         armed for the answer time: status bit 3 is set and stays set
+//   stop          D7 rises (retrieval handshake, idle state): disarmed, bit 3 clear
+//   clock         D2 rises: one host-clock pulse of data logging (counted only)
+//
+// The data and control registers read back what was last written (they start at
+// 0x00 and 0x0C, a PC printer port after its reset); the status register reads 0x77,
+// or 0x7F while bit 3 is set; writes to it are ignored.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/ports/port_device.h"
+
+namespace fenk::platform {
+
+// When the armed adapter answers: once answer_ms have passed since arming and at
+// least answerReads status reads have come up empty; both 0 answers at the first read.
+struct SimTiming {
+  std::int64_t answer_ms = 2;
+  int answerReads = 0;
+};
+
+class SimulatedAdapter final : public PortDevice {
+ public:
+  // `clock_ms` is a monotonic millisecond count; the host's steady clock when empty.
+  explicit SimulatedAdapter(std::function<std::int64_t()> clock_ms = {});
+
+  std::uint8_t read(int reg) override;
+  void write(int reg, std::uint8_t value) override;
+
+  void setTiming(SimTiming timing) { timing_ = timing; }
+  bool armed() const { return armed_; }
+  bool ready() const { return ready_; }
+  // What the adapter has seen since it was made.
+  int cycleStarts() const { return cycleStarts_; }
+  int triggers() const { return triggers_; }
+  int clockPulses() const { return clockPulses_; }
+  int stops() const { return stops_; }
+
+ private:
+  void dataEdges(std::uint8_t before, std::uint8_t after);
+  void arm();
+
+  std::function<std::int64_t()> clock_ms_;
+  SimTiming timing_;
+  std::uint8_t data_ = 0x00;
+  std::uint8_t control_ = 0x0C;
+  bool armed_ = false;
+  bool ready_ = false;
+  std::int64_t armedAt_ms_ = 0;
+  int emptyReads_ = 0;
+  int cycleStarts_ = 0;
+  int triggers_ = 0;
+  int clockPulses_ = 0;
+  int stops_ = 0;
+};
+
+}  // namespace fenk::platform

@@ -1,0 +1,283 @@
+// The acquisition sequences against the simulated adapter: the order of the line
+// operations in one shot and update mode, START and STOP mode, with and without
+// the host trigger, ESC before the status line is set; the page flips and activity
+// marks of update mode; data logging on a clock the test moves; and the messages
+// that refuse a run.
+#include "adapter/acquisition.h"
+
+#include <gtest/gtest.h>
+
+#include "adapter/adapter_rig.h"
+#include "adapter/port_lines.h"
+
+namespace fenk::adapter {
+namespace {
+
+const std::string kEsc = "\x1b";
+
+void fillActive(app::ScopeState& s, std::int16_t v) {
+  std::fill(s.ch1Samples.begin(), s.ch1Samples.end(), v);
+}
+
+bool allZero(const app::SampleBuffer& b) {
+  return std::all_of(b.begin(), b.end(), [](std::int16_t v) { return v == 0; });
+}
+
+struct RunCase {
+  const char* name;
+  bool stopMode;
+  bool hostTrigger;
+  bool oneShot;
+  std::vector<std::string> keys;
+  std::string ops;         // the line operations the port must see, in order
+  std::int64_t waited_ms;  // the STOP-mode holds
+};
+
+TEST(Acquisition, RunsTheLineOperationsInOrder) {
+  const RunCase cases[] = {
+      {"START one shot", false, false, true, {}, "cycle status D1D7 AF  AF D1D7 AF  AF idle", 0},
+      {"START one shot, host trigger",
+       false,
+       true,
+       true,
+       {},
+       "cycle D3D5 status D1D7 AF  AF D1D7 AF  AF idle",
+       0},
+      {"STOP one shot", true, false, true, {}, "cycle D3D5 status D1D7  AF idle", 1000},
+      {"STOP one shot, host trigger",
+       true,
+       true,
+       true,
+       {},
+       "cycle D3D5 D3D5 status D1D7  AF idle",
+       2000},
+      {"START update, two passes",
+       false,
+       false,
+       false,
+       {"a", "b", kEsc},
+       "cycle  status D1D7 AF cycle  status D1D7 AF cycle  AF D1D7 AF  AF idle",
+       0},
+      {"START update, host trigger",
+       false,
+       true,
+       false,
+       {"a", "b", kEsc},
+       "cycle D3D5  status D1D7 AF cycle D3D5  status D1D7 AF cycle D3D5  AF D1D7 AF  AF idle",
+       0},
+      {"STOP update",
+       true,
+       false,
+       false,
+       {"a", "b", kEsc},
+       "cycle D3D5  status D1D7 cycle D3D5  status D1D7 cycle D3D5  AF idle",
+       0},
+      {"STOP update, host trigger: once per pass",
+       true,
+       true,
+       false,
+       {"a", kEsc},
+       "cycle D3D5 D3D5  status D1D7 cycle D3D5  AF idle",
+       0},
+      {"ESC first, START one shot: the exit still retrieves",
+       false,
+       false,
+       true,
+       {kEsc},
+       "cycle  AF D1D7 AF  AF idle",
+       0},
+      {"ESC first, STOP update", true, false, false, {kEsc}, "cycle D3D5  AF idle", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::AdapterRig rig;
+    rig.s.current.stopMode = c.stopMode ? app::kTrue : app::kFalse;
+    rig.s.hostTrigger = c.hostTrigger ? app::kTrue : app::kFalse;
+    fillActive(rig.s, 9);
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    for (const auto& k : c.keys) rig.io->keys.pushKey(k);
+    runAcquisition(rig.s, *rig.io, c.oneShot);
+    EXPECT_EQ(rig.log(), test::expectedLog(c.ops));
+    EXPECT_EQ(rig.time->ms, c.waited_ms);
+    EXPECT_TRUE(allZero(rig.s.ch1Samples));
+    EXPECT_EQ(rig.s.windowStart, c.stopMode ? 32766 - 500 : 0);
+    EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
+    EXPECT_EQ(rig.io->screen.model().drawPage(), 0);
+    EXPECT_EQ(rig.io->screen.model().shownPage(), 0);
+    EXPECT_FALSE(rig.sim().armed()) << "the lines end idle";
+  }
+}
+
+TEST(Acquisition, PollsKeysAndStatusUntilTheAdapterAnswers) {
+  // The adapter answers at the fourth read; the keys pressed meanwhile are consumed.
+  const auto slow = [](test::AdapterRig& r) { r.sim().setTiming({0, 3}); };
+  test::AdapterRig rig;
+  slow(rig);
+  fillActive(rig.s, 1);
+  setIdleLines(rig.s, *rig.io);
+  rig.log();
+  rig.keys({"1", "2", "3", "4", kEsc});
+  runAcquisition(rig.s, *rig.io, false);
+  const auto log = rig.log();
+  EXPECT_EQ(log, test::expectedLog(
+                     "cycle status status status status D1D7 AF cycle  AF D1D7 AF AF idle", slow));
+  EXPECT_NE(std::find(log.begin(), log.end(), "in 0x379 0x77 x3"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "in 0x379 0x7F"), log.end());
+}
+
+TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
+  test::AdapterRig rig;
+  rig.s.activeChannel = 2;
+  rig.s.ch2Samples[5] = 200;
+  std::vector<std::pair<std::string, std::string>> marks;  // row 43 of pages 0 and 1
+  rig.video->onPresent = [&](const platform::ScreenModel&) {
+    if (marks.empty()) marks.emplace_back(rig.rowText(43, 0), rig.rowText(43, 1));
+  };
+  rig.keys({"a", "b", "c", kEsc});
+  runAcquisition(rig.s, *rig.io, false);
+  // Seen at each key poll: pass 1 with page 0 shown, then the finished page shown
+  // while the other is drawn, alternately.
+  EXPECT_EQ(rig.video->pages, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 0}}));
+  EXPECT_EQ(rig.s.ch2Samples[5], 0) << "channel 2 is the one cleared";
+  ASSERT_EQ(marks.size(), 1u);
+  // The mark in column 1, the message centred from column 26.
+  const std::string gap(24, ' ');
+  const std::string message = "Press ESC to finish updating.";
+  EXPECT_EQ(marks[0].first, "\\" + gap + message);
+  EXPECT_EQ(marks[0].second, "/" + gap + message);
+  // After the run page 0's message line is empty; page 1 keeps its copy.
+  EXPECT_EQ(rig.rowText(43, 0), "");
+  EXPECT_EQ(rig.rowText(43, 1), "/" + gap + message);
+}
+
+TEST(Acquisition, StopModeNeedsTheLargestBuffer) {
+  test::AdapterRig rig;
+  rig.s.current.stopMode = app::kTrue;
+  rig.s.current.bufferLast = 16383;
+  rig.s.windowStart = 77;
+  fillActive(rig.s, 4);
+  rig.log();
+  std::string shown;
+  rig.video->onPresent = [&](const platform::ScreenModel&) { shown = rig.rowText(43, 0); };
+  rig.keys({"x", "y"});
+  runAcquisition(rig.s, *rig.io, true);
+  EXPECT_EQ(rig.sound->events, std::vector<std::string>{"beep"});
+  EXPECT_EQ(shown, std::string(3, ' ') +
+                       "Stop mode will only work with a 32KB buffer size. Select 'B' to change.");
+  EXPECT_EQ(rig.rowText(43, 0), "");
+  EXPECT_TRUE(rig.log().empty()) << "the port is not touched";
+  EXPECT_EQ(rig.s.ch1Samples[100], 4);
+  EXPECT_EQ(rig.s.windowStart, 77);
+  EXPECT_EQ(rig.io->keys.readKey(), "y") << "one key ends the message";
+}
+
+TEST(Acquisition, RetrieveDataReArmsOnlyInStartMode) {
+  test::AdapterRig rig;
+  setIdleLines(rig.s, *rig.io);
+  rig.log();
+  retrieveData(rig.s, *rig.io);
+  EXPECT_EQ(rig.log(), test::expectedLog("D1D7 AF"));
+  rig.s.current.stopMode = app::kTrue;
+  retrieveData(rig.s, *rig.io);
+  EXPECT_EQ(rig.log().size(), 4u) << "no re-arm in STOP mode";
+}
+
+struct LoggingCase {
+  const char* name;
+  int clock_s;
+  int bufferLast;
+  bool stopMode;
+  bool hostTrigger;
+  std::vector<std::pair<std::int64_t, std::string>> keysAt;
+  std::string ops;
+  std::int64_t ends_ms;
+  int logged;
+};
+
+TEST(DataLogging, LogsOneSamplePerClockPeriodUntilFullOrEsc) {
+  const LoggingCase cases[] = {
+      {"full after bufferLast samples", 2, 3, false, false, {}, "cycle D2 D2 D2  D1D7 AF", 6000, 3},
+      {"ESC cuts the wait short and ends",
+       2,
+       10,
+       false,
+       false,
+       {{3500, kEsc}},
+       "cycle D2 D2  D1D7 AF",
+       3500,
+       2},
+      {"another key cuts one wait short only",
+       2,
+       3,
+       false,
+       false,
+       {{1000, "k"}},
+       "cycle D2 D2 D2  D1D7 AF",
+       5000,
+       3},
+      {"host trigger after the cycle start",
+       1,
+       2,
+       false,
+       true,
+       {},
+       "cycle D3D5 D2 D2  D1D7 AF",
+       2000,
+       2},
+      {"STOP mode: any buffer, the trigger held a second, no re-arm",
+       1,
+       2,
+       true,
+       true,
+       {},
+       "cycle D3D5 D2 D2  D1D7",
+       3000,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::AdapterRig rig;
+    rig.s.hostClockSeconds = static_cast<std::int16_t>(c.clock_s);
+    rig.s.current.bufferLast = static_cast<std::int16_t>(c.bufferLast);
+    rig.s.current.stopMode = c.stopMode ? app::kTrue : app::kFalse;
+    rig.s.hostTrigger = c.hostTrigger ? app::kTrue : app::kFalse;
+    fillActive(rig.s, 3);
+    for (const auto& [ms, key] : c.keysAt) rig.keyAt(ms, key);
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    runDataLogging(rig.s, *rig.io);
+    EXPECT_EQ(rig.log(), test::expectedLog(c.ops));
+    EXPECT_EQ(rig.time->ms, c.ends_ms);
+    EXPECT_EQ(rig.sim().clockPulses(), c.logged);
+    EXPECT_TRUE(allZero(rig.s.ch1Samples));
+    EXPECT_EQ(rig.s.current.timePerSample, app::Fixed4::fromInt(c.clock_s * 1000));
+    EXPECT_EQ(rig.s.ch1Settings, rig.s.current);
+    EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
+    // The last count stays on page 1; page 0's message line ends empty.
+    const std::string count = "Number of samples logged : " + std::to_string(c.logged);
+    EXPECT_EQ(rig.rowText(43, 1), std::string(25, ' ') + count);
+    EXPECT_EQ(rig.rowText(43, 0), "");
+  }
+}
+
+TEST(DataLogging, NeedsAClockRate) {
+  test::AdapterRig rig;
+  rig.s.current.timePerSample = app::Fixed4::fromRaw(50);
+  fillActive(rig.s, 6);
+  rig.log();
+  std::string shown;
+  rig.video->onPresent = [&](const platform::ScreenModel&) { shown = rig.rowText(43, 0); };
+  rig.keys({"z"});
+  runDataLogging(rig.s, *rig.io);
+  EXPECT_EQ(shown, std::string(5, ' ') +
+                       "Must select a clock rate first. Select option 'C'. Press any key...");
+  EXPECT_EQ(rig.rowText(43, 0), "");
+  EXPECT_TRUE(rig.log().empty());
+  EXPECT_EQ(rig.s.ch1Samples[0], 6);
+  EXPECT_EQ(rig.s.current.timePerSample, app::Fixed4::fromRaw(50));
+  EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace fenk::adapter

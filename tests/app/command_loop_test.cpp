@@ -1,0 +1,466 @@
+// The command loop driven by queued keys: the walks, the window keys and clamps, the
+// trace-state cycle, the dialogs, the port step, the toggles, Q and the keys bound to
+// nothing; and the whole start screen on both pages.
+#include "app/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/error_trap.h"
+#include "display/plot_frame.h"
+#include "support/test_platform.h"
+
+namespace fenk::app {
+namespace {
+
+using test::TestRig;
+
+const std::string kHome("\0G", 2), kEnd("\0O", 2), kLeft("\0K", 2), kRight("\0M", 2), kUp("\0H", 2),
+    kDown("\0P", 2);
+const std::string kEsc = "\x1b", kEnter = "\r";
+
+std::vector<std::string> repeat(const std::string& key, int n) {
+  return std::vector<std::string>(n, key);
+}
+
+// Runs the loop over `keys` followed by Q.
+void run(TestRig& rig, std::vector<std::string> keys) {
+  for (auto& k : keys) rig.io->keys.pushKey(k);
+  rig.io->keys.pushKey("Q");
+  commandLoop(rig.s, *rig.io);
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// ---- Window keys and clamps ----
+
+struct WindowCase {
+  const char* name;
+  std::int16_t bufferLast;
+  std::vector<std::string> keys;  // an ignored key (ESC) ends each script, so the clamps run
+  std::int16_t windowStart;
+  std::int16_t windowSamples;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowKeys : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowKeys, MoveAndResizeTheWindowInsideTheBuffer) {
+  const auto& c = GetParam();
+  TestRig rig;
+  rig.s.current.bufferLast = c.bufferLast;
+  run(rig, c.keys + std::vector<std::string>{kEsc});
+  EXPECT_EQ(rig.s.windowStart, c.windowStart);
+  EXPECT_EQ(rig.s.windowSamples, c.windowSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLoop, WindowKeys,
+    testing::Values(
+        WindowCase{"PlusFirstStepIs500", 32766, {"+"}, 0, 1000},
+        WindowCase{"PlusStopsAt65x500On32K", 32766, repeat("+", 70), 0, 32500},
+        WindowCase{"PlusStopsAt4000On4K", 4095, repeat("+", 12), 0, 4000},
+        WindowCase{"PlusBelow500StepsBy50", 32766, repeat("-", 3) + repeat("+", 1), 0, 400},
+        WindowCase{"MinusFrom500Gives450", 32766, {"-"}, 0, 450},
+        WindowCase{"MinusStopsAt50", 32766, repeat("-", 12), 0, 50},
+        WindowCase{"MinusAbove500StepsBy500", 32766, repeat("+", 3) + repeat("-", 1), 0, 1500},
+        WindowCase{"FineLeftAtZeroClampsToZero", 32766, {"<"}, 0, 500},
+        WindowCase{"CommaActsAsLess", 32766, {">", ">", ","}, 50, 500},
+        WindowCase{"FineRightSteps50", 32766, {">", "."}, 100, 500},
+        WindowCase{"FineLeftBelowZeroAfterEnd", 4095,
+                   repeat("-", 9) + std::vector<std::string>{kEnd} + repeat("[", 80) +
+                       std::vector<std::string>{"<"},
+                   0, 50},
+        WindowCase{"EndOn4K", 4095, {kEnd}, 3595, 500},
+        WindowCase{"CloseBracketAfterEndIsClampedBack", 4095, {kEnd, "]"}, 3595, 500},
+        WindowCase{"CloseBracketStepsAWindow", 32766, {"]", "]"}, 1000, 500},
+        WindowCase{"OpenBracketAtZeroClamps", 32766, {"["}, 0, 500},
+        WindowCase{"HomeAfterEnd", 32766, {kEnd, kHome}, 0, 500},
+        WindowCase{"EndWithNarrowWindow", 32766, repeat("-", 9) + std::vector<std::string>{kEnd},
+                   32716, 50},
+        WindowCase{"WideWindowOn32KEnd", 32766, repeat("+", 70) + std::vector<std::string>{kEnd},
+                   266, 32500}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CommandLoop, ClampsRunInOrderWithTheSizeAsItStood) {
+  struct Case {
+    std::int16_t bufferLast, start, samples;
+    std::int16_t wantStart, wantSamples;
+  } cases[] = {
+      {4095, 3600, 500, 3595, 500},  // start against the size
+      {4095, -30, 500, 0, 500},      // start against 0
+      {4095, 100, 5000, 0, 500},     // 4095 − 5000 < 100: start −905, then 0; size too big
+      {4095, 3000, 20, 3000, 500},   // size below 50 reset after the start was checked
+      {4095, 4080, 20, 4075, 500},   // the start was clamped with the size 20
+      {32767, 32767, 32767, 0, 32767},
+      {-32768, 0, 32767, 0, 500},  // nonsense from a test state: no overflow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bufferLast << " " << c.start << " " << c.samples);
+    ScopeState s;
+    s.current.bufferLast = c.bufferLast;
+    s.windowStart = c.start;
+    s.windowSamples = c.samples;
+    clampWindow(s);
+    EXPECT_EQ(s.windowStart, c.wantStart);
+    EXPECT_EQ(s.windowSamples, c.wantSamples);
+  }
+}
+
+// ---- Walks ----
+
+TEST(CommandLoop, ArrowKeysWalkTheStepTables) {
+  struct Case {
+    std::string key;
+    std::int64_t timeRaw;
+    std::int16_t volts;
+    std::int64_t wantTimeRaw;
+    std::int16_t wantVolts;
+  } cases[] = {
+      {kLeft, 10, 1, 20, 1},           // 0.001 → 0.002
+      {kLeft, 5000, 1, 10000, 1},      // 0.5 → 1.0
+      {kLeft, 10000, 1, 10000, 1},     // 1.0 stays
+      {kLeft, 50000000, 1, 10000, 1},  // 5 × 1000 is no entry: 1.0
+      {kRight, 10000, 1, 5000, 1},     // 1.0 → 0.5
+      {kRight, 10, 1, 10, 1},          // 0.001 stays
+      {kRight, 50000000, 1, 10, 1},    // no entry: 0.001
+      {kRight, 0, 1, 10, 1},          {kUp, 10, 2, 10, 5},   {kUp, 10, 50, 10, 50},
+      {kUp, 10, 3, 10, 50},                                                          // no entry: 50
+      {kDown, 10, 10, 10, 5},         {kDown, 10, 1, 10, 1}, {kDown, 10, 3, 10, 1},  // no entry: 1
+      {kDown, 10, 32767, 10, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.key[1]) << " " << c.timeRaw << " " << c.volts);
+    TestRig rig;
+    rig.s.current.timePerSample = Fixed4::fromRaw(c.timeRaw);
+    rig.s.current.fullScaleVolts = c.volts;
+    run(rig, {c.key});
+    EXPECT_EQ(rig.s.current.timePerSample.raw(), c.wantTimeRaw);
+    EXPECT_EQ(rig.s.current.fullScaleVolts, c.wantVolts);
+    EXPECT_EQ(rig.s.ch1Settings, rig.s.current);  // stored before the panel is redrawn
+  }
+}
+
+// ---- Trace state ----
+
+TEST(CommandLoop, WStepsTheTraceStateThroughItsCycle) {
+  struct Case {
+    int presses;
+    Flag dual;
+    std::int16_t active;
+  } cases[] = {{1, kFalse, 2}, {2, kTrue, 1}, {3, kTrue, 2}, {4, kFalse, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.presses);
+    TestRig rig;
+    run(rig, repeat("w", c.presses));
+    EXPECT_EQ(rig.s.dualTrace, c.dual);
+    EXPECT_EQ(rig.s.activeChannel, c.active);
+  }
+}
+
+TEST(CommandLoop, WBringsTheOtherChannelsSettingsAndClampsTheWindowAgainstThem) {
+  TestRig rig;
+  rig.s.current.bufferLast = 32766;
+  rig.s.ch2Settings = {20, Fixed4::fromRaw(5000), 4095, kTrue};
+  run(rig, {kEnd, "W", kEsc});
+  EXPECT_EQ(rig.s.current, rig.s.ch2Settings);
+  EXPECT_EQ(rig.s.ch1Settings.bufferLast, 32766);
+  EXPECT_EQ(rig.s.windowStart, 4095 - 500);
+}
+
+TEST(CommandLoop, WLeavesAnUnknownActiveChannelAlone) {
+  TestRig rig;
+  rig.s.activeChannel = 3;
+  run(rig, {"W"});
+  EXPECT_EQ(rig.s.activeChannel, 3);
+  EXPECT_EQ(rig.s.dualTrace, kFalse);
+}
+
+// ---- Buffer-size dialog ----
+
+TEST(CommandLoop, BufferSizeDialog) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::int16_t bufferLast;
+    bool cleared;
+    std::int16_t windowSamples;  // after "+" made it 1000
+  } cases[] = {
+      {"Escape", kEsc, 32766, false, 1000}, {"Five", "5", 32766, true, 500},
+      {"One", "1", 4095, true, 500},        {"Two", "2", 8191, true, 500},
+      {"Three", "3", 16383, true, 500},     {"Four", "4", 32766, true, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRig rig;
+    rig.s.ch1Samples[7] = 77;
+    rig.s.ch2Samples[7] = 88;
+    run(rig, {"+", "b", c.answer});
+    EXPECT_EQ(rig.s.current.bufferLast, c.bufferLast);
+    EXPECT_EQ(rig.s.ch1Settings.bufferLast, c.bufferLast);
+    EXPECT_EQ(rig.s.ch1Samples[7], c.cleared ? 0 : 77);
+    EXPECT_EQ(rig.s.ch2Samples[7], 88);
+    EXPECT_EQ(rig.s.windowSamples, c.windowSamples);
+    EXPECT_EQ(rig.rowText(43), "");  // the prompt is gone
+  }
+}
+
+// ---- Port, clock, toggles ----
+
+TEST(CommandLoop, AStepsThePortAddressRound) {
+  struct Case {
+    std::int16_t from;
+    int presses;
+    std::int16_t to;
+  } cases[] = {{888, 1, 632}, {888, 2, 956}, {888, 3, 888}, {1234, 1, 888}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " ×" << c.presses);
+    TestRig rig;
+    rig.s.portBase = c.from;
+    run(rig, repeat("a", c.presses));
+    EXPECT_EQ(rig.s.portBase, c.to);
+    EXPECT_EQ(rig.s.portStatus, c.to + 1);
+    EXPECT_EQ(rig.s.portControl, c.to + 2);
+  }
+}
+
+TEST(CommandLoop, HostClockDialogReadsTheTypedNumber) {
+  struct Case {
+    std::vector<std::string> typed;
+    std::int16_t seconds;
+  } cases[] = {
+      {{kEsc}, 0},   {{"7", kEnter}, 7}, {{"9", "9", kEnter}, 99}, {{"a", "b", kEnter}, 0},
+      {{kEnter}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.size());
+    TestRig rig;
+    rig.s.hostClockSeconds = 5;
+    run(rig, std::vector<std::string>{"c"} + c.typed);
+    EXPECT_EQ(rig.s.hostClockSeconds, c.seconds);
+    EXPECT_EQ(rig.rowText(43), "");
+    EXPECT_EQ(rig.rowText(33).substr(74),
+              c.seconds > 9 ? "99sec?" : " " + std::to_string(c.seconds) + "sec?");
+  }
+}
+
+TEST(CommandLoop, ClockTextIsReadAsADecimalNumberRoundedHalfToEven) {
+  struct Case {
+    const char* text;
+    std::int16_t value;
+  } cases[] = {{"", 0},   {"7", 7},   {"42", 42}, {"-3", -3},   {".5", 0},
+               {"1.", 1}, {"2.5", 2}, {"3.5", 4}, {"7a", 7},    {"a7", 0},
+               {" 9", 9}, {"+8", 8},  {"-", 0},   {"1.2.3", 1}, {"99999999", 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(clockTextValue(c.text), c.value);
+  }
+}
+
+TEST(CommandLoop, TogglesAndLowerCaseLetters) {
+  TestRig rig;
+  rig.s.graticuleOn = 1;  // from a file: counts as true
+  run(rig, {"g", "T", "m"});
+  EXPECT_EQ(rig.s.graticuleOn, kFalse);
+  EXPECT_EQ(rig.s.hostTrigger, kTrue);
+  EXPECT_EQ(rig.s.current.stopMode, kTrue);
+  TestRig again;
+  run(again, {"G", "G", "t", "t", "M", "M"});
+  EXPECT_EQ(again.s.graticuleOn, kTrue);
+  EXPECT_EQ(again.s.hostTrigger, kFalse);
+  EXPECT_EQ(again.s.current.stopMode, kFalse);
+}
+
+TEST(CommandLoop, RetrieveInStopModeWarnsAndWaitsForAKey) {
+  TestRig rig;
+  run(rig, {"M", "R", "x"});  // "x" answers the warning; Q then ends the loop
+  EXPECT_EQ(rig.sound->events, std::vector<std::string>{"beep"});
+  EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
+
+  TestRig start;
+  run(start, {"R"});
+  EXPECT_TRUE(start.sound->events.empty());
+}
+
+// ---- The start screen ----
+
+// Columns 65 … 79 of a row made of texts at their columns (column 80 holds the boxes'
+// right edges).
+std::string rightPanel(std::initializer_list<std::pair<int, std::string>> parts) {
+  std::string row(15, ' ');
+  for (const auto& [column, text] : parts)
+    row.replace(static_cast<std::size_t>(column - 65), text.size(), text);
+  return row;
+}
+
+TEST(CommandLoop, StartScreenOnBothPages) {
+  TestRig rig;
+  run(rig, {});
+  const std::string mu = "\xE6s";
+  const std::pair<int, std::string> rows[] = {
+      {2, rightPanel({{67, "PC-FENK Mk2"}})},
+      {3, rightPanel({{66, "DEMO Ver 3.3a"}})},
+      {4, rightPanel({{65, "FENK for Linux "}})},
+      {5, rightPanel({{65, "Rebuild Ed. 1.0"}})},
+      {7, rightPanel({{65, "CH1 :"}, {71, "ACTIVE"}})},
+      {8, rightPanel({{65, "FS Vt:"}, {77, " 1V"}})},
+      {9, rightPanel({{65, "T/Smp:"}, {76, " 1" + mu}})},
+      {10, rightPanel({{65, "V/Div:"}, {75, " 0.1V"}})},
+      {11, rightPanel({{65, "T/Div:"}, {75, " 50" + mu}})},
+      {13, rightPanel({{65, "CH2 :"}})},
+      {14, rightPanel({{65, "FS Vt:"}, {77, " 1V"}})},
+      {15, rightPanel({{65, "T/Smp:"}, {76, " 1" + mu}})},
+      {16, rightPanel({{65, "V/Div:"}, {75, " 0.1V"}})},
+      {17, rightPanel({{65, "T/Div:"}, {75, " 50" + mu}})},
+      {19, rightPanel({{65, "Start:"}, {76, " 0" + mu}})},
+      {21, rightPanel({{65, "Trace:"}, {74, "Single"}})},
+      {23, rightPanel({{65, "#Samples:"}, {75, "  500"}})},
+      {25, rightPanel({{65, "Buff.Size:"}, {76, "32KB"}})},
+      {27, rightPanel({{65, "Trig Mode:"}, {75, "START"}})},
+      {29, rightPanel({{65, "Trig from:"}, {76, "FENK"}})},
+      {31, rightPanel({{65, "Port Addr:"}, {76, "LPT1"}})},
+      {33, rightPanel({{65, "Host Clk:"}, {75, " 0sec"}})},
+  };
+  const std::string menu[] = {
+      " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window",
+      " One shot        Buffer size           Print display       <> Fine window scroll",
+      " Data logging    Address select        Export to ASCII     +- Expand/Zoom window",
+      " Load file       Waveform                                  Hm/End Window limits",
+      " Save file       Trigger HOST/FENK                         \x18\x19 Vert.Range",
+      " Files           Graticule  ON/OFF                         \x1B\x1A Time/Sample",
+      " Quit            Mode START/STOP                           ENTER- Redraw window",
+  };
+  for (int page = 0; page <= 1; ++page) {
+    SCOPED_TRACE(page);
+    for (const auto& [row, text] : rows) {
+      std::string got = rig.rowText(row, page);
+      got.resize(80, ' ');
+      EXPECT_EQ(got.substr(64, 15), text) << "row " << row;
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(rig.rowText(35 + i, page), menu[i]) << "row " << 35 + i;
+    EXPECT_EQ(rig.rowText(42, page), "");
+    EXPECT_EQ(rig.rowText(43, page), "");
+    struct Probe {
+      int x, y, colour;
+    } probes[] = {{0, 0, rig.s.frameColour},
+                  {501, 257, rig.s.frameColour},
+                  {502, 257, 0},
+                  {505, 0, rig.s.frameColour},
+                  {639, 40, rig.s.frameColour},
+                  {505, 43, rig.s.keyColour},
+                  {639, 89, rig.s.keyColour},
+                  {505, 92, rig.s.accentColour},
+                  {639, 138, rig.s.accentColour},
+                  {505, 141, rig.s.frameColour},
+                  {639, 270, rig.s.frameColour},
+                  {504, 141, 0},
+                  {505, 271, 0},
+                  {639, 271, 0}};
+    for (const auto& p : probes)
+      EXPECT_EQ(rig.pixel(page, p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
+  // Only the plot itself is drawn on page 0 alone.
+  int differing = 0;
+  for (int y = 0; y < platform::kScreenHeight; ++y)
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      const bool plot = x >= 1 && x <= 500 && y >= 1 && y <= 256;
+      if (!plot && rig.pixel(0, x, y) != rig.pixel(1, x, y)) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(rig.screen().model().drawPage(), 0);
+  EXPECT_EQ(rig.screen().model().shownPage(), 0);
+  EXPECT_EQ(rig.s.portStatus, 889);
+  EXPECT_EQ(rig.s.portControl, 890);
+}
+
+TEST(CommandLoop, BufferSizeDialogDrawsThePlotWithTheWindowAlreadyClamped) {
+  // A narrow window at the end of the 32K buffer, then the 4K size: the dialog's plot
+  // must show the window 3595 … 4095, where channel 2 (not cleared) holds 200s.
+  {
+    TestRig probe;
+    display::redrawPlot(probe.s, *probe.io);
+    bool drawn = false;
+    for (int y = 1; y <= 256 && !drawn; ++y)
+      for (int x = 1; x <= 500 && !drawn; ++x) drawn = probe.pixel(0, x, y) != 0;
+    if (!drawn) GTEST_SKIP() << "the plot draws nothing yet";
+  }
+  TestRig rig;
+  for (int i = 3595; i <= 4095; ++i) rig.s.ch2Samples[static_cast<std::size_t>(i)] = 200;
+  run(rig, std::vector<std::string>{"W", "W"} + repeat("-", 9) +
+               std::vector<std::string>{kEnd, "B", "1"});
+  ASSERT_EQ(rig.s.dualTrace, kTrue);
+  ASSERT_EQ(rig.s.activeChannel, 1);
+  int lit = 0;  // channel 2's trace near plot row 256 − 200
+  for (int y = 50; y <= 62; ++y)
+    for (int x = 1; x <= 500; ++x) lit += rig.pixel(0, x, y) == rig.s.accentColour;
+  EXPECT_GE(lit, 400);
+}
+
+// ---- File list ----
+
+TEST(CommandLoop, FileListWithoutWaveformsReportsThenWaitsForASecondKey) {
+  {
+    TestRig rig;
+    installErrorTrap(rig.s, *rig.io);
+    rig.keys({"F", "x"});  // "x" answers the error report; the list's own wait finds no key
+    EXPECT_THROW(commandLoop(rig.s, *rig.io), test::KeysExhausted);
+    EXPECT_EQ(rig.s.lastError, 53);
+    EXPECT_EQ(rig.rowText(43), std::string(39, ' ') + "Press any key...");
+  }
+  TestRig rig;
+  installErrorTrap(rig.s, *rig.io);
+  run(rig, {"F", "x", "t"});  // "t" ends the list: it toggles nothing
+  EXPECT_EQ(rig.s.hostTrigger, kFalse);
+  EXPECT_EQ(rig.screen().viewportTop(), 1);
+  EXPECT_EQ(rig.screen().viewportBottom(), 43);
+  EXPECT_EQ(rig.rowText(35),
+            " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window");
+  EXPECT_EQ(rig.rowText(43), "");
+}
+
+// ---- Leaving, and keys bound to nothing ----
+
+TEST(CommandLoop, QLeavesAtOnceInEitherCase) {
+  for (const char* q : {"q", "Q"}) {
+    SCOPED_TRACE(q);
+    TestRig rig;
+    rig.keys({q, "x"});
+    commandLoop(rig.s, *rig.io);
+    EXPECT_EQ(rig.io->keys.waitingCount(), 1u);  // the key after Q is never read
+  }
+}
+
+TEST(CommandLoop, QuitRequestLeavesAsQDoes) {
+  TestRig rig;
+  rig.io->keys.requestQuit();
+  commandLoop(rig.s, *rig.io);  // returns without a key
+  SUCCEED();
+}
+
+TEST(CommandLoop, KeysBoundToNothingAreIgnored) {
+  auto snapshot = [](const ScopeState& s) {
+    return std::make_tuple(s.current, s.ch1Settings, s.ch2Settings, s.windowStart, s.windowSamples,
+                           s.activeChannel, s.dualTrace, s.graticuleOn, s.hostTrigger, s.portBase,
+                           s.hostClockSeconds);
+  };
+  TestRig plain;
+  run(plain, {});
+  TestRig rig;
+  run(rig, {kEsc, "x", "Z", "1", "?", std::string("\0;", 2), std::string("\0R", 2),
+            std::string("\0I", 2), std::string("\0Q", 2), "QQ", "\0"});
+  EXPECT_EQ(snapshot(rig.s), snapshot(plain.s));
+  EXPECT_TRUE(rig.sound->events.empty());
+}
+
+}  // namespace
+}  // namespace fenk::app
