@@ -61,7 +61,8 @@ class XvfbServer {
       stop();
       return fail("Xvfb could not start (is the xvfb package installed?)");
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = ':';
+    display_.append(number, 0, number.find('\n'));
     return true;
   }
 

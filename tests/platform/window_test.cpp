@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "e2e/window_xvfb.h"
 #include "platform/png_writer.h"
@@ -301,11 +302,17 @@ class WindowOnXvfb : public ::testing::Test {
     return xWindow_;
   }
 
-  // Runs xdotool against the window in the background while pumping its events, until
-  // `count` keys have come or five seconds have passed.
-  KeyBuffer typeAndCollect(const std::string& xdotoolKeys, std::size_t count) {
-    const std::string args = "windowfocus --sync " + std::to_string(xWindow()) + " " + xdotoolKeys;
-    std::thread typist([&] { EXPECT_TRUE(test::xdotool(xvfb_.display(), args)) << args; });
+  // Runs xdotool command lines against the window in the background (the first one
+  // after focusing it) while pumping its events, until `count` keys have come or five
+  // seconds have passed.
+  KeyBuffer typeAndCollect(const std::vector<std::string>& commands, std::size_t count) {
+    std::thread typist([&] {
+      std::string focus = "windowfocus --sync " + std::to_string(xWindow()) + " ";
+      for (const auto& c : commands) {
+        EXPECT_TRUE(test::xdotool(xvfb_.display(), focus + c)) << c;
+        focus.clear();
+      }
+    });
     KeyBuffer keys;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (keys.size() < count && std::chrono::steady_clock::now() < end)
@@ -351,16 +358,17 @@ TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeyStrings) {
                               ext(72), ext(80), ext(71), ext(79), "\t", "\x03",  ext(71),
                               ext(59), "A",     "z",     "\x82",  "x"};
   const KeyBuffer keys = typeAndCollect(
-      "type aB; sleep 0; xdotool key Return Escape BackSpace Left Right Up Down Home End Tab "
-      "ctrl+c KP_Home F1 Caps_Lock a Caps_Lock z eacute EuroSign x",
+      {"type aB",
+       "key Return Escape BackSpace Left Right Up Down Home End Tab ctrl+c KP_Home F1 "
+       "Caps_Lock a Caps_Lock z eacute EuroSign x"},
       expected.size());
   EXPECT_EQ(printable(keys), printable(expected));
 }
 
 TEST_F(WindowOnXvfb, HeldKeyRepeatsLikeAPcKey) {
   open();
-  // Key down, 700 ms held (the server repeats after 660 ms, then 25 a second), key up.
-  const KeyBuffer keys = typeAndCollect("keydown Right sleep 0.9 keyup Right", 5);
+  // Key down, 900 ms held (the server repeats after 660 ms, then 25 a second), key up.
+  const KeyBuffer keys = typeAndCollect({"keydown Right sleep 0.9 keyup Right"}, 5);
   ASSERT_GE(keys.size(), 2u) << printable(keys);
   for (const auto& k : keys) EXPECT_EQ(k, ext(77));
 }
@@ -372,7 +380,7 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   model_.setPages(0, 1);
   w.present(model_);
   EXPECT_FALSE(w.fullScreen());
-  const KeyBuffer keys = typeAndCollect("key F12 alt+Return q", 1);
+  const KeyBuffer keys = typeAndCollect({"key F12 alt+Return q"}, 1);
   EXPECT_EQ(printable(keys), "[q]");
   EXPECT_TRUE(w.fullScreen());
 
@@ -388,7 +396,7 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   ASSERT_TRUE(fs::exists(dir_ / "FENK0000.PNG"));
   EXPECT_EQ(slurp(dir_ / "FENK0000.PNG"), slurp(expectedShot));
 
-  typeAndCollect("key alt+Return", 0);
+  typeAndCollect({"key alt+Return"}, 0);
   EXPECT_FALSE(w.fullScreen());
 }
 
