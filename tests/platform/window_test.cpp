@@ -404,14 +404,14 @@ TEST_F(WindowOnXvfb, PresentsOnlyChangesAndAPageFlipShowsTheOtherPageWhole) {
   Settings s;
   s.scale = 1;
   SdlWindow& w = open(s);
-  window_->pumpEvents(*std::make_unique<KeyBuffer>(), 100);  // the window's first exposure
+  KeyBuffer keys;
+  w.pumpEvents(keys, 100);  // the window's first exposure
   const auto colourOf = [](int c) { return kEgaPalette[static_cast<std::size_t>(c)]; };
 
   paint(0, 4);
-  paint(1, 2);  // drawn while page 0 is the drawing page: page 1 is only marked, not shown
+  paint(1, 2);  // the hidden page
   model_.setPages(1, 0);
   model_.setPages(0, 0);
-  KeyBuffer keys;
   w.pumpEvents(keys, 50);
   w.present(model_);
   EXPECT_EQ(w.windowPixel(0, 0), colourOf(4));

@@ -63,10 +63,22 @@ bool SdlWindow::openGraphics() {
     }
     scale_ = largestScale(usable.w, usable.h - kDecorationAllowance_px, stretch);
   }
-  window_ = SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale_, pictureHeightAtScale1(stretch) * scale_,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-  if (!window_) {
+  const auto create = [&] {
+    return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kScreenWidth * scale_, pictureHeightAtScale1(stretch) * scale_,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  };
+  window_ = create();
+  if (window_ && !SDL_GetWindowSurface(window_)) {
+    // A video driver without a surface of its own (Wayland): SDL then has to draw the
+    // surface through a renderer, which it decides once per start of the video system.
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    window_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
+    if (!window_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!window_) return false;
+  } else if (!window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
