@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iostream>
 #include <memory>
 
 #include "adapter/acquisition.h"
@@ -97,6 +98,33 @@ void BM_UpdateModeOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateModeOverhead)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Keeps the overhead counter of the update-mode run for the ratio printed at the end.
+class OverheadReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      const auto it = run.counters.find("overhead_pct");
+      if (run.run_type == Run::RT_Iteration && it != run.counters.end()) {
+        overhead_pct = it->second.value;
+        seen = true;
+      }
+    }
+  }
+  double overhead_pct = 0;
+  bool seen = false;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  OverheadReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // A pass of update mode against redrawPlot alone: at most 20 % more.
+  if (reporter.seen)
+    std::cout << "RATIO updatePass/redrawPlot " << 1.0 + reporter.overhead_pct / 100.0
+              << " <= 1.2\n";
+  return 0;
+}

@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
     std::cout << "  " << t.name << ": " << ratio << " (target <= " << t.limit << ")"
               << (ratio <= t.limit ? "" : "  OVER") << "\n";
   }
+  for (const auto& t : targets)
+    if (reporter.ns.count(t.name))
+      std::cout << "RATIO " << t.name << "/pageMemset " << reporter.ns[t.name] / page
+                << " <= " << t.limit << "\n";
   benchmark::Shutdown();
   return 0;
 }

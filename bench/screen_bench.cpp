@@ -173,5 +173,7 @@ int main(int argc, char** argv) {
               solid / page);
   std::printf("ratio printText of an 80-character row / memset page: %.3f (target <= 2)\n",
               get("printTextRow80") / page);
+  std::printf("RATIO readPixelPage/memsetPage %.3f <= 10\n", get("readPixelPage") / page);
+  std::printf("RATIO printTextRow80/memsetPage %.3f <= 2\n", get("printTextRow80") / page);
   return 0;
 }

@@ -1,4 +1,6 @@
-// The plot area: clearing it, the graticule, and the window-position bar.
+// The plot area inside the plot frame: clearing it, the dotted graticule, and the
+// window-position bar in the strip under the plot, which shows the part of the
+// sample buffer that the window covers.
 #pragma once
 
 #include "app/scope_state.h"
@@ -6,10 +8,20 @@
 
 namespace fenk::display {
 
-// Clears the plot, draws the graticule when graticuleOn and the traces, on the
-// drawing page; the page settings are left as they are.
+// Plot area x 1 … 500, y 1 … 256 (inside the frame (0,0)–(501,257)).
+inline constexpr int kPlotLeft = 1;
+inline constexpr int kPlotRight = 500;
+inline constexpr int kPlotTop = 1;
+inline constexpr int kPlotBottom = 256;
+
+// Clears the plot, draws the graticule when graticuleOn and the traces of the active
+// channel (or both), on the drawing page; the page settings are left as they are.
 void redrawPlot(app::ScopeState& s, platform::Platform& io);
+// The 18 dotted division lines in gridColour, on the drawing page.
 void drawGraticule(app::ScopeState& s, platform::Platform& io);
+// The outline (0,260)–(501,270) and the bar for windowStart and windowSamples over
+// current.bufferLast, on both pages; page 0 is drawing and shown page afterwards.
+// Whatever the three values hold, nothing is drawn outside that strip.
 void drawWindowBar(app::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::display

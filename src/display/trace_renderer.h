@@ -1,12 +1,21 @@
 // The traces: a polyline through the window's samples, or for windows wider than the
-// plot a min/max envelope, for one channel or both.
+// plot a min/max envelope with one pixel column per group of samples, for one channel
+// or both. A sample v is drawn at row 256 − v. Drawing goes to the drawing page; the
+// page settings are left alone. Nothing is allocated, and no cell outside 0 … 32766 of
+// a sample buffer is read, whatever the window values hold.
 #pragma once
+
+#include <cstdint>
 
 #include "app/scope_state.h"
 #include "platform/platform.h"
 
 namespace fenk::display {
 
+// Draws channel 1 (keyColour) when `channel` is 1 or dualTrace is set, then channel 2
+// (accentColour) over it when `channel` is 2 or dualTrace is set.
+void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel);
+// The same for activeChannel.
 void drawTraces(app::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::display

@@ -1,6 +1,21 @@
 // PrinterDevices: where the printer devices "LPT1" … "LPT3" send their bytes, routed
-// by FENK_LPT1 … FENK_LPT3 (a file, a device, or "|command"). Bytes go out unchanged
-// and in order.
+// by FENK_LPT1 … FENK_LPT3. A route is one of
+//   a file path       the job is appended to the file (created when missing), so
+//                     the jobs of one run and of later runs follow one another;
+//   a device path     an existing character device, FIFO or anything under /dev/
+//                     (such as /dev/usb/lp0), opened for writing only;
+//   "|command"        the job is piped to the standard input of `/bin/sh -c command`
+//                     (a spooler that takes raw jobs, say); the job ends when the
+//                     command has read it all and exited.
+// An empty route means the file LPTn.PRN in the current directory. Bytes go out
+// unchanged and in order; nothing is added or translated.
+//
+// Failure numbers (from the operating system's error, see printerFailure):
+//   27 Out of paper      the device or disk is full
+//   25 Printer fault     the device reports an I/O error
+//   24 Printer fault     the device is not there or does not answer
+//   57 Device I/O error  anything else: no permission, a command that ended before
+//                        taking the whole job or that exited with a failure status
 #pragma once
 
 #include <array>
@@ -18,13 +33,23 @@ class PrinterDevices {
   PrinterDevices(const PrinterDevices&) = delete;
   PrinterDevices& operator=(const PrinterDevices&) = delete;
 
-  // Opens LPTn (n = 1 … 3) for one job; 0 on success, otherwise the failure number.
+  // Opens LPTn (n = 1 … 3) for one job, ending a job still open; 0 on success,
+  // otherwise the failure number (a device that cannot be opened: 24, 25, 27, 57;
+  // an n outside 1 … 3: 52).
   int open(int n);
-  // 0 when every byte went out, otherwise the failure number (24, 25, 27, 57).
+  // Sends every byte, in order; 0 when all went out, otherwise the failure number
+  // (24, 25, 27, 57; 52 when no job is open). After a failure part of the bytes may
+  // have gone out.
   int write(std::string_view bytes);
-  // Ends the job; 0 or a failure number.
+  // Ends the job: closes the file or device, or closes the command's input and waits
+  // for it to exit. 0, 57 when the command exited with a failure status or was killed,
+  // or the failure number of an error the close reported. Closing with no job open is
+  // no failure.
   int close();
   bool isOpen() const;
+
+  // The route LPTn takes (the default filled in), for messages and tests.
+  std::string routeOf(int n) const;
 
   struct Impl;
 
@@ -32,5 +57,8 @@ class PrinterDevices {
   std::array<std::string, 3> routes_;
   std::unique_ptr<Impl> impl_;
 };
+
+// The printer failure number for an operating-system error number (errno).
+int printerFailure(int errnoValue);
 
 }  // namespace fenk::platform

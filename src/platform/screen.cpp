@@ -339,6 +339,25 @@ void Screen::drawLineFromPen(double x2, double y2, int colour, std::uint16_t sty
   drawLine(penX_, penY_, x2, y2, colour, style);
 }
 
+void Screen::solidLineFromPen(int x2, int y2, int colour) {
+  x2 = std::clamp(x2, -32768, 32767);
+  y2 = std::clamp(y2, -32768, 32767);
+  if (x2 == penX_ && static_cast<unsigned>(x2) < kScreenWidth &&
+      static_cast<unsigned>(std::min(y2, penY_)) < kScreenHeight &&
+      std::max(y2, penY_) < kScreenHeight) {
+    // A vertical line on the screen: the envelope's columns.
+    const auto c = static_cast<std::uint8_t>(colour & 15);
+    std::uint8_t* px = model_.drawPixels() + std::min(y2, penY_) * kScreenWidth + x2;
+    for (int n = std::abs(y2 - penY_); n >= 0; --n, px += kScreenWidth) *px = c;
+  } else {
+    unsigned k = 0;
+    plotLine(penX_, penY_, x2, y2, colour, 0xFFFF, k);
+  }
+  penX_ = x2;
+  penY_ = y2;
+  model_.markDrawn();
+}
+
 void Screen::drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {
   const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
   unsigned k = 0;
@@ -397,6 +416,25 @@ void Screen::plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t 
     int at = y1 * kScreenWidth + x1;
     for (int i = 0; i <= longer; ++i) {
       page[at] = c;
+      at += stepLong;
+      if (e >= 0) {
+        at += stepShort;
+        e += shrink;
+      } else {
+        e += grow;
+      }
+    }
+    k += static_cast<unsigned>(longer + 1);
+    return;
+  }
+  if (onScreen) {
+    // The style pattern rotated to the line's first pixel; bit 15 decides each pixel.
+    const unsigned shift = k & 15;
+    unsigned pattern = ((style << shift) | (style >> (16 - shift))) & 0xFFFF;
+    int at = y1 * kScreenWidth + x1;
+    for (int i = 0; i <= longer; ++i) {
+      if (pattern & 0x8000) page[at] = c;
+      pattern = ((pattern << 1) | (pattern >> 15)) & 0xFFFF;
       at += stepLong;
       if (e >= 0) {
         at += stepShort;

@@ -63,6 +63,9 @@ class Screen {
   void drawLine(double x1, double y1, double x2, double y2, int colour,
                 std::uint16_t style = 0xFFFF);
   void drawLineFromPen(double x2, double y2, int colour, std::uint16_t style = 0xFFFF);
+  // The same for a solid line to whole-pixel coordinates: the trace renderer's
+  // thousand segments per redraw skip the rounding of fractional end points.
+  void solidLineFromPen(int x2, int y2, int colour);
   void drawBox(double x1, double y1, double x2, double y2, int colour,
                std::uint16_t style = 0xFFFF);
   void fillBox(double x1, double y1, double x2, double y2, int colour);

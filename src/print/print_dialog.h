@@ -1,12 +1,23 @@
-// The print dialog: printer type, port and resolution prompts, the page header, and
-// the dump of the upper screen.
+// The print dialog (the P command): printer type, resolution and compression for the
+// LaserJet, and port prompts on the message line; the page header with date and time
+// in text row 35; the dump of text rows 1 … 35 of page 0; then row 35 erased, the menu
+// redrawn and the message line cleared.
 #pragma once
 
 #include "app/scope_state.h"
 #include "platform/platform.h"
+#include "print/dump_output.h"
 
 namespace fenk::print {
 
+// The month abbreviations of the page header, January first.
+inline constexpr std::string_view monthNames = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+
+// The date of the page header, ‹21-DEC-2026›, from a dateText ‹12-21-2026›.
+std::string headerDate(std::string_view dateText);
+
 void printScreen(app::ScopeState& s, platform::Platform& io);
+// The same, with the dump sent to `out` instead of the file channel.
+void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out);
 
 }  // namespace fenk::print

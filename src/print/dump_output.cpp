@@ -1,0 +1,35 @@
+// The in-memory printer of tests and benchmarks.
+#include "print/dump_output.h"
+
+namespace fenk::print {
+
+void MemoryOutput::openPort(std::string_view name) {
+  isOpen = false;
+  if (openFailure_ != 0) {
+    trap_.fail(openFailure_);
+    return;
+  }
+  portName = std::string(name);
+  isOpen = true;
+  ++opens;
+}
+
+void MemoryOutput::writeBytes(std::string_view data) {
+  if (!isOpen) {
+    trap_.fail(platform::err::kBadFileNumber);
+    return;
+  }
+  if (bytes.size() + data.size() <= failAt_) {
+    bytes += data;
+    return;
+  }
+  if (bytes.size() < failAt_) bytes += data.substr(0, failAt_ - bytes.size());
+  trap_.fail(writeFailure_);
+}
+
+void MemoryOutput::closeFiles() {
+  isOpen = false;
+  ++closes;
+}
+
+}  // namespace fenk::print

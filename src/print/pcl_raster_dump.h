@@ -1,0 +1,25 @@
+// The LaserJet dump: the upper 280 pixel rows of page 0 (text rows 1 … 35) as PCL
+// raster graphics, a quarter turn clockwise, every screen pixel two dots, every pixel
+// of a colour other than 0 black. One raster row of 70 bytes per screen column.
+#pragma once
+
+#include <string_view>
+
+#include "app/scope_state.h"
+#include "platform/platform.h"
+#include "print/dump_output.h"
+
+namespace fenk::print {
+
+// Prints through the file channel: opens portName ("LPT1" … "LPT3") in binary mode,
+// sends the job, closes all files. dpi is 75, 100, 150 or 300; a non-zero rowGap
+// moves the printer one PCL unit further after every raster row. ESC ends the dump
+// after the column being sent; a failure is reported by the trap and ends it.
+// errorFlag is 0 on return.
+void printLaserJet(app::ScopeState& s, platform::Platform& io, int dpi, std::string_view portName,
+                   app::Flag rowGap);
+// The same job sent to `out`.
+void printLaserJet(app::ScopeState& s, platform::Platform& io, DumpOutput& out, int dpi,
+                   std::string_view portName, app::Flag rowGap);
+
+}  // namespace fenk::print
