@@ -40,6 +40,13 @@ using Clock = std::chrono::steady_clock;
 
 fenk::test::XvfbServer xvfb;
 
+// Figures with a target, printed as RATIO lines at the end.
+struct Figures {
+  double idleCpuPercent = -1, idleWakeups = -1, residentMiB = -1;
+  double mapped_ms = -1, bareMapped_ms = -1;
+  double keyToFrame_ms = -1, frameInterval_ms = -1, updateFramesPerSecond = -1;
+} figures;
+
 double ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -183,6 +190,9 @@ void measureWholeProgram(const std::string& binary, const std::string& self) {
       std::this_thread::sleep_for(std::chrono::seconds(10));
       const ProcessTimes b = processTimes(pid), xb = processTimes(xvfb.pid());
       const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+      figures.idleCpuPercent = 100.0 * static_cast<double>(b.cpuTicks - a.cpuTicks) / tick / 10.0;
+      figures.idleWakeups = static_cast<double>(b.switches - a.switches) / 10.0;
+      figures.residentMiB = static_cast<double>(rss) / 1024.0;
       std::printf(
           "idle at the menu for 10 s: %.2f %% of a core, %.1f wake-ups/s, X server %.2f %%\n",
           100.0 * static_cast<double>(b.cpuTicks - a.cpuTicks) / tick / 10.0,
@@ -198,6 +208,8 @@ void measureWholeProgram(const std::string& binary, const std::string& self) {
     std::printf("first window mapped: never (the program did not map a window)\n");
     return;
   }
+  figures.mapped_ms = median(mapped);
+  figures.bareMapped_ms = median(bare);
   std::printf(
       "start to first window mapped: median %.1f ms (min %.1f, max %.1f, %zu runs); a bare SDL "
       "window in the same runs: median %.1f ms\n",
@@ -229,11 +241,13 @@ void BM_KeyToPresentedFrame(benchmark::State& state) {
   const unsigned int right = x.keysymToKeycode(d, 0xFF53);  // Right
   platform::KeyBuffer keys;
   std::uint8_t colour = 1;
+  double total_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
     window.pumpEvents(keys, 30);
     keys.clear();
     state.ResumeTiming();
+    const auto t0 = Clock::now();
     x.fakeKeyEvent(d, right, 1, 0);
     x.fakeKeyEvent(d, right, 0, 0);
     x.sync(d, 0);
@@ -245,7 +259,10 @@ void BM_KeyToPresentedFrame(benchmark::State& state) {
     const auto frames = window.framesPresented();
     window.present(model);
     while (window.framesPresented() == frames) window.pumpEvents(keys, 1);
+    total_ms += ms(Clock::now() - t0);
   }
+  figures.keyToFrame_ms = total_ms / static_cast<double>(state.iterations());
+  figures.frameInterval_ms = static_cast<double>(window.frameInterval_ms());
   x.closeDisplay(d);
 }
 BENCHMARK(BM_KeyToPresentedFrame)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
@@ -287,6 +304,8 @@ void BM_UpdateModeInTheWindow(benchmark::State& state) {
   }
   state.counters["acquisitions_per_s"] = static_cast<double>(state.iterations()) * passes / seconds;
   state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
+  figures.updateFramesPerSecond = static_cast<double>(frames) / seconds;
+  figures.frameInterval_ms = static_cast<double>(window->frameInterval_ms());
 }
 BENCHMARK(BM_UpdateModeInTheWindow)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -325,5 +344,24 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+
+  // The targets: at most 1 % of a core and no periodic wake-ups at the menu, the window
+  // mapped within 30 ms of the start (and not much later than a bare SDL window on the
+  // same machine), at most 20 MiB resident, a key's frame within one display frame,
+  // and update mode presenting at the display's refresh rate.
+  const auto ratio = [](const char* name, double value, const char* op, double target) {
+    if (value >= 0) std::printf("RATIO %s %.3f %s %g\n", name, value, op, target);
+  };
+  ratio("idleCpuPercent/core", figures.idleCpuPercent, "<=", 1);
+  ratio("idleWakeups/second", figures.idleWakeups, "<=", 1);
+  ratio("windowMapped_ms", figures.mapped_ms, "<=", 30);
+  if (figures.mapped_ms >= 0 && figures.bareMapped_ms > 0)
+    ratio("windowMapped/bareSdlWindow", figures.mapped_ms / figures.bareMapped_ms, "<=", 1.25);
+  ratio("resident_MiB", figures.residentMiB, "<=", 20);
+  if (figures.keyToFrame_ms >= 0 && figures.frameInterval_ms > 0)
+    ratio("keyToFrame/displayFrame", figures.keyToFrame_ms / figures.frameInterval_ms, "<=", 1);
+  if (figures.updateFramesPerSecond >= 0 && figures.frameInterval_ms > 0)
+    ratio("updateModeFrames/displayRefresh",
+          figures.updateFramesPerSecond * figures.frameInterval_ms / 1000.0, ">=", 0.9);
   return 0;
 }

@@ -47,6 +47,8 @@ class SdlWindow final : public VideoBackend {
   bool isOpen() const { return window_ != nullptr; }
   bool fullScreen() const;
   std::uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  // The display's refresh interval, the shortest time between two frames.
+  std::uint64_t frameInterval_ms() const { return frameInterval_ms_; }
   // Frames drawn into the window so far.
   std::uint64_t framesPresented() const { return frames_; }
   // The scale the window was opened at, and the picture's place in it now.
