@@ -1,8 +1,69 @@
-// ASCII export. (Stand-in until the file services land.)
+// ASCII export: NAME.ASC, one line per sample of the active channel, its low 8 bits
+// as numberText (a space and the digits) and CR LF.
+//
+// Mended: an existing file of the name is no longer deleted first. The export is
+// written under a temporary name, flushed to disk and renamed over the old file only
+// when complete; ESC or a failure removes it and leaves the old file untouched.
 #include "files/ascii_export.h"
+
+#include <array>
+
+#include "console/message_line.h"
 
 namespace fenk::files {
 
-void exportAscii(app::ScopeState&, platform::Platform&) {}
+namespace {
+
+const std::string kEsc = "\x1b";
+constexpr int kPollEvery = 150;
+constexpr std::int16_t kHighestBufferLast = 32766;
+
+}  // namespace
+
+void exportAscii(app::ScopeState& s, platform::Platform& io) {
+  auto& files = io.files;
+  std::string name;
+  console::showMessage(s, io, "Enter filename to save ASCII data to (no .EXT) : ");
+  console::editLine(s, io, 8, name);
+  console::showMessage(s, io, "");
+  if (name.empty()) return;
+  console::showMessage(s, io, "Saving Waveform in ASCII format...");
+
+  files.openFile(name + ".ASC", platform::FileMode::Output, platform::Replace::Staged);
+  s.errorFlag = app::kFalse;
+  int poll = 0;
+  // numberText of every byte value, made once per export.
+  std::array<std::string, 256> lineTexts;
+  for (int v = 0; v < 256; ++v) lineTexts[static_cast<std::size_t>(v)] = platform::numberText(v);
+  const app::SampleBuffer& samples = s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
+  const int last =
+      s.current.bufferLast > kHighestBufferLast ? kHighestBufferLast : s.current.bufferLast;
+  for (int k = 0; k <= last; ++k) {
+    files.writeTextLine(
+        lineTexts[static_cast<std::size_t>(samples[static_cast<std::size_t>(k)] & 255)]);
+    if (s.errorFlag != app::kFalse) break;
+    if (++poll == kPollEvery) {
+      poll = 0;
+      if (io.keys.readKey() == kEsc) {
+        s.errorFlag = app::kTrue;
+        break;
+      }
+    }
+  }
+  files.closeFiles();
+  if (s.errorFlag != app::kFalse) {
+    files.discardStaged();
+  } else {
+    files.commitStaged();
+  }
+  io.speaker.beep();
+  if (s.errorFlag != app::kFalse) {
+    console::showMessage(s, io, "ERROR while saving ASCII file. Press any key...");
+  } else {
+    console::showMessage(s, io, name + ".ASC" + " saved OK. " + "Press any key...");
+  }
+  io.keys.waitKey();
+  console::showMessage(s, io, "");
+}
 
 }  // namespace fenk::files

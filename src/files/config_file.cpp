@@ -1,17 +1,86 @@
-// The configuration file. (Stand-in until the file services land: start values only.)
+// The configuration file GORVFENK.CFG: seven number lines (port address, graticule,
+// trigger source and the four working channel settings), read at start-up over the
+// start values and written at shut-down.
+//
+// Mended: the file is written under a temporary name and renamed over the old one
+// only when complete, so a failure at shut-down keeps the previous settings instead
+// of leaving a truncated file. Values read are kept in range: bufferLast above 32766
+// becomes 32766, and a port address other than 888, 632 and 956 becomes 888, so a
+// file can never steer port access to another I/O address.
 #include "files/config_file.h"
 
 namespace fenk::files {
 
-void loadConfiguration(app::ScopeState& s, platform::Platform&) {
-  s.current = app::ChannelSettings{};
-  s.portBase = 888;
-  s.graticuleOn = 1;
-  s.hostTrigger = app::kFalse;
-  s.ch1Settings = s.current;
-  s.ch2Settings = s.current;
+namespace {
+
+constexpr const char* kConfigName = "GORVFENK.CFG";
+constexpr std::int16_t kLowestBufferLast = 4095;
+constexpr std::int16_t kHighestBufferLast = 32766;
+
+bool isKnownPort(std::int16_t base) {
+  return base == 888 || base == 632 || base == 956;
 }
 
-void saveConfiguration(app::ScopeState&, platform::Platform&) {}
+}  // namespace
+
+void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
+  s.portBase = 888;
+  s.activeChannel = 1;
+  s.windowSamples = 500;
+  s.graticuleOn = 1;
+  s.current.stopMode = app::kFalse;
+  s.current.timePerSample = app::Fixed4::fromRaw(10);
+  s.current.fullScaleVolts = 1;
+  s.current.bufferLast = kHighestBufferLast;
+  s.hostTrigger = app::kFalse;
+  s.hostClockSeconds = 0;
+
+  auto& files = io.files;
+  if (files.fileExists(kConfigName)) {
+    files.openFile(kConfigName, platform::FileMode::Input);
+    files.readTextField(s.portBase);
+    files.readTextField(s.graticuleOn);
+    files.readTextField(s.hostTrigger);
+    files.readTextField(s.current.fullScaleVolts);
+    files.readTextField(s.current.timePerSample);
+    files.readTextField(s.current.bufferLast);
+    files.readTextField(s.current.stopMode);
+    files.closeFiles();
+  }
+  if (s.current.bufferLast < kLowestBufferLast) s.current.bufferLast = kLowestBufferLast;
+  if (s.current.bufferLast > kHighestBufferLast) s.current.bufferLast = kHighestBufferLast;
+  if (!isKnownPort(s.portBase)) s.portBase = 888;
+  s.ch1Settings = s.current;
+  s.ch2Settings = s.current;
+
+  s.savedDataPort = io.ports.portIn(s.portBase);
+  s.savedControlPort = io.ports.portIn(s.portBase + 2);
+}
+
+void saveConfiguration(app::ScopeState& s, platform::Platform& io) {
+  auto& files = io.files;
+  s.errorFlag = app::kFalse;
+  files.openFile(kConfigName, platform::FileMode::Output, platform::Replace::Staged);
+  if (s.errorFlag != app::kFalse) {
+    files.discardStaged();
+    return;
+  }
+  files.writeTextLine(s.portBase);
+  files.writeTextLine(s.graticuleOn);
+  files.writeTextLine(s.hostTrigger);
+  files.writeTextLine(s.current.fullScaleVolts);
+  files.writeTextLine(s.current.timePerSample);
+  files.writeTextLine(s.current.bufferLast);
+  files.writeTextLine(s.current.stopMode);
+  files.closeFiles();
+  if (s.errorFlag != app::kFalse) {
+    files.discardStaged();
+  } else {
+    files.commitStaged();
+  }
+
+  io.ports.portOut(s.portBase, s.savedDataPort);
+  io.ports.portOut(s.portBase + 2, s.savedControlPort);
+}
 
 }  // namespace fenk::files

@@ -1,9 +1,171 @@
-// Waveform files. (Stand-in until the file services land.)
+// Waveform files: the description file NAME.DSC (the description and five settings,
+// one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes for
+// bufferLast N), written from and read into the active channel.
+//
+// Mended:
+//   - A save no longer deletes the old pair first. Both new files are written under
+//     temporary names, flushed to disk and renamed over the old ones only when both
+//     are complete; ESC or a failure removes them and leaves the old pair untouched.
+//   - A failure while the description file is written makes the save end with
+//     "ERROR while saving file. ", not only a failure while the samples are written.
+//   - The description is read back as the whole of line 1, so one with a comma, a
+//     leading double quote or leading and trailing blanks reloads exactly, and every
+//     setting comes from its own line. Files are written as before.
+//   - bufferLast read above 32766 becomes 32766.
 #include "files/waveform_files.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "console/message_line.h"
 
 namespace fenk::files {
 
-void saveWaveform(app::ScopeState&, platform::Platform&) {}
-void loadWaveform(app::ScopeState&, platform::Platform&) {}
+namespace {
+
+const std::string kEsc = "\x1b";
+constexpr const char* kPressAnyKey = "Press any key...";
+constexpr int kPollEvery = 250;
+constexpr std::int16_t kLowestBufferLast = 4095;
+constexpr std::int16_t kHighestBufferLast = 32766;
+constexpr app::Fixed4 kShortestTime = app::Fixed4::fromRaw(10);  // 0.001 ms
+
+app::SampleBuffer& activeSamples(app::ScopeState& s) {
+  return s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
+}
+
+int lastIndex(const app::ScopeState& s) {
+  return s.current.bufferLast > kHighestBufferLast ? kHighestBufferLast : s.current.bufferLast;
+}
+
+}  // namespace
+
+void saveWaveform(app::ScopeState& s, platform::Platform& io) {
+  auto& files = io.files;
+  std::string name;
+  console::showMessage(s, io, "Enter filename to save to (8 chars only, no extension) : ");
+  console::editLine(s, io, 8, name);
+  console::showMessage(s, io, "");
+  if (name.empty()) return;
+  std::string description;
+  console::showMessage(s, io, "Description : ");
+  console::editLine(s, io, 60, description);
+  console::showMessage(s, io, "");
+  if (description.empty()) return;
+  console::showMessage(s, io, "Saving Waveform...");
+
+  s.errorFlag = app::kFalse;
+  files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
+  files.writeTextLine(description);
+  files.writeTextLine(s.graticuleOn);
+  files.writeTextLine(s.current.fullScaleVolts);
+  files.writeTextLine(s.current.timePerSample);
+  files.writeTextLine(s.current.bufferLast);
+  files.writeTextLine(s.current.stopMode);
+  files.closeFiles();
+  const bool descriptionFailed = s.errorFlag != app::kFalse;
+
+  files.openFile(name + ".WAV", platform::FileMode::Binary, platform::Replace::Staged);
+  s.errorFlag = app::kFalse;
+  int poll = 0;
+  const app::SampleBuffer& samples = activeSamples(s);
+  const int last = lastIndex(s);
+  for (int k = 0; k <= last; ++k) {
+    files.writeWordAt(k + 1, samples[static_cast<std::size_t>(k)]);
+    if (s.errorFlag != app::kFalse) break;
+    if (++poll == kPollEvery) {
+      poll = 0;
+      if (io.keys.readKey() == kEsc) {
+        s.errorFlag = app::kTrue;
+        break;
+      }
+    }
+  }
+  files.closeFiles();
+  if (descriptionFailed) s.errorFlag = app::kTrue;
+  if (s.errorFlag != app::kFalse) {
+    files.discardStaged();
+  } else {
+    files.commitStaged();
+  }
+  io.speaker.beep();
+  if (s.errorFlag != app::kFalse) {
+    console::showMessage(s, io, std::string("ERROR while saving file. ") + kPressAnyKey);
+  } else {
+    console::showMessage(s, io, std::string("File saved OK. ") + kPressAnyKey);
+  }
+  io.keys.waitKey();
+  console::showMessage(s, io, "");
+}
+
+void loadWaveform(app::ScopeState& s, platform::Platform& io) {
+  auto& files = io.files;
+  std::string name;
+  console::showMessage(s, io, "Enter filename to load : ");
+  console::editLine(s, io, 8, name);
+  if (name.empty()) return;
+  s.errorFlag = app::kFalse;
+  console::showMessage(s, io, "Loading Waveform...");
+  if (!files.fileExists(name + ".DSC")) {
+    console::showMessage(s, io, std::string("File not found. ") + kPressAnyKey);
+    io.speaker.beep();
+    io.keys.waitKey();
+    return;
+  }
+  files.openFile(name + ".DSC", platform::FileMode::Input);
+  if (s.errorFlag != app::kFalse) {
+    files.closeFiles();
+    return;
+  }
+  std::string description;
+  files.readTextLine(description);
+  files.readTextField(s.graticuleOn);
+  files.readTextField(s.current.fullScaleVolts);
+  files.readTextField(s.current.timePerSample);
+  files.readTextField(s.current.bufferLast);
+  files.readTextField(s.current.stopMode);
+  files.closeFiles();
+  if (s.current.bufferLast < kLowestBufferLast) s.current.bufferLast = kLowestBufferLast;
+  if (s.current.bufferLast > kHighestBufferLast) s.current.bufferLast = kHighestBufferLast;
+  if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
+
+  s.errorFlag = app::kFalse;
+  if (!files.fileExists(name + ".WAV")) return;
+  files.openFile(name + ".WAV", platform::FileMode::Binary);
+  if (s.errorFlag != app::kFalse) {
+    files.closeFiles();
+    return;
+  }
+  s.errorFlag = app::kFalse;
+  app::clearActiveSamples(s);
+  app::SampleBuffer& samples = activeSamples(s);
+  const int last = lastIndex(s);
+  // Sample k is the low byte of the word at byte position k + 1, that is the byte at
+  // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
+  // the sample is stored before the load stops. The words are taken one poll's worth
+  // at a time, with the byte after them for the end test.
+  std::array<std::uint8_t, kPollEvery + 1> block{};
+  for (int k = 0; k <= last;) {
+    const int count = std::min(kPollEvery, last + 1 - k);
+    const std::size_t held = files.readBytesAt(
+        k + 1, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(count) + 1));
+    if (s.errorFlag != app::kFalse) break;
+    // The first word the file ends inside is that of block sample held − 1 (0 when
+    // nothing is held).
+    const std::size_t endsAt = held > 0 ? held - 1 : 0;
+    const bool ends = endsAt < static_cast<std::size_t>(count);
+    const std::size_t stored = ends ? endsAt + 1 : static_cast<std::size_t>(count);
+    std::copy_n(block.begin(), stored, samples.begin() + k);
+    if (ends) break;
+    k += count;
+    if (count == kPollEvery && io.keys.readKey() == kEsc) break;
+  }
+  files.closeFiles();
+  io.speaker.beep();
+  console::showMessage(s, io, "Description : " + description);
+  io.keys.waitKey();
+  console::showMessage(s, io, "");
+}
 
 }  // namespace fenk::files
