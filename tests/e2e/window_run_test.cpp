@@ -1,7 +1,7 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
-// closing the window or a signal ends the run as Q does, and with no display at all
-// the program says it cannot open the graphics and ends with status 0.
+// closing the window or a signal ends the run as Q does (configuration written), and with no
+// display at all the program says it cannot open the graphics and ends with status 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -158,6 +158,7 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
       ASSERT_TRUE(fenk::test::closeWindow(xvfb_.display(), w));
     EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
     EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
+    EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
   }
 }
 
