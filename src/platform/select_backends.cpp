@@ -30,6 +30,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   if (!p->ports.configure(settings.port, settings.portLog, error)) return nullptr;
 
   p->keys.setTimeout_s(settings.keysTimeout_s);
+  p->video().setQuitHandler([&keys = p->keys] { keys.requestQuit(); });
   const ScreenModel& model = p->screen.model();
   p->keys.setShotWriter([&model](const std::string& file, int page) {
     std::string why;

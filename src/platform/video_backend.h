@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace fenk::platform {
@@ -29,6 +30,9 @@ class VideoBackend {
   virtual void pumpEvents(KeyBuffer& keys, int timeout_ms) = 0;
   // True when this backend has a real keyboard (the window); false for headless.
   virtual bool hasKeyboard() const = 0;
+  // Called from pumpEvents when the user closes the window or the process gets SIGINT
+  // or SIGTERM; the platform makes the keyboard's requestQuit of it.
+  virtual void setQuitHandler(std::function<void()> /*handler*/) {}
 };
 
 }  // namespace fenk::platform

@@ -1,0 +1,367 @@
+// The window on a private Xvfb server, measured. First the whole program, started as a
+// user starts it: time from start to its window being mapped, resident memory at the
+// menu, and what it costs while it sits at the menu for 10 s (processor time, its
+// wake-ups, and the X server's processor time). Then, in this process: a key event to
+// the frame that shows its effect, frames presented per second while update mode runs
+// against the simulated adapter, and the cost of scaling one frame.
+//
+// Run from the build folder (the fenk binary beside this one):  ./window_bench
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/e2e/window_xvfb.h"
+#include "adapter/acquisition.h"
+#include "app/scope_state.h"
+#include "platform/font_cp437.h"
+#include "platform/platform.h"
+#include "platform/ports/port_sim.h"
+#include "platform/screen_model.h"
+#include "platform/sdl/picture_scaling.h"
+#include "platform/sdl/window_sdl.h"
+
+namespace {
+
+using namespace fenk;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fenk::test::XvfbServer xvfb;
+
+// Figures with a target, printed as RATIO lines at the end.
+struct Figures {
+  double idleCpuPercent = -1, idleWakeups = -1, residentMiB = -1;
+  double mapped_ms = -1, bareMapped_ms = -1;
+  double keyToFrame_ms = -1, frameInterval_ms = -1, updateFramesPerSecond = -1;
+} figures;
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// ---- the whole program ------------------------------------------------------------
+
+struct ProcessTimes {
+  long long cpuTicks = 0;  // user + system, all threads
+  long long switches = 0;  // voluntary + involuntary context switches, all threads
+};
+
+ProcessTimes processTimes(pid_t pid) {
+  ProcessTimes t;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    // Fields after the name: state is 3rd overall; utime and stime are the 14th and 15th.
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+      if (i == 14 || i == 15) t.cpuTicks += std::stoll(field);
+  }
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream st(task.path() / "status");
+    while (std::getline(st, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        t.switches += std::stoll(line.substr(line.find(':') + 1));
+    }
+  }
+  return t;
+}
+
+long residentKiB(pid_t pid) {
+  std::ifstream st("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(st, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+int threadCount(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for ([[maybe_unused]] const auto& t :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+    ++n;
+  return n;
+}
+
+pid_t launch(const std::vector<std::string>& argv, const fs::path& dir) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    unsetenv("FENK_KEYS");
+    unsetenv("FENK_VIDEO");
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+// Starts the program and returns how long until the X server mapped its window (ms),
+// or a negative number when it was not mapped within 5 s.
+double startUntilMapped(const std::vector<std::string>& argv, const fs::path& dir, pid_t& pid) {
+  fenk::test::XLib x;
+  if (!x.load()) return -1;
+  auto* d = x.openDisplay(xvfb.display().c_str());
+  if (!d) return -1;
+  x.selectInput(d, x.defaultRootWindow(d), fenk::test::XLib::kSubstructureNotifyMask);
+  x.sync(d, 0);
+  const auto t0 = Clock::now();
+  pid = launch(argv, dir);
+  double result = -1;
+  while (result < 0 && Clock::now() - t0 < std::chrono::seconds(5)) {
+    pollfd p{x.connectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 100);
+    while (x.pending(d) > 0) {
+      fenk::test::XLib::Event e{};
+      x.nextEvent(d, &e);
+      if (e.type == fenk::test::XLib::kMapNotify && result < 0) result = ms(Clock::now() - t0);
+    }
+  }
+  x.closeDisplay(d);
+  return result;
+}
+
+// The least a program can do to show an SDL window drawn through the window surface:
+// the yardstick for the program's own start.
+[[noreturn]] void bareWindow() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_InitSubSystem(SDL_INIT_VIDEO);
+  SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                   700, SDL_WINDOW_SHOWN);
+  SDL_Surface* s = SDL_GetWindowSurface(w);
+  SDL_FillRect(s, nullptr, 0);
+  SDL_UpdateWindowSurface(w);
+  for (;;) SDL_WaitEvent(nullptr);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+void measureWholeProgram(const std::string& binary, const std::string& self) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("fenk-window-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::vector<double> mapped, bare;
+  for (int run = 0; run < 7; ++run) {
+    pid_t pid = -1;
+    const double bareMs = startUntilMapped({self, "--bare-window"}, dir, pid);
+    if (bareMs >= 0) bare.push_back(bareMs);
+    stop(pid);
+    const double t = startUntilMapped({binary}, dir, pid);
+    if (t >= 0) mapped.push_back(t);
+    if (run == 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));  // at the menu
+      const long rss = residentKiB(pid);
+      const int threads = threadCount(pid);
+      const ProcessTimes a = processTimes(pid), xa = processTimes(xvfb.pid());
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      const ProcessTimes b = processTimes(pid), xb = processTimes(xvfb.pid());
+      const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+      figures.idleCpuPercent = 100.0 * static_cast<double>(b.cpuTicks - a.cpuTicks) / tick / 10.0;
+      figures.idleWakeups = static_cast<double>(b.switches - a.switches) / 10.0;
+      figures.residentMiB = static_cast<double>(rss) / 1024.0;
+      std::printf(
+          "idle at the menu for 10 s: %.2f %% of a core, %.1f wake-ups/s, X server %.2f %%\n",
+          100.0 * static_cast<double>(b.cpuTicks - a.cpuTicks) / tick / 10.0,
+          static_cast<double>(b.switches - a.switches) / 10.0,
+          100.0 * static_cast<double>(xb.cpuTicks - xa.cpuTicks) / tick / 10.0);
+      std::printf("resident memory at the menu: %.1f MiB (%d threads)\n",
+                  static_cast<double>(rss) / 1024.0, threads);
+    }
+    stop(pid);
+  }
+  fs::remove_all(dir);
+  if (mapped.empty()) {
+    std::printf("first window mapped: never (the program did not map a window)\n");
+    return;
+  }
+  figures.mapped_ms = median(mapped);
+  figures.bareMapped_ms = median(bare);
+  std::printf(
+      "start to first window mapped: median %.1f ms (min %.1f, max %.1f, %zu runs); a bare SDL "
+      "window in the same runs: median %.1f ms\n",
+      median(mapped), *std::min_element(mapped.begin(), mapped.end()),
+      *std::max_element(mapped.begin(), mapped.end()), mapped.size(), median(bare));
+}
+
+// ---- in this process ----------------------------------------------------------------
+
+// A key pressed on the X server (XTest) until the window shows the frame drawn for it:
+// the event's way into the key buffer, the drawing, and presenting. Each key comes a
+// while after the previous frame, as typed keys do.
+void BM_KeyToPresentedFrame(benchmark::State& state) {
+  platform::SdlWindow window{platform::Settings{}};
+  platform::ScreenModel model;
+  if (!window.openGraphics()) {
+    state.SkipWithError("no window");
+    return;
+  }
+  window.present(model);
+  const unsigned long id = fenk::test::findWindow(xvfb.display(), "FENK");
+  fenk::test::xdotool(xvfb.display(), "windowfocus --sync " + std::to_string(id));
+  fenk::test::XLib x;
+  auto* d = x.load() ? x.openDisplay(xvfb.display().c_str()) : nullptr;
+  if (!d || !x.fakeKeyEvent) {
+    state.SkipWithError("no XTest");
+    return;
+  }
+  const unsigned int right = x.keysymToKeycode(d, 0xFF53);  // Right
+  platform::KeyBuffer keys;
+  std::uint8_t colour = 1;
+  double total_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.pumpEvents(keys, 30);
+    keys.clear();
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    x.fakeKeyEvent(d, right, 1, 0);
+    x.fakeKeyEvent(d, right, 0, 0);
+    x.sync(d, 0);
+    while (keys.empty()) window.pumpEvents(keys, -1);
+    // What a navigation key redraws: the window bar, one strip across the plot.
+    colour = static_cast<std::uint8_t>(colour % 15 + 1);
+    std::fill(model.pageData(0) + 285 * 640, model.pageData(0) + 290 * 640, colour);
+    model.markDrawn();
+    const auto frames = window.framesPresented();
+    window.present(model);
+    while (window.framesPresented() == frames) window.pumpEvents(keys, 1);
+    total_ms += ms(Clock::now() - t0);
+  }
+  figures.keyToFrame_ms = total_ms / static_cast<double>(state.iterations());
+  figures.frameInterval_ms = static_cast<double>(window.frameInterval_ms());
+  x.closeDisplay(d);
+}
+BENCHMARK(BM_KeyToPresentedFrame)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+// Update mode against the simulated adapter, answering at once, in the window:
+// acquisitions and frames presented per second.
+void BM_UpdateModeInTheWindow(benchmark::State& state) {
+  platform::PlatformParts parts;
+  auto win = std::make_unique<platform::SdlWindow>(platform::Settings{});
+  platform::SdlWindow* window = win.get();
+  parts.video = std::move(win);
+  parts.sound = std::make_unique<platform::SilentSound>();
+  parts.time = platform::makeSystemTimeSource();
+  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  platform::Platform io(std::move(parts));
+  std::string error;
+  io.ports.configure("sim", "", error);
+  app::ScopeState s;
+  io.screen.openGraphics();
+  if (!window->isOpen()) {
+    state.SkipWithError("no window");
+    return;
+  }
+  io.screen.setTextGrid(43);
+  s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
+  s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+  io.ports.simulatedAdapter(s.portBase)->setTiming({0, 0});
+  const int passes = static_cast<int>(state.range(0));
+  double seconds = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < passes; ++i) io.keys.pushKey("a");
+    io.keys.pushKey(adapter::kEscKey);
+    const auto f0 = window->framesPresented();
+    const auto t0 = Clock::now();
+    adapter::runAcquisition(s, io, false);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    frames += window->framesPresented() - f0;
+  }
+  state.counters["acquisitions_per_s"] = static_cast<double>(state.iterations()) * passes / seconds;
+  state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
+  figures.updateFramesPerSecond = static_cast<double>(frames) / seconds;
+  figures.frameInterval_ms = static_cast<double>(window->frameInterval_ms());
+}
+BENCHMARK(BM_UpdateModeInTheWindow)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Scaling one page into window pixels, at the scales of common desktops.
+void BM_ScaleOneFrame(benchmark::State& state) {
+  const int k = static_cast<int>(state.range(0));
+  std::vector<std::uint8_t> page(platform::kPagePixels);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i % 16);
+  const int w = 640 * k, h = 350 * k;
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(w) * h);
+  std::array<std::uint32_t, 16> palette{};
+  const platform::PictureRect r = platform::pictureRect(w, h, false);
+  for (auto _ : state) {
+    platform::drawPicture(page.data(), palette, dst.data(), w, w, h, r, 0);
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK(BM_ScaleOneFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--bare-window") bareWindow();
+  if (!xvfb.start()) {
+    std::printf("window_bench: %s\n", xvfb.why().c_str());
+    return 1;
+  }
+  fenk::test::useDisplay(xvfb.display());
+  setenv("FENK_SOUND", "off", 1);
+  const fs::path binary = fs::absolute(fs::path(argv[0])).parent_path() / "fenk";
+  if (fs::exists(binary))
+    measureWholeProgram(binary.string(), fs::absolute(fs::path(argv[0])).string());
+  else
+    std::printf("no fenk binary beside %s: whole-program figures left out\n", argv[0]);
+  std::fflush(stdout);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // The targets: at most 1 % of a core and no periodic wake-ups at the menu, the window
+  // mapped within 30 ms of the start (and not much later than a bare SDL window on the
+  // same machine), at most 20 MiB resident, a key's frame within one display frame,
+  // and update mode presenting at the display's refresh rate.
+  const auto ratio = [](const char* name, double value, const char* op, double target) {
+    if (value >= 0) std::printf("RATIO %s %.3f %s %g\n", name, value, op, target);
+  };
+  ratio("idleCpuPercent/core", figures.idleCpuPercent, "<=", 1);
+  ratio("idleWakeups/second", figures.idleWakeups, "<=", 1);
+  ratio("windowMapped_ms", figures.mapped_ms, "<=", 30);
+  if (figures.mapped_ms >= 0 && figures.bareMapped_ms > 0)
+    ratio("windowMapped/bareSdlWindow", figures.mapped_ms / figures.bareMapped_ms, "<=", 1.25);
+  ratio("resident_MiB", figures.residentMiB, "<=", 20);
+  if (figures.keyToFrame_ms >= 0 && figures.frameInterval_ms > 0)
+    ratio("keyToFrame/displayFrame", figures.keyToFrame_ms / figures.frameInterval_ms, "<=", 1);
+  if (figures.updateFramesPerSecond >= 0 && figures.frameInterval_ms > 0)
+    ratio("updateModeFrames/displayRefresh",
+          figures.updateFramesPerSecond * figures.frameInterval_ms / 1000.0, ">=", 0.9);
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Key events to PC key strings, and Unicode text to code page 437.
+#include "platform/sdl/keys_sdl.h"
+
+#include <array>
+#include <cstdint>
+
+namespace fenk::platform {
+
+namespace {
+
+std::string extended(int scan) {
+  std::string key(2, '\0');
+  key[1] = static_cast<char>(scan);
+  return key;
+}
+
+// Scan codes of a key without a character, plain, with Shift, Ctrl and Alt; 0 where the
+// PC keyboard gave nothing for that combination.
+struct ScanRow {
+  SDL_Scancode sdl;
+  int plain, shift, ctrl, alt;
+};
+
+constexpr ScanRow kCursorBlock[] = {
+    {SDL_SCANCODE_HOME, 71, 71, 119, 0},    {SDL_SCANCODE_UP, 72, 72, 0, 0},
+    {SDL_SCANCODE_PAGEUP, 73, 73, 132, 0},  {SDL_SCANCODE_LEFT, 75, 75, 115, 0},
+    {SDL_SCANCODE_RIGHT, 77, 77, 116, 0},   {SDL_SCANCODE_END, 79, 79, 117, 0},
+    {SDL_SCANCODE_DOWN, 80, 80, 0, 0},      {SDL_SCANCODE_PAGEDOWN, 81, 81, 118, 0},
+    {SDL_SCANCODE_INSERT, 82, 82, 0, 0},    {SDL_SCANCODE_DELETE, 83, 83, 0, 0},
+    {SDL_SCANCODE_F1, 59, 84, 94, 104},     {SDL_SCANCODE_F2, 60, 85, 95, 105},
+    {SDL_SCANCODE_F3, 61, 86, 96, 106},     {SDL_SCANCODE_F4, 62, 87, 97, 107},
+    {SDL_SCANCODE_F5, 63, 88, 98, 108},     {SDL_SCANCODE_F6, 64, 89, 99, 109},
+    {SDL_SCANCODE_F7, 65, 90, 100, 110},    {SDL_SCANCODE_F8, 66, 91, 101, 111},
+    {SDL_SCANCODE_F9, 67, 92, 102, 112},    {SDL_SCANCODE_F10, 68, 93, 103, 113},
+    {SDL_SCANCODE_F11, 133, 135, 137, 139},
+};
+
+// The keypad with Num Lock off: the cursor block's keys (5 gives nothing).
+struct KeypadRow {
+  SDL_Scancode sdl;
+  SDL_Scancode asKey;
+};
+constexpr KeypadRow kKeypad[] = {
+    {SDL_SCANCODE_KP_7, SDL_SCANCODE_HOME},        {SDL_SCANCODE_KP_8, SDL_SCANCODE_UP},
+    {SDL_SCANCODE_KP_9, SDL_SCANCODE_PAGEUP},      {SDL_SCANCODE_KP_4, SDL_SCANCODE_LEFT},
+    {SDL_SCANCODE_KP_5, SDL_SCANCODE_UNKNOWN},     {SDL_SCANCODE_KP_6, SDL_SCANCODE_RIGHT},
+    {SDL_SCANCODE_KP_1, SDL_SCANCODE_END},         {SDL_SCANCODE_KP_2, SDL_SCANCODE_DOWN},
+    {SDL_SCANCODE_KP_3, SDL_SCANCODE_PAGEDOWN},    {SDL_SCANCODE_KP_0, SDL_SCANCODE_INSERT},
+    {SDL_SCANCODE_KP_PERIOD, SDL_SCANCODE_DELETE},
+};
+
+// Alt with a letter or digit key gives NUL and that key's scan code (digits: 120 … 129).
+struct AltRow {
+  SDL_Scancode sdl;
+  int scan;
+};
+constexpr AltRow kAltKeys[] = {
+    {SDL_SCANCODE_Q, 16},      {SDL_SCANCODE_W, 17},       {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},      {SDL_SCANCODE_T, 20},       {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},      {SDL_SCANCODE_I, 23},       {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},      {SDL_SCANCODE_A, 30},       {SDL_SCANCODE_S, 31},
+    {SDL_SCANCODE_D, 32},      {SDL_SCANCODE_F, 33},       {SDL_SCANCODE_G, 34},
+    {SDL_SCANCODE_H, 35},      {SDL_SCANCODE_J, 36},       {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},      {SDL_SCANCODE_Z, 44},       {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},      {SDL_SCANCODE_V, 47},       {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},      {SDL_SCANCODE_M, 50},       {SDL_SCANCODE_1, 120},
+    {SDL_SCANCODE_2, 121},     {SDL_SCANCODE_3, 122},      {SDL_SCANCODE_4, 123},
+    {SDL_SCANCODE_5, 124},     {SDL_SCANCODE_6, 125},      {SDL_SCANCODE_7, 126},
+    {SDL_SCANCODE_8, 127},     {SDL_SCANCODE_9, 128},      {SDL_SCANCODE_0, 129},
+    {SDL_SCANCODE_MINUS, 130}, {SDL_SCANCODE_EQUALS, 131},
+};
+
+const ScanRow* cursorBlockRow(SDL_Scancode sc) {
+  for (const ScanRow& r : kCursorBlock)
+    if (r.sdl == sc) return &r;
+  return nullptr;
+}
+
+KeyDownMeaning cursorBlockKey(const ScanRow& r, Uint16 mod) {
+  int scan = r.plain;
+  if (mod & KMOD_LALT)
+    scan = r.alt;
+  else if (mod & KMOD_CTRL)
+    scan = r.ctrl;
+  else if (mod & KMOD_SHIFT)
+    scan = r.shift;
+  return {scan ? extended(scan) : "", true};
+}
+
+// Code page 437 bytes 128 … 255 as Unicode.
+constexpr std::array<char16_t, 128> kUpperHalf = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+}  // namespace
+
+KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
+  const bool shift = mod & KMOD_SHIFT;
+  const bool ctrl = mod & KMOD_CTRL;
+  // Only the left Alt key: the right one is AltGr on many layouts and types characters.
+  const bool alt = mod & KMOD_LALT;
+  const bool numLock = mod & KMOD_NUM;
+
+  switch (sc) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return {ctrl ? "\n" : "\r", true};
+    case SDL_SCANCODE_ESCAPE:
+      return {"\x1b", true};
+    case SDL_SCANCODE_BACKSPACE:
+      return {ctrl ? "\x7f" : "\b", true};
+    case SDL_SCANCODE_TAB:
+      return {shift ? extended(15) : "\t", true};
+    default:
+      break;
+  }
+  if (const ScanRow* r = cursorBlockRow(sc)) return cursorBlockKey(*r, mod);
+  for (const KeypadRow& k : kKeypad) {
+    if (k.sdl != sc) continue;
+    // With Num Lock on, or Shift held, the keypad types its digits (text events).
+    if (numLock != shift) return {"", false};
+    const ScanRow* r = cursorBlockRow(k.asKey);
+    return r ? cursorBlockKey(*r, mod & ~KMOD_SHIFT) : KeyDownMeaning{"", true};
+  }
+  if (alt) {
+    for (const AltRow& a : kAltKeys)
+      if (a.sdl == sc) return {extended(a.scan), true};
+    return {"", true};
+  }
+  if (ctrl) {
+    if (key >= SDLK_a && key <= SDLK_z)
+      return {std::string(1, static_cast<char>(key - SDLK_a + 1)), true};
+    switch (key) {
+      case SDLK_LEFTBRACKET:
+        return {"\x1b", true};
+      case SDLK_BACKSLASH:
+        return {"\x1c", true};
+      case SDLK_RIGHTBRACKET:
+        return {"\x1d", true};
+      case SDLK_6:
+        return {"\x1e", true};
+      case SDLK_MINUS:
+        return {"\x1f", true};
+      case SDLK_2:
+        return {extended(3), true};
+      default:
+        break;
+    }
+    return {"", true};
+  }
+  return {"", false};
+}
+
+int cp437FromUnicode(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
+  for (int i = 0; i < 128; ++i)
+    if (kUpperHalf[static_cast<std::size_t>(i)] == c) return 128 + i;
+  // Two look-alikes that keyboards type for the same glyphs.
+  if (c == 0x03B2) return 0xE1;  // Greek beta for sharp s
+  if (c == 0x03BC) return 0xE6;  // Greek mu for the micro sign
+  return -1;
+}
+
+std::string cp437FromUtf8(std::string_view utf8) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || (extra > 0 && utf8.size() - i <= static_cast<std::size_t>(extra))) {
+      ++i;  // a stray or cut-off byte: skip it
+      continue;
+    }
+    char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
+    bool good = true;
+    for (int k = 1; k <= extra; ++k) {
+      const auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+      if ((t & 0xC0) != 0x80) {
+        good = false;
+        break;
+      }
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (!good) {
+      ++i;
+      continue;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    const int byte = cp437FromUnicode(c);
+    if (byte >= 0) out += static_cast<char>(byte);
+  }
+  return out;
+}
+
+}  // namespace fenk::platform

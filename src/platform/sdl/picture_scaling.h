@@ -1,0 +1,34 @@
+// Placing the 640 × 350 picture in the window and scaling it there: sharp pixels by a
+// whole scale factor, centred with black bars around (letterboxing), or stretched to
+// the 4:3 shape it had on an EGA monitor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace fenk::platform {
+
+struct PictureRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PictureRect&) const = default;
+};
+
+// The picture's shape: 640 × 350, or 640 × 480 when stretched to 4:3 (rows doubled or
+// tripled unevenly, by nearest neighbour).
+int pictureHeightAtScale1(bool fourByThree);
+
+// The largest whole scale at which the picture fits an area of w × h (at least 1).
+int largestScale(int w, int h, bool fourByThree);
+
+// Where the picture goes in a window of w × h: the largest whole scale that fits,
+// centred; in a window smaller than scale 1, the largest size of the same shape.
+PictureRect pictureRect(int w, int h, bool fourByThree);
+
+// Draws a page (640 × 350 colour numbers) into 32-bit pixels of dstW × dstH (pitch in
+// pixels), scaled into `rect` by nearest neighbour, colours taken from `palette`; every
+// pixel outside `rect` becomes `border`.
+void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
+                 std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
+                 std::uint32_t border);
+
+}  // namespace fenk::platform

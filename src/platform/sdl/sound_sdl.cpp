@@ -1,0 +1,157 @@
+// The speaker through SDL audio. Sounds are made on a thread of their own, so that
+// neither opening the audio device nor the sound itself ever holds up the program. The
+// device is open only while a sound plays: an open SDL audio device keeps waking up
+// to feed silence, and an idle program must not wake at all.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/video_sdl.h"
+
+namespace fenk::platform {
+
+namespace {
+
+constexpr double kBeepFrequency_hz = 800.0;
+constexpr double kBeepDuration_ms = 250.0;
+constexpr int kSampleRate_hz = 44100;
+constexpr Sint16 kAmplitude = 6000;
+// How long the device stays open after its queue ran dry, for the samples still in
+// its own buffer to be heard.
+constexpr std::chrono::milliseconds kDrainMargin{80};
+
+class SdlSound final : public SoundBackend {
+ public:
+  ~SdlSound() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void beep() override { tone(kBeepFrequency_hz, kBeepDuration_ms); }
+
+  // A new sound replaces the one playing, as on the PC speaker.
+  void tone(double frequency_hz, double duration_ms) override {
+    if (!(frequency_hz > 0) || !(duration_ms > 0)) return;
+    {
+      std::lock_guard lock(mutex_);
+      if (failed_) return;
+      request_ = {frequency_hz, duration_ms};
+      hasRequest_ = true;
+      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  struct Request {
+    double frequency_hz = 0;
+    double duration_ms = 0;
+  };
+
+  bool openDevice() {
+    if (device_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate_hz;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    rate_hz_ = have.freq;
+    return true;
+  }
+
+  void closeDevice() {
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // Queues a square wave and returns how long it lasts.
+  std::chrono::milliseconds play(const Request& r) {
+    const auto count = static_cast<std::size_t>(std::lround(r.duration_ms * rate_hz_ / 1000.0));
+    std::vector<Sint16> samples(count);
+    const double halfPeriod = rate_hz_ / (2.0 * r.frequency_hz);
+    for (std::size_t i = 0; i < count; ++i)
+      samples[i] = (static_cast<long>(static_cast<double>(i) / halfPeriod) % 2 == 0) ? kAmplitude
+                                                                                     : -kAmplitude;
+    SDL_ClearQueuedAudio(device_);
+    SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(count * sizeof(Sint16)));
+    SDL_PauseAudioDevice(device_, 0);
+    return std::chrono::milliseconds(static_cast<long>(std::ceil(r.duration_ms)));
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return hasRequest_ || stop_; });
+      if (stop_) break;
+      Request r = request_;
+      hasRequest_ = false;
+      lock.unlock();
+      const bool opened = openDevice();
+      auto length = opened ? play(r) : std::chrono::milliseconds(0);
+      lock.lock();
+      if (!opened) {
+        // No audio device: the speaker stays silent from now on.
+        failed_ = true;
+        continue;
+      }
+      // Until the sound has ended, or a new one replaces it.
+      auto until = std::chrono::steady_clock::now() + length + kDrainMargin;
+      for (;;) {
+        const bool woken = wake_.wait_until(lock, until, [this] { return hasRequest_ || stop_; });
+        if (woken) break;
+        lock.unlock();
+        const Uint32 left = SDL_GetQueuedAudioSize(device_);
+        lock.lock();
+        if (left == 0) break;
+        until = std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(left * 1000 /
+                                          (sizeof(Sint16) * static_cast<Uint32>(rate_hz_))) +
+                kDrainMargin;
+      }
+      if (hasRequest_ && !stop_) continue;
+      lock.unlock();
+      closeDevice();
+      lock.lock();
+    }
+    lock.unlock();
+    closeDevice();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread worker_;
+  Request request_;
+  bool hasRequest_ = false;
+  bool stop_ = false;
+  bool failed_ = false;
+  SDL_AudioDeviceID device_ = 0;  // only the worker touches the device
+  int rate_hz_ = kSampleRate_hz;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundBackend> makeSdlSound() {
+  return std::make_unique<SdlSound>();
+}
+
+}  // namespace fenk::platform

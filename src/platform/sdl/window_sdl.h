@@ -1,0 +1,87 @@
+// SdlWindow: the window backend. It presents the shown page of the screen model in a
+// window titled "FENK", drawn by the processor into SDL's window surface (no GPU
+// renderer, so no GL stack is loaded), and turns the window's key events into key
+// strings. Alt+Enter toggles full screen and F12 writes a screenshot; neither reaches
+// the program. Waiting for events blocks in SDL's event wait and costs nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/picture_scaling.h"
+#include "platform/sdl/quit_signals.h"
+#include "platform/settings.h"
+#include "platform/video_backend.h"
+
+namespace fenk::platform {
+
+class SdlWindow final : public VideoBackend {
+ public:
+  explicit SdlWindow(const Settings& settings);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Opens the window; false when there is no display to open it on.
+  bool openGraphics() override;
+  void closeGraphics() override;
+  // Shows the model's shown page when it changed (or the window needs it redrawn), at
+  // most once per display refresh; a frame held back is shown by a later present or
+  // by the next pumpEvents that waits.
+  //
+  // pumpEvents returns once a key has come or the user asked to quit, or at the
+  // timeout; the window's own events (exposure, resizing) are handled inside.
+  void present(const ScreenModel& model) override;
+  void pumpEvents(KeyBuffer& keys, int timeout_ms) override;
+  bool hasKeyboard() const override { return true; }
+  void setQuitHandler(std::function<void()> handler) override { onQuit_ = std::move(handler); }
+
+  // Where F12 writes its screenshots (the current directory unless changed).
+  void setShotFolder(std::filesystem::path dir) { shotFolder_ = std::move(dir); }
+  bool isOpen() const { return window_ != nullptr; }
+  bool fullScreen() const;
+  std::uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  // The display's refresh interval, the shortest time between two frames.
+  std::uint64_t frameInterval_ms() const { return frameInterval_ms_; }
+  // Frames drawn into the window so far.
+  std::uint64_t framesPresented() const { return frames_; }
+  // The scale the window was opened at, and the picture's place in it now.
+  int openingScale() const { return scale_; }
+  PictureRect pictureRectNow() const;
+  // The colour of the window pixel (x, y) as 0xRRGGBB, as last presented.
+  std::uint32_t windowPixel(int x, int y) const;
+
+ private:
+  void handle(const SDL_Event& e, KeyBuffer& keys);
+  void handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys);
+  void writeShot();
+  void draw(const ScreenModel& model);
+  void presentIfDue();
+  std::uint64_t now_ms() const { return SDL_GetTicks64(); }
+
+  Settings settings_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* shadow_ = nullptr;  // 32-bit drawing surface when the window's is not
+  std::function<void()> onQuit_;
+  std::unique_ptr<QuitSignals> signals_;
+  std::filesystem::path shotFolder_ = ".";
+  const ScreenModel* model_ = nullptr;
+  int scale_ = 1;
+  std::uint64_t frameInterval_ms_ = 16;
+  std::uint64_t lastPresent_ms_ = 0;
+  std::uint64_t frames_ = 0;
+  std::uint64_t presentedVersion_ = 0;
+  bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)
+  bool pending_ = false;     // a changed picture held back for the refresh rate
+  bool dropText_ = false;
+  bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents    // the text of the
+                           // current key press is not for the program
+};
+
+}  // namespace fenk::platform

@@ -1,0 +1,172 @@
+// Whole runs of the fenk binary in its window on a private Xvfb server: the same key
+// script gives the same shots as a headless run, F12 writes what is on the screen,
+// closing the window or a signal ends the run as Q does (configuration written), and with no
+// display at all the program says it cannot open the graphics and ends with status 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "e2e/window_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+class WindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    dir_ = fs::temp_directory_path() /
+           ("fenk-window-run-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  bool startXvfb() {
+    if (xvfb_.start()) return true;
+    why_ = xvfb_.why();
+    return false;
+  }
+
+  // Starts the binary in `sub` of the temporary folder with the environment settings
+  // given (FENK_* and display variables of the caller's environment are cleared).
+  void start(const std::string& sub, const std::string& env) {
+    fs::create_directories(dir_ / sub);
+    const std::string cmd = "cd '" + (dir_ / sub).string() +
+                            "' && exec env -u FENK_KEYS -u FENK_VIDEO -u FENK_SOUND -u DISPLAY "
+                            "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " +
+                            env + " '" FENK_BINARY "' >out.txt 2>err.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  std::string windowEnv() const {
+    return "DISPLAY=" + xvfb_.display() + " SDL_VIDEODRIVER=x11 FENK_SOUND=off";
+  }
+  // The exit status, or -1 when the run had not ended after `seconds` (it is killed).
+  int finish(int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  unsigned long waitForWindow() { return fenk::test::findWindow(xvfb_.display(), "FENK"); }
+
+  fenk::test::XvfbServer xvfb_;
+  fs::path dir_;
+  pid_t pid_ = -1;
+  std::string why_;
+};
+
+TEST_F(WindowRun, SameKeyScriptGivesTheSameShotsHeadlessAndInTheWindow) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  // The start screen, the graticule switched, the plot redrawn, a wider window, page 1.
+  const std::string script =
+      "<shot a.png>G<shot b.png><enter><shot c.png>++<shot d.png><page 1 e.png>Q";
+  for (const char* sub : {"headless", "window"}) {
+    fs::create_directories(dir_ / sub);
+    std::ofstream(dir_ / sub / "k", std::ios::binary) << script;
+  }
+  start("headless", "FENK_VIDEO=headless FENK_KEYS=k FENK_KEYS_TIMEOUT=5");
+  ASSERT_EQ(finish(), 0) << slurp(dir_ / "headless" / "err.txt");
+  start("window", windowEnv() + " FENK_KEYS=k");
+  ASSERT_EQ(finish(), 0) << slurp(dir_ / "window" / "err.txt");
+  EXPECT_EQ(slurp(dir_ / "window" / "out.txt"), "FENK terminated correctly.\n");
+  for (const char* shot : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+    SCOPED_TRACE(shot);
+    const std::string headless = slurp(dir_ / "headless" / shot);
+    ASSERT_FALSE(headless.empty());
+    EXPECT_TRUE(headless == slurp(dir_ / "window" / shot)) << "the shots differ";
+  }
+}
+
+TEST_F(WindowRun, F12WritesWhatTheScreenShows) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  fs::create_directories(dir_ / "run");
+  std::ofstream(dir_ / "run" / "k", std::ios::binary) << "<shot s.png>";
+  start("run", windowEnv() + " FENK_KEYS=k");
+  const unsigned long w = waitForWindow();
+  ASSERT_NE(w, 0u);
+  // Once the script's shot is there the program waits at its menu for the real keys.
+  for (int i = 0; i < 500 && !fs::exists(dir_ / "run" / "s.png"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fenk::test::xdotool(xvfb_.display(),
+                                  "windowfocus --sync " + std::to_string(w) + " key F12 q"));
+  ASSERT_EQ(finish(), 0) << slurp(dir_ / "run" / "err.txt");
+  const std::string f12 = slurp(dir_ / "run" / "FENK0000.PNG");
+  ASSERT_FALSE(f12.empty());
+  EXPECT_TRUE(f12 == slurp(dir_ / "run" / "s.png")) << "the screenshot differs from the shot";
+}
+
+TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  struct Case {
+    const char* name;
+    const char* script;  // keys before the close: a prompt open, or none
+    int signal;          // 0: the window's close button
+  };
+  const Case cases[] = {
+      {"close button at the menu", "", 0},
+      {"close button at a file name prompt", "L", 0},
+      {"SIGTERM", "", SIGTERM},
+      {"SIGINT at a prompt", "S", SIGINT},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = "run" + std::to_string(n++);
+    fs::create_directories(dir_ / sub);
+    std::ofstream(dir_ / sub / "k", std::ios::binary) << c.script << "<shot at.png>";
+    start(sub, windowEnv() + " FENK_KEYS=k");
+    const unsigned long w = waitForWindow();
+    ASSERT_NE(w, 0u);
+    for (int i = 0; i < 500 && !fs::exists(dir_ / sub / "at.png"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (c.signal)
+      kill(pid_, c.signal);
+    else
+      ASSERT_TRUE(fenk::test::closeWindow(xvfb_.display(), w));
+    EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
+    EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
+    EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
+  }
+}
+
+TEST_F(WindowRun, WithoutADisplayTheProgramSaysSoAndEndsWithStatus0) {
+  start("run", "");
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "Cannot initialise EGA/EGA Emulation graphics.\n");
+  EXPECT_FALSE(fs::exists(dir_ / "run" / "GORVFENK.CFG"));
+}
+
+}  // namespace

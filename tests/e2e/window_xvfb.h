@@ -1,0 +1,203 @@
+// A private X server for the window tests and the window benchmark: starts Xvfb on a
+// display number that the server picks itself (-displayfd), so runs never collide,
+// and stops it again. Also a few X client actions that xdotool lacks, reached through
+// the X library that SDL has already loaded, so that nothing extra is linked.
+#pragma once
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
+
+namespace fenk::test {
+
+class XvfbServer {
+ public:
+  XvfbServer() = default;
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  ~XvfbServer() { stop(); }
+
+  // Starts the server with one screen of w × h at 24 bits; false with why() filled in
+  // when it cannot start.
+  bool start(int w = 1280, int h = 1024) {
+    int fds[2];
+    if (pipe(fds) != 0) return fail("no pipe for Xvfb's display number");
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    pid_ = fork();
+    if (pid_ < 0) return fail("cannot fork for Xvfb");
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (fds[1] != 3) {
+        dup2(fds[1], 3);
+        close(fds[1]);
+      }
+      const int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.empty() || number.find('\n') == std::string::npos) {
+      stop();
+      return fail("Xvfb could not start (is the xvfb package installed?)");
+    }
+    display_ = ':';
+    display_.append(number, 0, number.find('\n'));
+    return true;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool fail(std::string why) {
+    why_ = std::move(why);
+    return false;
+  }
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_;
+};
+
+// Points this process's SDL at the display: X11, no Wayland, no sound.
+inline void useDisplay(const std::string& display) {
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  unsetenv("WAYLAND_DISPLAY");
+}
+
+// Runs an xdotool command line on the display; true when it succeeded.
+inline bool xdotool(const std::string& display, const std::string& args) {
+  const std::string cmd = "DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The few X library calls the tests and the benchmark make, looked up at run time.
+// The X headers are left out on purpose: their short macro names (None, Bool, Status)
+// break other headers. The event layouts below are the X protocol's client ABI.
+struct XLib {
+  using Display = void;
+  using Window = unsigned long;
+  using Atom = unsigned long;
+  struct ClientMessage {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    Window window;
+    Atom messageType;
+    int format;
+    long data[5];
+  };
+  struct MapNotify {
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    Display* display;
+    Window event;
+    Window window;
+    int overrideRedirect;
+  };
+  union Event {
+    int type;
+    ClientMessage client;
+    MapNotify map;
+    long pad[24];
+  };
+  static constexpr int kClientMessage = 33;
+  static constexpr int kMapNotify = 19;
+  static constexpr long kSubstructureNotifyMask = 1L << 19;
+
+  Display* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(Display*) = nullptr;
+  Atom (*internAtom)(Display*, const char*, int) = nullptr;
+  int (*sendEvent)(Display*, Window, int, long, Event*) = nullptr;
+  int (*sync)(Display*, int) = nullptr;
+  int (*selectInput)(Display*, Window, long) = nullptr;
+  int (*nextEvent)(Display*, Event*) = nullptr;
+  int (*pending)(Display*) = nullptr;
+  int (*connectionNumber)(Display*) = nullptr;
+  Window (*defaultRootWindow)(Display*) = nullptr;
+  unsigned char (*keysymToKeycode)(Display*, unsigned long) = nullptr;
+  int (*fakeKeyEvent)(Display*, unsigned int, int, unsigned long) = nullptr;  // XTest
+
+  bool load() {
+    void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!x) return false;
+    auto get = [x](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(x, name));
+      return fn != nullptr;
+    };
+    bool ok =
+        get(openDisplay, "XOpenDisplay") && get(closeDisplay, "XCloseDisplay") &&
+        get(internAtom, "XInternAtom") && get(sendEvent, "XSendEvent") && get(sync, "XSync") &&
+        get(selectInput, "XSelectInput") && get(nextEvent, "XNextEvent") &&
+        get(pending, "XPending") && get(connectionNumber, "XConnectionNumber") &&
+        get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode");
+    if (void* t = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
+      fakeKeyEvent = reinterpret_cast<decltype(fakeKeyEvent)>(dlsym(t, "XTestFakeKeyEvent"));
+    return ok;
+  }
+};
+
+// The X window id of the first window titled exactly `title`, or 0.
+inline unsigned long findWindow(const std::string& display, const std::string& title) {
+  const std::string cmd =
+      "DISPLAY=" + display + " xdotool search --sync --name '^" + title + "$' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  unsigned long id = 0;
+  if (std::fscanf(p, "%lu", &id) != 1) id = 0;
+  pclose(p);
+  return id;
+}
+
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+inline bool closeWindow(const std::string& display, unsigned long window) {
+  XLib x;
+  if (!x.load()) return false;
+  XLib::Display* d = x.openDisplay(display.c_str());
+  if (!d) return false;
+  XLib::Event ev{};
+  ev.client.type = XLib::kClientMessage;
+  ev.client.window = window;
+  ev.client.messageType = x.internAtom(d, "WM_PROTOCOLS", 0);
+  ev.client.format = 32;
+  ev.client.data[0] = static_cast<long>(x.internAtom(d, "WM_DELETE_WINDOW", 0));
+  ev.client.data[1] = 0;  // CurrentTime
+  const bool sent = x.sendEvent(d, window, 0, 0, &ev) != 0;
+  x.sync(d, 0);
+  x.closeDisplay(d);
+  return sent;
+}
+
+}  // namespace fenk::test
