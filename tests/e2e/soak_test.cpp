@@ -6,8 +6,9 @@
 // in the viewport, the port registers follow the base address; and where the command
 // loop itself waits for its next command (message line empty, whole text grid as
 // viewport, page 0 drawn and shown) the window lies inside the buffer and the working
-// settings are the active channel's record. The stream ends with Q, and the run must
-// end as a normal shut-down does.
+// settings are the active channel's record. The stream ends with Q; the run must end
+// as a normal shut-down does, with a configuration file that reads back as the
+// settings it ended with.
 //
 // The answers follow what the message line asks for: names and descriptions for the
 // file prompts, numbers for the host clock, the keys a key prompt offers, and now and
@@ -463,16 +464,15 @@ TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
   EXPECT_NE(soak.textOut.str().find("FENK terminated correctly."), std::string::npos);
 
   // The configuration written at the end reads back as the settings the run ended with.
-  if (std::filesystem::exists(rig.dir / "GORVFENK.CFG")) {
-    app::ScopeState back;
-    files::loadConfiguration(back, *soak.io);
-    EXPECT_EQ(back.portBase, rig.s.portBase);
-    EXPECT_EQ(back.graticuleOn, rig.s.graticuleOn);
-    EXPECT_EQ(back.hostTrigger, rig.s.hostTrigger);
-    EXPECT_EQ(back.current, rig.s.current);
-    EXPECT_EQ(back.ch1Settings, rig.s.current);
-    EXPECT_EQ(back.ch2Settings, rig.s.current);
-  }
+  ASSERT_TRUE(std::filesystem::exists(rig.dir / "GORVFENK.CFG"));
+  app::ScopeState back;
+  files::loadConfiguration(back, *soak.io);
+  EXPECT_EQ(back.portBase, rig.s.portBase);
+  EXPECT_EQ(back.graticuleOn, rig.s.graticuleOn);
+  EXPECT_EQ(back.hostTrigger, rig.s.hostTrigger);
+  EXPECT_EQ(back.current, rig.s.current);
+  EXPECT_EQ(back.ch1Settings, rig.s.current);
+  EXPECT_EQ(back.ch2Settings, rig.s.current);
 }
 
 }  // namespace
