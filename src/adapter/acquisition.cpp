@@ -76,9 +76,16 @@ void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
   int shownPage = 0;
   drawActivityMarks(s, io);
 
+  // The status line is polled without pause for a moment; an adapter that does not
+  // answer within it is polled once a millisecond, so that waiting costs no CPU.
+  constexpr std::int64_t kSpinFor_ms = 2;
+  std::int64_t waitingSince = io.clock.monotonic_ms();
   for (;;) {
     if (io.keys.readKey() == kEscKey) break;
-    if (!readStatusLine(s, io)) continue;
+    if (!readStatusLine(s, io)) {
+      if (io.clock.monotonic_ms() - waitingSince >= kSpinFor_ms) io.keys.pause_ms(1);
+      continue;
+    }
     retrieveSamples(s, io, stopMode ? s.current.bufferLast : s.windowSamples + 1);
     if (oneShot) break;
     startCycle(s, io);
@@ -88,6 +95,7 @@ void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
     shownPage = 1 - shownPage;
     // On the page just made the drawing page, which is not shown.
     display::redrawPlot(s, io);
+    waitingSince = io.clock.monotonic_ms();
   }
 
   io.screen.setScreenPages(0, 0);
