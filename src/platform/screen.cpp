@@ -412,6 +412,19 @@ void Screen::plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t 
 
   const bool onScreen = std::min(x1, x2) >= 0 && std::max(x1, x2) < kScreenWidth &&
                         std::min(y1, y2) >= 0 && std::max(y1, y2) < kScreenHeight;
+  if (onScreen && style == 0xFFFF && !xMajor && dx <= 1) {
+    // Steep lines one column wide or two, as the traces join neighbouring columns:
+    // the error term steps at most once, after pixel `split`, so the line is one or
+    // two vertical runs.
+    const int split = dx == 0 ? longer : std::max(0, (longer - 4 + 3) / 4);
+    const int step = sy * kScreenWidth;
+    int at = y1 * kScreenWidth + x1;
+    for (int i = 0; i <= split; ++i, at += step) page[at] = c;
+    at += 1;
+    for (int i = split + 1; i <= longer; ++i, at += step) page[at] = c;
+    k += static_cast<unsigned>(longer + 1);
+    return;
+  }
   if (onScreen && style == 0xFFFF) {
     int at = y1 * kScreenWidth + x1;
     for (int i = 0; i <= longer; ++i) {

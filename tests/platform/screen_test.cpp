@@ -548,3 +548,51 @@ TEST(ScreenModes, TextModeWritesToTheTextStream) {
 
 }  // namespace
 }  // namespace fenk::platform
+
+namespace fenk::platform {
+namespace {
+
+// The line walk written out plainly, one pixel at a time, for comparison.
+std::vector<std::pair<int, int>> referenceLine(int x1, int y1, int x2, int y2) {
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dx = x2 - x1, dy = std::abs(y2 - y1), sy = y2 < y1 ? -1 : 1;
+  const bool xMajor = dx > dy;
+  const int big = xMajor ? dx : dy, small = xMajor ? dy : dx;
+  int e = 4 * small - big, x = x1, y = y1;
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i <= big; ++i) {
+    out.emplace_back(x, y);
+    if (xMajor) ++x; else y += sy;
+    if (e >= 0) {
+      if (xMajor) y += sy; else ++x;
+      e += 4 * (small - big);
+    } else {
+      e += 4 * small;
+    }
+  }
+  return out;
+}
+
+TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
+  test::TestRig rig;
+  for (int dx = -3; dx <= 3; ++dx)
+    for (int dy = -300; dy <= 300; dy += (std::abs(dy) < 20 ? 1 : 37)) {
+      SCOPED_TRACE(testing::Message() << "dx " << dx << " dy " << dy);
+      rig.screen().clearScreen();
+      const int x1 = 300, y1 = 20 + (dy < 0 ? -dy : 0);
+      rig.screen().setPixel(x1, y1, 0);
+      rig.screen().solidLineFromPen(x1 + dx, y1 + dy, 9);
+      auto want = referenceLine(x1, y1, x1 + dx, y1 + dy);
+      int lit = 0;
+      for (int y = 0; y < 350; ++y)
+        for (int x = 290; x < 310; ++x) lit += rig.pixel(0, x, y) == 9;
+      EXPECT_EQ(lit, static_cast<int>(want.size()));
+      for (auto [x, y] : want) EXPECT_EQ(rig.pixel(0, x, y), 9) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace fenk::platform
