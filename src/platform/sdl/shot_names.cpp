@@ -31,7 +31,7 @@ std::optional<std::string> nextShotName(const std::filesystem::path& dir) {
   if (ec) return std::nullopt;
   for (std::size_t n = 0; n < taken.size(); ++n) {
     if (taken.test(n)) continue;
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "FENK%04zu.PNG", n);
     return std::string(buf);
   }
