@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "adapter/adapter_rig.h"
 #include "adapter/port_lines.h"
 
@@ -17,6 +19,16 @@ const std::string kEsc = "\x1b";
 
 void fillActive(app::ScopeState& s, std::int16_t v) {
   std::fill(s.ch1Samples.begin(), s.ch1Samples.end(), v);
+}
+
+// The colours other than 0 in a text cell of a page.
+std::set<int> inkOfCell(test::AdapterRig& rig, int page, int row, int column) {
+  const std::uint8_t* px = rig.io->screen.model().pageData(page);
+  std::set<int> colours;
+  for (int y = 8 * (row - 1); y < 8 * row; ++y)
+    for (int x = 8 * (column - 1); x < 8 * column; ++x)
+      if (px[y * 640 + x] != 0) colours.insert(px[y * 640 + x]);
+  return colours;
 }
 
 bool allZero(const app::SampleBuffer& b) {
@@ -131,8 +143,15 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   rig.s.activeChannel = 2;
   rig.s.ch2Samples[5] = 200;
   std::vector<std::pair<std::string, std::string>> marks;  // row 43 of pages 0 and 1
+  // The colours of the mark's cell and of the message's first cell, on pages 0 and 1.
+  std::vector<std::set<int>> markInk, messageInk;
   rig.video->onPresent = [&](const platform::ScreenModel&) {
-    if (marks.empty()) marks.emplace_back(rig.rowText(43, 0), rig.rowText(43, 1));
+    if (!marks.empty()) return;
+    marks.emplace_back(rig.rowText(43, 0), rig.rowText(43, 1));
+    for (int page = 0; page <= 1; ++page) {
+      markInk.push_back(inkOfCell(rig, page, 43, 1));
+      messageInk.push_back(inkOfCell(rig, page, 43, 26));
+    }
   };
   rig.keys({"a", "b", "c", kEsc});
   runAcquisition(rig.s, *rig.io, false);
@@ -146,6 +165,10 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   const std::string message = "Press ESC to finish updating.";
   EXPECT_EQ(marks[0].first, "\\" + gap + message);
   EXPECT_EQ(marks[0].second, "/" + gap + message);
+  // The marks in normalColour beside the message in alertColour, on both pages.
+  const std::set<int> normal{rig.s.normalColour}, alert{rig.s.alertColour};
+  EXPECT_EQ(markInk, (std::vector<std::set<int>>{normal, normal}));
+  EXPECT_EQ(messageInk, (std::vector<std::set<int>>{alert, alert}));
   // After the run page 0's message line is empty; page 1 keeps its copy.
   EXPECT_EQ(rig.rowText(43, 0), "");
   EXPECT_EQ(rig.rowText(43, 1), "/" + gap + message);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "adapter/adapter_rig.h"
+#include "app/command_loop.h"
 
 namespace fenk::adapter {
 namespace {
@@ -133,6 +134,21 @@ TEST(PortLines, FollowPortBaseAndItsRegisters) {
                                                  "in 0x3BD 0x77", "in 0x3BC 0xCA", "out 0x3BC 0xC8",
                                                  "in 0x3BC 0xC8", "out 0x3BC 0xC8"}));
   EXPECT_EQ(rig.io->ports.portIn(0x378), 0x00) << "LPT1 is not touched";
+}
+
+TEST(PortLines, CommandLoopIdlesTheCurrentPortBeforeEveryKey) {
+  test::AdapterRig rig;
+  rig.log();
+  // T and an unbound key touch no port; A moves to LPT2, which the next key's
+  // iteration idles, leaving LPT1 as it was.
+  rig.keys({"t", "a", "x", "Q"});
+  app::commandLoop(rig.s, *rig.io);
+  const std::vector<std::string> lpt1 = {"out 0x37A 0x02", "out 0x378 0xCA"};
+  const std::vector<std::string> lpt2 = {"out 0x27A 0x02", "out 0x278 0xCA"};
+  std::vector<std::string> expected;
+  for (const auto* idle : {&lpt1, &lpt1, &lpt2, &lpt2})
+    expected.insert(expected.end(), idle->begin(), idle->end());
+  EXPECT_EQ(rig.log(), expected);
 }
 
 TEST(PortLines, StatusLineIsBit3Alone) {

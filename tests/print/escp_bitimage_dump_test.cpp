@@ -135,6 +135,8 @@ TEST_F(EpsonDump, FailureStopsAtTheNextTestWithNothingMoreSent) {
       {"line spacing", 1, {27}},
       {"margin", 3 + 5, {27}},
       {"leading blank line", 3 + 24 + 100, {27}},
+      // The graphics command and the blank columns are two writes before one test.
+      {"graphics command of a line", kHeader.size() + 3 * kLineBytes + 3 + 1, {27, 27}},
       {"picture byte", kHeader.size() + 3 * kLineBytes + 15 + 200, {27}},
       // The end of a line is not tested: the next line's first write reports again.
       {"end of line", kHeader.size() + 3 * kLineBytes + 576, {27, 27}},

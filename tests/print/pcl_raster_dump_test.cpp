@@ -146,6 +146,15 @@ TEST_F(LaserJetDump, FailedOpenSkipsTheDumpAndSendsNoFormFeed) {
   EXPECT_EQ(rig.s.errorFlag, app::kFalse);
 }
 
+TEST_F(LaserJetDump, FailedResolutionCommandSkipsTheDumpAndSendsNoFormFeed) {
+  out.failFromByte(3, platform::err::kOutOfPaper);
+  dump();
+  EXPECT_EQ(rig.trapped, std::vector<int>{27});
+  EXPECT_EQ(out.bytes, kEsc + "*t");
+  EXPECT_FALSE(out.isOpen);
+  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+}
+
 TEST_F(LaserJetDump, WriteFailingMidDumpEndsAfterThatColumnAndStillTriesTheFormFeed) {
   const std::size_t failAt = 7 + 10 * kRowBytes + 40;  // inside the row of x = 10
   out.failFromByte(failAt, platform::err::kOutOfPaper);
