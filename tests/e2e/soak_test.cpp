@@ -17,8 +17,9 @@
 // they offer it.
 //
 // FENK_SOAK_KEYS sets the number of keys (default 100 000), FENK_SOAK_SEED the seed.
-// A failure names the seed and the key number; the stream depends on nothing but the
-// seed and the program, so the same seed repeats the run to the failing key.
+// A failure names the seed and the key number. The same seed repeats the run, except
+// that the simulated adapter answers on the wall clock, so that an acquisition may
+// take one key more or less than before and the stream shifts from there.
 #include <gtest/gtest.h>
 
 #include <chrono>
