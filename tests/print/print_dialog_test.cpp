@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "app/error_trap.h"
 #include "console/screen_layout.h"
@@ -26,6 +27,8 @@ class WatchingOutput final : public DumpOutput {
     messageRow = rig_.rowText(43);
     const std::uint8_t* page0 = rig_.screen().model().pageData(0);
     picture.assign(page0, page0 + 640 * 350);
+    const std::uint8_t* page1 = rig_.screen().model().pageData(1);
+    page1Row35.assign(page1 + 272 * 640, page1 + 280 * 640);
     sink.openPort(name);
   }
   void writeBytes(std::string_view bytes) override { sink.writeBytes(bytes); }
@@ -34,7 +37,8 @@ class WatchingOutput final : public DumpOutput {
   test::TestRig& rig_;
   MemoryOutput sink;
   std::string headerRow, messageRow;
-  std::vector<std::uint8_t> picture;
+  std::vector<std::uint8_t> picture;     // page 0
+  std::vector<std::uint8_t> page1Row35;  // pixel rows 272 … 279 of page 1
 };
 
 std::string trimmed(const std::string& row) {
@@ -133,6 +137,29 @@ TEST_F(PrintDialog, HeaderAndMessageStandWhileTheDumpRuns) {
   printScreen(other.s, *other.io, epson);
   EXPECT_EQ(trimmed(epson.messageRow), "Printing to EPSON/IBM Compatible...");
   EXPECT_EQ(epson.headerRow.substr(9, 17), "DATE :21-DEC-2026");
+}
+
+TEST_F(PrintDialog, HeaderRowIsClearedAndWrittenInKeyColourOnPage0Only) {
+  // Row 35 (pixel rows 272 … 279) full of graphics on both pages before the dialog.
+  for (int page = 0; page <= 1; ++page) {
+    rig.screen().setScreenPages(page, 0);
+    for (int y = 272; y < 280; ++y)
+      for (int x = 0; x < 640; ++x) rig.screen().model().plot(x, y, 3);
+  }
+  rig.screen().setScreenPages(0, 0);
+  run({"2", "1"});
+  ASSERT_EQ(out.picture.size(), 640u * 350u);
+  std::set<int> inText, besideText;  // colours in columns 10 … 26 and 40 … 54, and elsewhere
+  for (int y = 272; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const int column = x / 8 + 1;
+      const bool text = (column >= 10 && column <= 26) || (column >= 40 && column <= 54);
+      (text ? inText : besideText).insert(out.picture[static_cast<std::size_t>(y * 640 + x)]);
+    }
+  EXPECT_EQ(inText, (std::set<int>{0, rig.s.keyColour}));
+  EXPECT_EQ(besideText, std::set<int>{0});
+  // Page 1 is left alone until the menu is redrawn on both pages after the dump.
+  EXPECT_EQ(out.page1Row35, std::vector<std::uint8_t>(640 * 8, 3));
 }
 
 TEST_F(PrintDialog, AfterTheDumpRow35ShowsTheMenuAndTheMessageLineIsEmpty) {
