@@ -213,6 +213,10 @@ int main(int argc, char** argv) {
     std::cout << "  " << p.name << " / " << p.raw << ": " << ratio << (ratio <= 2 ? "" : "  OVER")
               << "\n";
   }
+  for (const auto& p : pairs)
+    if (reporter.ns.count(p.name) && reporter.ns.count(p.raw) && reporter.ns[p.raw] > 0)
+      std::cout << "RATIO " << p.name << "/" << p.raw << " "
+                << reporter.ns[p.name] / reporter.ns[p.raw] << " <= 2\n";
   benchmark::Shutdown();
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
