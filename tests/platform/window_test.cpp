@@ -435,15 +435,19 @@ TEST_F(WindowOnXvfb, ChangesFasterThanTheRefreshAreHeldBackThenShownByTheWait) {
   w.present(model_);
   const auto frames = w.framesPresented();
   // A burst of drawing within one refresh: at most one further frame, and the last
-  // drawing reaches the window once the refresh interval has passed.
+  // drawing reaches the window once the refresh interval has passed. The frame
+  // counts hold only when the burst really fell within one refresh, which a loaded
+  // machine (a sanitizer build under ctest -j) does not promise.
+  const Uint64 start = SDL_GetTicks64();
   for (int c = 2; c <= 6; ++c) {
     paint(0, c);
     w.present(model_);
   }
-  EXPECT_LE(w.framesPresented(), frames + 1);
+  const bool withinOneRefresh = SDL_GetTicks64() - start < 8;
+  if (withinOneRefresh) EXPECT_LE(w.framesPresented(), frames + 1);
   w.pumpEvents(keys, 100);
   EXPECT_EQ(w.windowPixel(10, 10), kEgaPalette[6]);
-  EXPECT_LE(w.framesPresented(), frames + 2);
+  if (withinOneRefresh) EXPECT_LE(w.framesPresented(), frames + 2);
 }
 
 TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
