@@ -444,10 +444,14 @@ TEST_F(WindowOnXvfb, ChangesFasterThanTheRefreshAreHeldBackThenShownByTheWait) {
     w.present(model_);
   }
   const bool withinOneRefresh = SDL_GetTicks64() - start < 8;
-  if (withinOneRefresh) EXPECT_LE(w.framesPresented(), frames + 1);
+  if (withinOneRefresh) {
+    EXPECT_LE(w.framesPresented(), frames + 1);
+  }
   w.pumpEvents(keys, 100);
   EXPECT_EQ(w.windowPixel(10, 10), kEgaPalette[6]);
-  if (withinOneRefresh) EXPECT_LE(w.framesPresented(), frames + 2);
+  if (withinOneRefresh) {
+    EXPECT_LE(w.framesPresented(), frames + 2);
+  }
 }
 
 TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
