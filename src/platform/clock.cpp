@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <time.h>
+
 namespace fenk::platform {
 
 namespace {
@@ -21,9 +23,13 @@ class SystemTimeSource final : public TimeSource {
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                      tm.tm_sec, static_cast<int>(cs)};
   }
+  // The program reads this on every key poll, thousands of times a second in its
+  // running loops; the kernel's coarse clock (a few milliseconds' resolution) costs a
+  // fifth of the precise one, and no wait of the program is finer than that.
   std::int64_t monotonic_ms() const override {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   }
 };
 
