@@ -18,21 +18,15 @@
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
 
+#include "bench_platform.h"
+
 namespace {
 
 using namespace fenk;
 
 struct Bench {
   Bench() {
-    platform::PlatformParts parts;
-    parts.video = platform::makeHeadlessVideo();
-    parts.sound = std::make_unique<platform::SilentSound>();
-    parts.time = platform::makeSystemTimeSource();
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    io = std::make_unique<platform::Platform>(std::move(parts));
-    io->keys.setTimeout_s(1e9);
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
+    io = bench::makeBenchPlatform(s);
     s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
     s.portControl = static_cast<std::int16_t>(s.portBase + 2);
     io->ports.simulatedAdapter(s.portBase)->setTiming({0, 0});

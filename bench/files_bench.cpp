@@ -21,6 +21,8 @@
 #include "platform/key_script.h"
 #include "platform/platform.h"
 
+#include "bench_platform.h"
+
 namespace {
 
 using namespace fenk;
@@ -29,21 +31,11 @@ struct Bench {
   app::ScopeState s;
   std::unique_ptr<platform::Platform> io;
   Bench() {
-    platform::Settings settings;
-    settings.video = "headless";
-    settings.sound = false;
-    std::string error;
-    io = platform::createPlatform(settings, "", error);
-    if (!io) {
-      std::cerr << "no platform: " << error << "\n";
-      std::exit(1);
-    }
+    io = bench::makeBenchPlatform(s);
     io->trap.install([](int n) {
       std::cerr << "file failure " << n << " during the benchmark\n";
       std::exit(1);
     });
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
     for (int k = 0; k < app::kSampleCells; ++k)
       s.ch1Samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 7) & 255);
   }

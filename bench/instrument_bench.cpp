@@ -17,6 +17,8 @@
 #include "display/plot_frame.h"
 #include "platform/platform.h"
 
+#include "bench_platform.h"
+
 namespace {
 
 using namespace fenk;
@@ -25,18 +27,7 @@ struct Bench {
   app::ScopeState s;
   std::unique_ptr<platform::Platform> io;
   Bench() {
-    platform::Settings settings;
-    settings.video = "headless";
-    settings.sound = false;
-    std::string error;
-    io = platform::createPlatform(settings, "", error);
-    if (!io) {
-      std::cerr << "no platform: " << error << "\n";
-      std::exit(1);
-    }
-    io->trap.install([this](int) { s.errorFlag = app::kTrue; });
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
+    io = bench::makeBenchPlatform(s);
   }
 };
 

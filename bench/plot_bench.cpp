@@ -30,6 +30,8 @@
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 
+#include "bench_platform.h"
+
 namespace {
 
 std::atomic<long> allocations{0};
@@ -53,20 +55,11 @@ namespace {
 using namespace fenk;
 
 struct Bench {
-  std::ostringstream textOut;
   app::ScopeState s;
   std::unique_ptr<platform::Platform> io;
 
   Bench() {
-    platform::PlatformParts parts;
-    parts.video = platform::makeHeadlessVideo();
-    parts.sound = std::make_unique<platform::SilentSound>();
-    parts.time = platform::makeSystemTimeSource();
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    parts.textOut = &textOut;
-    io = std::make_unique<platform::Platform>(std::move(parts));
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
+    io = bench::makeBenchPlatform(s);
     s.dualTrace = app::kTrue;
     for (int j = 0; j < app::kSampleCells; ++j) {
       s.ch1Samples[j] =

@@ -16,6 +16,8 @@
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 
+#include "bench_platform.h"
+
 namespace {
 
 using namespace fenk;
@@ -23,16 +25,7 @@ using namespace fenk;
 // A headless platform whose page 0 holds a busy picture: traces, grid and text-like noise.
 struct Bench {
   Bench() {
-    platform::PlatformParts parts;
-    parts.video = platform::makeHeadlessVideo();
-    parts.sound = std::make_unique<platform::SilentSound>();
-    parts.time = platform::makeSystemTimeSource();
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    io = std::make_unique<platform::Platform>(std::move(parts));
-    // The dumps poll for ESC; no key ever comes, and the run must not count as starved.
-    io->keys.setTimeout_s(1e9);
-    io->trap.install([this](int) { s.errorFlag = app::kTrue; });
-    io->screen.openGraphics();
+    io = bench::makeBenchPlatform(s);
     auto& model = io->screen.model();
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x)

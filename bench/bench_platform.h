@@ -1,0 +1,32 @@
+// The headless platform every benchmark runs on: silent, with the system clock, no
+// key script and no time limit on waiting for keys, in graphics mode with the 43-row
+// grid and page 0 drawn and shown. A platform failure sets the state's errorFlag.
+#pragma once
+
+#include <memory>
+#include <sstream>
+
+#include "app/scope_state.h"
+#include "platform/font_cp437.h"
+#include "platform/headless/video_headless.h"
+#include "platform/platform.h"
+
+namespace fenk::bench {
+
+inline std::unique_ptr<platform::Platform> makeBenchPlatform(app::ScopeState& s) {
+  static std::ostringstream textOut;
+  platform::PlatformParts parts;
+  parts.video = platform::makeHeadlessVideo();
+  parts.sound = std::make_unique<platform::SilentSound>();
+  parts.time = platform::makeSystemTimeSource();
+  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  parts.textOut = &textOut;
+  auto io = std::make_unique<platform::Platform>(std::move(parts));
+  io->keys.setTimeout_s(1e9);
+  io->trap.install([&s](int) { s.errorFlag = app::kTrue; });
+  io->screen.openGraphics();
+  io->screen.setTextGrid(43);
+  return io;
+}
+
+}  // namespace fenk::bench
