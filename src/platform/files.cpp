@@ -96,6 +96,11 @@ struct FileChannel::Impl {
   int writeFailure =
       0;  // output: the failure of an earlier write-out, reported again by later writes
   std::vector<Staged> stagedFiles;
+  // The name that fileExists last found, for the openFile that follows it at once:
+  // the loaders test for a file and then open it, and the second look-up would find
+  // the same entry. Any other channel operation forgets it.
+  std::string foundName;
+  ResolvedName found;
   bool stagingFailed = false;
   unsigned tempCounter = 0;
 
@@ -168,7 +173,10 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
     if (staged) c.stagingFailed = true;
     trap_.fail(number);
   };
-  const ResolvedName r = resolveDosName(name);
+  const ResolvedName r = !impl_->foundName.empty() && impl_->foundName == name
+                             ? impl_->found
+                             : resolveDosName(name);
+  impl_->foundName.clear();
   if (r.failure != 0) return fail(r.failure);
   if (r.isDirectory) return fail(err::kPathFileAccess);
 
@@ -255,6 +263,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
 }
 
 void FileChannel::closeFiles() {
+  impl_->foundName.clear();
   Impl& c = *impl_;
   int failure = 0;
   switch (c.kind) {
@@ -295,6 +304,7 @@ void FileChannel::closeFiles() {
 }
 
 void FileChannel::commitStaged() {
+  impl_->foundName.clear();
   Impl& c = *impl_;
   closeFiles();
   if (c.stagingFailed) {
@@ -327,6 +337,7 @@ void FileChannel::commitStaged() {
 }
 
 void FileChannel::discardStaged() {
+  impl_->foundName.clear();
   Impl& c = *impl_;
   if (c.staged && c.fd >= 0) {
     c.host->close(c.fd);
@@ -489,11 +500,15 @@ void FileChannel::writeBytes(std::string_view bytes) {
 
 bool FileChannel::fileExists(std::string_view name) {
   if (printerNumber(name) != 0) return false;
-  const ResolvedName r = resolveDosName(name);
-  return r.failure == 0 && r.isRegular;
+  ResolvedName r = resolveDosName(name);
+  const bool exists = r.failure == 0 && r.isRegular;
+  impl_->foundName = exists ? std::string(name) : std::string();
+  if (exists) impl_->found = std::move(r);
+  return exists;
 }
 
 void FileChannel::deleteFiles(std::string_view name) {
+  impl_->foundName.clear();
   const ResolvedName r = resolveDosName(name);
   if (r.failure != 0) return trap_.fail(r.failure);
   if (!r.isRegular) return trap_.fail(err::kFileNotFound);
