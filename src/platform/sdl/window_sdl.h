@@ -78,7 +78,6 @@ class SdlWindow final : public VideoBackend {
   std::uint64_t frames_ = 0;
   std::uint64_t presentedVersion_ = 0;
   bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)
-  bool pending_ = false;     // a changed picture held back for the refresh rate
   bool dropText_ = false;
   bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents    // the text of the
                            // current key press is not for the program
