@@ -2,6 +2,7 @@
 #include "display/plot_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -67,8 +68,22 @@ BarColumns windowBarColumns(const app::ScopeState& s) {
 }  // namespace
 
 void redrawPlot(app::ScopeState& s, platform::Platform& io) {
-  io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
-  if (s.graticuleOn != 0) drawGraticule(s, io);
+  // The cleared plot with its graticule is the same picture every time for a grid
+  // colour: it is drawn once, kept, and copied in on later redraws (the traces that
+  // follow set the pen point afresh).
+  constexpr int kWidth = kPlotRight - kPlotLeft + 1, kHeight = kPlotBottom - kPlotTop + 1;
+  static std::array<std::uint8_t, kWidth * kHeight> gridPicture;
+  static int gridPictureColour = -1;
+  if (s.graticuleOn != 0 && gridPictureColour == s.gridColour) {
+    io.screen.copyBlockIn(kPlotLeft, kPlotTop, kWidth, kHeight, gridPicture.data());
+  } else {
+    io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
+    if (s.graticuleOn != 0) {
+      drawGraticule(s, io);
+      io.screen.copyBlockOut(kPlotLeft, kPlotTop, kWidth, kHeight, gridPicture.data());
+      gridPictureColour = s.gridColour;
+    }
+  }
   drawTraces(s, io, s.activeChannel);
 }
 

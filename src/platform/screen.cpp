@@ -358,6 +358,19 @@ void Screen::solidLineFromPen(int x2, int y2, int colour) {
   model_.markDrawn();
 }
 
+void Screen::copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const {
+  const std::uint8_t* px = model_.pageData(model_.drawPage());
+  for (int row = 0; row < h; ++row)
+    std::memcpy(out + row * w, px + (y + row) * kScreenWidth + x, static_cast<std::size_t>(w));
+}
+
+void Screen::copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in) {
+  std::uint8_t* px = model_.drawPixels();
+  for (int row = 0; row < h; ++row)
+    std::memcpy(px + (y + row) * kScreenWidth + x, in + row * w, static_cast<std::size_t>(w));
+  model_.markDrawn();
+}
+
 void Screen::drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {
   const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
   unsigned k = 0;

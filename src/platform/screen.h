@@ -69,6 +69,11 @@ class Screen {
   void drawBox(double x1, double y1, double x2, double y2, int colour,
                std::uint16_t style = 0xFFFF);
   void fillBox(double x1, double y1, double x2, double y2, int colour);
+  // Copies the w × h pixels at (x, y) of the drawing page into `out`, row by row, and
+  // back: a picture that is drawn again and again is drawn once and then copied. The
+  // block lies wholly on the screen; the pen point is not moved.
+  void copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const;
+  void copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in);
   int penX() const { return penX_; }
   int penY() const { return penY_; }
 

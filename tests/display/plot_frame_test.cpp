@@ -58,6 +58,31 @@ TEST(Graticule, CentreLinesUseTheCoarserPattern) {
   }
 }
 
+TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
+  // Redraws keep the drawn graticule and copy it in; a change of colour, the graticule
+  // switched off and on, or a plot drawn over must all still show exactly the pattern.
+  TestRig rig;
+  rig.s.ch1Samples.assign(app::kSampleCells, 300);  // the trace runs above the plot
+  const struct {
+    int gridColour;
+    bool on;
+    bool scribble;
+  } steps[] = {{2, true, false}, {2, true, true}, {7, true, false}, {7, false, false},
+               {2, true, true},  {2, true, false}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(testing::Message() << "grid " << st.gridColour << (st.on ? " on" : " off"));
+    rig.s.gridColour = static_cast<std::int16_t>(st.gridColour);
+    rig.s.graticuleOn = st.on ? app::kTrue : app::kFalse;
+    if (st.scribble) rig.screen().fillBox(1, 1, 500, 256, 13);
+    redrawPlot(rig.s, *rig.io);
+    int wrong = 0;
+    for (int y = 1; y <= 256; ++y)
+      for (int x = 1; x <= 500; ++x)
+        wrong += rig.pixel(0, x, y) != (st.on && onGraticule(x, y) ? st.gridColour : 0);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(RedrawPlot, ClearsThePlotOnTheDrawingPageOnlyAndKeepsTheFrame) {
   TestRig rig;
   rig.s.graticuleOn = app::kFalse;
