@@ -43,7 +43,9 @@ int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t
   return 0;
 }
 
-int readAll(HostFiles& host, int fd, std::string& out) {
+// Reads the whole file. A regular file has ended when a read comes back short, which
+// spares the one more read that would only find the end.
+int readAll(HostFiles& host, int fd, std::string& out, bool regularFile) {
   out.clear();
   char buf[65536];
   for (;;) {
@@ -51,6 +53,7 @@ int readAll(HostFiles& host, int fd, std::string& out) {
     if (r < 0) return failureForErrno(static_cast<int>(-r));
     if (r == 0) return 0;
     out.append(buf, static_cast<std::size_t>(r));
+    if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
   }
 }
 
@@ -215,7 +218,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
       const int fd = c.host->open(r.path, O_RDONLY, 0);
       if (fd < 0) return fail(failureForErrno(-fd));
       std::string contents;
-      const int readFailure = readAll(*c.host, fd, contents);
+      const int readFailure = readAll(*c.host, fd, contents, r.isRegular);
       c.host->close(fd);
       if (readFailure != 0) return fail(readFailure);
       c.data = std::move(contents);
@@ -248,7 +251,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
         return fail(fd == -ENOENT ? err::kPathNotFound : failureForErrno(-fd));
       }
       if (c.canRead) {
-        if (const int readFailure = readAll(*c.host, fd, c.data)) {
+        if (const int readFailure = readAll(*c.host, fd, c.data, r.isRegular)) {
           c.host->close(fd);
           c.reset();
           return fail(readFailure);
