@@ -6,19 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <iostream>
 #include <memory>
 
 #include "adapter/acquisition.h"
 #include "adapter/port_lines.h"
 #include "app/scope_state.h"
+#include "bench_platform.h"
+#include "bench_report.h"
 #include "display/plot_frame.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
-
-#include "bench_platform.h"
 
 namespace {
 
@@ -92,33 +91,15 @@ void BM_UpdateModeOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateModeOverhead)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Keeps the overhead counter of the update-mode run for the ratio printed at the end.
-class OverheadReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const auto it = run.counters.find("overhead_pct");
-      if (run.run_type == Run::RT_Iteration && it != run.counters.end()) {
-        overhead_pct = it->second.value;
-        seen = true;
-      }
-    }
-  }
-  double overhead_pct = 0;
-  bool seen = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  OverheadReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   // A pass of update mode against redrawPlot alone: at most 20 % more.
-  if (reporter.seen)
-    std::cout << "RATIO updatePass/redrawPlot " << 1.0 + reporter.overhead_pct / 100.0
-              << " <= 1.2\n";
+  if (const auto pct = reporter.counter("BM_UpdateModeOverhead/1000", "overhead_pct"))
+    bench::printRatio("updatePass/redrawPlot", 1.0 + *pct / 100.0, 1.2);
   return 0;
 }

@@ -10,18 +10,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/scope_state.h"
+#include "bench_platform.h"
+#include "bench_report.h"
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
 #include "platform/key_script.h"
 #include "platform/platform.h"
-
-#include "bench_platform.h"
 
 namespace {
 
@@ -168,18 +167,6 @@ void exportLines(benchmark::State& state) {
 }
 BENCHMARK(exportLines)->Unit(benchmark::kMicrosecond);
 
-// Keeps the console output and notes each benchmark's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,25 +177,11 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(folder);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  struct Pair {
-    const char* name;
-    const char* raw;
-  } pairs[] = {
-      {"savePair", "rawSavePair"}, {"loadPair", "rawLoadPair"}, {"exportLines", "rawExport"}};
-  std::cout << "\nAgainst the bare system calls (target <= 2):\n";
-  for (const auto& p : pairs) {
-    if (!reporter.ns.count(p.name) || !reporter.ns.count(p.raw) || reporter.ns[p.raw] <= 0)
-      continue;
-    const double ratio = reporter.ns[p.name] / reporter.ns[p.raw];
-    std::cout << "  " << p.name << " / " << p.raw << ": " << ratio << (ratio <= 2 ? "" : "  OVER")
-              << "\n";
-  }
-  for (const auto& p : pairs)
-    if (reporter.ns.count(p.name) && reporter.ns.count(p.raw) && reporter.ns[p.raw] > 0)
-      std::cout << "RATIO " << p.name << "/" << p.raw << " "
-                << reporter.ns[p.name] / reporter.ns[p.raw] << " <= 2\n";
+  bench::printTimeRatios(reporter, {{"savePair", "rawSavePair", 2},
+                                    {"loadPair", "rawLoadPair", 2},
+                                    {"exportLines", "rawExport", 2}});
   benchmark::Shutdown();
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);

@@ -14,23 +14,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <new>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "app/scope_state.h"
+#include "bench_platform.h"
+#include "bench_report.h"
 #include "display/plot_frame.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
-
-#include "bench_platform.h"
 
 namespace {
 
@@ -82,15 +76,6 @@ struct Bench {
 
 enum class Signal { wave, flat, fullHeight };
 
-void pageMemset(benchmark::State& state) {
-  std::vector<unsigned char> page(640 * 350);
-  int v = 0;
-  for (auto _ : state) {
-    std::memset(page.data(), v++ & 15, page.size());
-    benchmark::ClobberMemory();
-  }
-}
-
 void redraw(benchmark::State& state, int windowStart, int windowSamples, Signal signal) {
   Bench b;
   if (signal == Signal::flat) b.flat();
@@ -124,51 +109,24 @@ void redrawDualEnvelopeFullHeight(benchmark::State& st) {
   redraw(st, kWideStart, 65 * 500, Signal::fullHeight);
 }
 
-BENCHMARK(pageMemset);
+[[maybe_unused]] const auto* const baseline = bench::registerPageMemset();
 BENCHMARK(redrawDualEnvelope);
 BENCHMARK(redrawDualJoined);
 BENCHMARK(redrawDualEnvelopeFlat);
 BENCHMARK(redrawDualJoinedFlat);
 BENCHMARK(redrawDualEnvelopeFullHeight);
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  auto memsetTime = t.find("pageMemset");
-  if (memsetTime == t.end() || memsetTime->second <= 0) return 0;
-  std::printf("\nIn page memsets (one memset = %.2f us):\n", memsetTime->second / 1000.0);
-  const struct {
-    const char* name;
-    const char* target;
-  } rows[] = {{"redrawDualEnvelope", "target <= 15"},
-              {"redrawDualJoined", ""},
-              {"redrawDualEnvelopeFlat", "target <= 15"},
-              {"redrawDualJoinedFlat", ""},
-              {"redrawDualEnvelopeFullHeight", "worst case"}};
-  for (const auto& row : rows) {
-    auto it = t.find(row.name);
-    if (it != t.end())
-      std::printf("  %-30s %8.2f  %s\n", row.name, it->second / memsetTime->second, row.target);
-  }
-  for (const char* name : {"redrawDualEnvelope", "redrawDualEnvelopeFlat"}) {
-    auto it = t.find(name);
-    if (it != t.end())
-      std::printf("RATIO %s/pageMemset %.3f <= 15\n", name, it->second / memsetTime->second);
-  }
+  // The full-height signal is the worst case, shown without a target.
+  bench::printTimeRatios(reporter, {{"redrawDualEnvelope", "pageMemset", 15},
+                                    {"redrawDualJoined", "pageMemset", {}},
+                                    {"redrawDualEnvelopeFlat", "pageMemset", 15},
+                                    {"redrawDualJoinedFlat", "pageMemset", {}},
+                                    {"redrawDualEnvelopeFullHeight", "pageMemset", {}}});
   return 0;
 }

@@ -3,20 +3,16 @@
 // The aim is at most 30.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <iostream>
-#include <map>
 #include <memory>
-#include <vector>
 
 #include "app/scope_state.h"
+#include "bench_platform.h"
+#include "bench_report.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
-
-#include "bench_platform.h"
 
 namespace {
 
@@ -34,16 +30,6 @@ struct Bench {
   app::ScopeState s;
   std::unique_ptr<platform::Platform> io;
 };
-
-void pageMemset(benchmark::State& state) {
-  std::vector<unsigned char> page(platform::kPagePixels);
-  int value = 0;
-  for (auto _ : state) {
-    std::memset(page.data(), ++value & 0xFF, page.size());
-    benchmark::DoNotOptimize(page.data());
-    benchmark::ClobberMemory();
-  }
-}
 
 void laserJetDump(benchmark::State& state) {
   Bench b;
@@ -69,39 +55,18 @@ void epsonDump(benchmark::State& state) {
   if (out.bytes.size() != 48017) state.SkipWithError("wrong job length");
 }
 
-BENCHMARK(pageMemset);
+[[maybe_unused]] const auto* const baseline = bench::registerPageMemset();
 BENCHMARK(laserJetDump)->Unit(benchmark::kMicrosecond);
 BENCHMARK(epsonDump)->Unit(benchmark::kMicrosecond);
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        ns[run.run_name.function_name] =
-            run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond   ? 1e3
-                                         : run.time_unit == benchmark::kMillisecond ? 1e6
-                                                                                    : 1.0);
-  }
-  std::map<std::string, double> ns;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto page = reporter.ns.find("pageMemset");
-  if (page == reporter.ns.end() || page->second <= 0) return 0;
-  for (const char* dump : {"laserJetDump", "epsonDump"}) {
-    const auto it = reporter.ns.find(dump);
-    if (it == reporter.ns.end()) continue;
-    std::cout << dump << ": " << it->second / page->second << " page memsets (aim: at most 30)\n";
-    std::cout << "RATIO " << dump << "/pageMemset " << it->second / page->second << " <= 30\n";
-  }
+  bench::printTimeRatios(reporter,
+                         {{"laserJetDump", "pageMemset", 30}, {"epsonDump", "pageMemset", 30}});
   return 0;
 }

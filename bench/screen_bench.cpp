@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_report.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/screen.h"
@@ -66,15 +65,6 @@ long segmentPixels() {
   return n;
 }
 
-void memsetPage(benchmark::State& state) {
-  std::uint8_t* page = rig().screen.model().pageData(1);
-  int v = 0;
-  for (auto _ : state) {
-    std::memset(page, ++v & 15, kPagePixels);
-    benchmark::ClobberMemory();
-  }
-}
-
 void readPixelPage(benchmark::State& state) {
   const Screen& scr = rig().screen;
   for (auto _ : state) {
@@ -120,21 +110,10 @@ void printTextRow(benchmark::State& state) {
   }
 }
 
-// Keeps each run's time per iteration in nanoseconds beside the usual console output.
-class KeepingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("memsetPage", memsetPage)->Unit(benchmark::kNanosecond);
+  fenk::bench::registerPageMemset("memsetPage")->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("readPixelPage", readPixelPage)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("readPlaneBytePage", readPlaneBytePage)
       ->Unit(benchmark::kNanosecond);
@@ -144,13 +123,10 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("printTextRow80", printTextRow)->Unit(benchmark::kNanosecond);
   benchmark::Initialize(&argc, argv);
-  KeepingReporter reporter;
+  fenk::bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  auto get = [&](const std::string& name) {
-    auto it = reporter.ns.find(name);
-    return it == reporter.ns.end() ? 0.0 : it->second;
-  };
+  auto get = [&](const std::string& name) { return reporter.ns(name); };
   const double page = get("memsetPage");
   if (page <= 0) return 0;
   const double pixels = static_cast<double>(kPagePixels);
@@ -173,7 +149,7 @@ int main(int argc, char** argv) {
               solid / page);
   std::printf("ratio printText of an 80-character row / memset page: %.3f (target <= 2)\n",
               get("printTextRow80") / page);
-  std::printf("RATIO readPixelPage/memsetPage %.3f <= 10\n", get("readPixelPage") / page);
-  std::printf("RATIO printTextRow80/memsetPage %.3f <= 2\n", get("printTextRow80") / page);
+  fenk::bench::printRatio("readPixelPage/memsetPage", get("readPixelPage") / page, 10);
+  fenk::bench::printRatio("printTextRow80/memsetPage", get("printTextRow80") / page, 2);
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "../tests/e2e/window_xvfb.h"
 #include "adapter/acquisition.h"
 #include "app/scope_state.h"
+#include "bench_report.h"
 #include "platform/font_cp437.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
@@ -349,19 +350,20 @@ int main(int argc, char** argv) {
   // mapped within 30 ms of the start (and not much later than a bare SDL window on the
   // same machine), at most 20 MiB resident, a key's frame within one display frame,
   // and update mode presenting at the display's refresh rate.
-  const auto ratio = [](const char* name, double value, const char* op, double target) {
-    if (value >= 0) std::printf("RATIO %s %.3f %s %g\n", name, value, op, target);
+  using bench::Aim;
+  const auto ratio = [](const char* name, double value, double target, Aim aim = Aim::atMost) {
+    if (value >= 0) bench::printRatio(name, value, target, aim);
   };
-  ratio("idleCpuPercent/core", figures.idleCpuPercent, "<=", 1);
-  ratio("idleWakeups/second", figures.idleWakeups, "<=", 1);
-  ratio("windowMapped_ms", figures.mapped_ms, "<=", 30);
+  ratio("idleCpuPercent/core", figures.idleCpuPercent, 1);
+  ratio("idleWakeups/second", figures.idleWakeups, 1);
+  ratio("windowMapped_ms", figures.mapped_ms, 30);
   if (figures.mapped_ms >= 0 && figures.bareMapped_ms > 0)
-    ratio("windowMapped/bareSdlWindow", figures.mapped_ms / figures.bareMapped_ms, "<=", 1.25);
-  ratio("resident_MiB", figures.residentMiB, "<=", 20);
+    ratio("windowMapped/bareSdlWindow", figures.mapped_ms / figures.bareMapped_ms, 1.25);
+  ratio("resident_MiB", figures.residentMiB, 20);
   if (figures.keyToFrame_ms >= 0 && figures.frameInterval_ms > 0)
-    ratio("keyToFrame/displayFrame", figures.keyToFrame_ms / figures.frameInterval_ms, "<=", 1);
+    ratio("keyToFrame/displayFrame", figures.keyToFrame_ms / figures.frameInterval_ms, 1);
   if (figures.updateFramesPerSecond >= 0 && figures.frameInterval_ms > 0)
     ratio("updateModeFrames/displayRefresh",
-          figures.updateFramesPerSecond * figures.frameInterval_ms / 1000.0, ">=", 0.9);
+          figures.updateFramesPerSecond * figures.frameInterval_ms / 1000.0, 0.9, Aim::atLeast);
   return 0;
 }
