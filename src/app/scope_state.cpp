@@ -1,6 +1,7 @@
 // The operations on the active channel's settings and samples.
 #include "app/scope_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fenk::app {
@@ -13,9 +14,24 @@ void loadCurrentSettings(ScopeState& s) {
   s.current = (s.activeChannel == 1 ? s.ch1Settings : s.ch2Settings);
 }
 
+SampleBuffer& activeSamples(ScopeState& s) {
+  return s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
+}
+
+const SampleBuffer& activeSamples(const ScopeState& s) {
+  return s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
+}
+
 void clearActiveSamples(ScopeState& s) {
-  SampleBuffer& b = (s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples);
-  b.assign(kSampleCells, 0);
+  activeSamples(s).assign(kSampleCells, 0);
+}
+
+int lastSampleIndex(const ScopeState& s) {
+  return std::min<int>(s.current.bufferLast, kSampleCells - 1);
+}
+
+void boundBufferLast(ChannelSettings& c) {
+  c.bufferLast = std::clamp(c.bufferLast, bufferSizeTable.front(), bufferSizeTable.back());
 }
 
 std::int16_t saturate16(std::int64_t v) {

@@ -76,8 +76,16 @@ struct ScopeState {
 void storeCurrentSettings(ScopeState& s);
 // Copies the active channel's record into `current`.
 void loadCurrentSettings(ScopeState& s);
+// The active channel's sample buffer (any channel but 1 is channel 2).
+SampleBuffer& activeSamples(ScopeState& s);
+const SampleBuffer& activeSamples(const ScopeState& s);
 // Re-creates the active channel's buffer with every cell 0.
 void clearActiveSamples(ScopeState& s);
+// The last sample index `current.bufferLast` names, at most the buffer's last cell.
+int lastSampleIndex(const ScopeState& s);
+// bufferLast brought into the range of bufferSizeTable (4095 … 32766), as for a value
+// read from a file.
+void boundBufferLast(ChannelSettings& c);
 
 // The value clamped into the signed 16-bit range: how numbers from files become members.
 std::int16_t saturate16(std::int64_t v);

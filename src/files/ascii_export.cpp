@@ -16,7 +16,6 @@ namespace {
 
 const std::string kEsc = "\x1b";
 constexpr int kPollEvery = 150;
-constexpr std::int16_t kHighestBufferLast = 32766;
 
 }  // namespace
 
@@ -35,9 +34,8 @@ void exportAscii(app::ScopeState& s, platform::Platform& io) {
   // numberText of every byte value, made once per export.
   std::array<std::string, 256> lineTexts;
   for (int v = 0; v < 256; ++v) lineTexts[static_cast<std::size_t>(v)] = platform::numberText(v);
-  const app::SampleBuffer& samples = s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
-  const int last =
-      s.current.bufferLast > kHighestBufferLast ? kHighestBufferLast : s.current.bufferLast;
+  const app::SampleBuffer& samples = app::activeSamples(s);
+  const int last = app::lastSampleIndex(s);
   for (int k = 0; k <= last; ++k) {
     files.writeTextLine(
         lineTexts[static_cast<std::size_t>(samples[static_cast<std::size_t>(k)] & 255)]);

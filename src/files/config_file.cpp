@@ -14,8 +14,6 @@ namespace fenk::files {
 namespace {
 
 constexpr const char* kConfigName = "GORVFENK.CFG";
-constexpr std::int16_t kLowestBufferLast = 4095;
-constexpr std::int16_t kHighestBufferLast = 32766;
 
 bool isKnownPort(std::int16_t base) {
   return base == 888 || base == 632 || base == 956;
@@ -31,7 +29,7 @@ void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
   s.current.stopMode = app::kFalse;
   s.current.timePerSample = app::Fixed4::fromRaw(10);
   s.current.fullScaleVolts = 1;
-  s.current.bufferLast = kHighestBufferLast;
+  s.current.bufferLast = app::bufferSizeTable.back();
   s.hostTrigger = app::kFalse;
   s.hostClockSeconds = 0;
 
@@ -47,8 +45,7 @@ void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
     files.readTextField(s.current.stopMode);
     files.closeFiles();
   }
-  if (s.current.bufferLast < kLowestBufferLast) s.current.bufferLast = kLowestBufferLast;
-  if (s.current.bufferLast > kHighestBufferLast) s.current.bufferLast = kHighestBufferLast;
+  app::boundBufferLast(s.current);
   if (!isKnownPort(s.portBase)) s.portBase = 888;
   s.ch1Settings = s.current;
   s.ch2Settings = s.current;

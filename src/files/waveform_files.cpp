@@ -27,17 +27,7 @@ namespace {
 const std::string kEsc = "\x1b";
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
-constexpr std::int16_t kLowestBufferLast = 4095;
-constexpr std::int16_t kHighestBufferLast = 32766;
 constexpr app::Fixed4 kShortestTime = app::Fixed4::fromRaw(10);  // 0.001 ms
-
-app::SampleBuffer& activeSamples(app::ScopeState& s) {
-  return s.activeChannel == 1 ? s.ch1Samples : s.ch2Samples;
-}
-
-int lastIndex(const app::ScopeState& s) {
-  return s.current.bufferLast > kHighestBufferLast ? kHighestBufferLast : s.current.bufferLast;
-}
 
 }  // namespace
 
@@ -69,8 +59,8 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   files.openFile(name + ".WAV", platform::FileMode::Binary, platform::Replace::Staged);
   s.errorFlag = app::kFalse;
   int poll = 0;
-  const app::SampleBuffer& samples = activeSamples(s);
-  const int last = lastIndex(s);
+  const app::SampleBuffer& samples = app::activeSamples(s);
+  const int last = app::lastSampleIndex(s);
   for (int k = 0; k <= last; ++k) {
     files.writeWordAt(k + 1, samples[static_cast<std::size_t>(k)]);
     if (s.errorFlag != app::kFalse) break;
@@ -126,8 +116,7 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
   files.readTextField(s.current.bufferLast);
   files.readTextField(s.current.stopMode);
   files.closeFiles();
-  if (s.current.bufferLast < kLowestBufferLast) s.current.bufferLast = kLowestBufferLast;
-  if (s.current.bufferLast > kHighestBufferLast) s.current.bufferLast = kHighestBufferLast;
+  app::boundBufferLast(s.current);
   if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
 
   s.errorFlag = app::kFalse;
@@ -139,8 +128,8 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
   }
   s.errorFlag = app::kFalse;
   app::clearActiveSamples(s);
-  app::SampleBuffer& samples = activeSamples(s);
-  const int last = lastIndex(s);
+  app::SampleBuffer& samples = app::activeSamples(s);
+  const int last = app::lastSampleIndex(s);
   // Sample k is the low byte of the word at byte position k + 1, that is the byte at
   // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
   // the sample is stored before the load stops. The words are taken one poll's worth
