@@ -9,6 +9,7 @@
 #include <array>
 
 #include "console/message_line.h"
+#include "files/staged_save.h"
 
 namespace fenk::files {
 
@@ -49,11 +50,7 @@ void exportAscii(app::ScopeState& s, platform::Platform& io) {
     }
   }
   files.closeFiles();
-  if (s.errorFlag != app::kFalse) {
-    files.discardStaged();
-  } else {
-    files.commitStaged();
-  }
+  finishStagedSave(s, files);
   io.speaker.beep();
   if (s.errorFlag != app::kFalse) {
     console::showMessage(s, io, "ERROR while saving ASCII file. Press any key...");

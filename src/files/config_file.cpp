@@ -9,6 +9,8 @@
 // file can never steer port access to another I/O address.
 #include "files/config_file.h"
 
+#include "files/staged_save.h"
+
 namespace fenk::files {
 
 namespace {
@@ -70,11 +72,7 @@ void saveConfiguration(app::ScopeState& s, platform::Platform& io) {
   files.writeTextLine(s.current.bufferLast);
   files.writeTextLine(s.current.stopMode);
   files.closeFiles();
-  if (s.errorFlag != app::kFalse) {
-    files.discardStaged();
-  } else {
-    files.commitStaged();
-  }
+  finishStagedSave(s, files);
 
   io.ports.portOut(s.portBase, s.savedDataPort);
   io.ports.portOut(s.portBase + 2, s.savedControlPort);

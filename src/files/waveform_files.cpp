@@ -19,6 +19,7 @@
 #include <span>
 
 #include "console/message_line.h"
+#include "files/staged_save.h"
 
 namespace fenk::files {
 
@@ -74,11 +75,7 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   }
   files.closeFiles();
   if (descriptionFailed) s.errorFlag = app::kTrue;
-  if (s.errorFlag != app::kFalse) {
-    files.discardStaged();
-  } else {
-    files.commitStaged();
-  }
+  finishStagedSave(s, files);
   io.speaker.beep();
   if (s.errorFlag != app::kFalse) {
     console::showMessage(s, io, std::string("ERROR while saving file. ") + kPressAnyKey);
