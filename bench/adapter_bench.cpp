@@ -23,9 +23,8 @@ namespace {
 
 using namespace fenk;
 
-struct Bench {
+struct Bench : bench::BenchRig {
   Bench() {
-    io = bench::makeBenchPlatform(s);
     s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
     s.portControl = static_cast<std::int16_t>(s.portBase + 2);
     io->ports.simulatedAdapter(s.portBase)->setTiming({0, 0});
@@ -36,9 +35,6 @@ struct Bench {
     io->keys.pushKey(adapter::kEscKey);
     adapter::runAcquisition(s, *io, false);
   }
-
-  app::ScopeState s;
-  std::unique_ptr<platform::Platform> io;
 };
 
 double seconds(std::chrono::steady_clock::duration d) {

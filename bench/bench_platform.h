@@ -1,6 +1,7 @@
 // The headless platform every benchmark runs on: silent, with the system clock, no
 // key script and no time limit on waiting for keys, in graphics mode with the 43-row
 // grid and page 0 drawn and shown. A platform failure sets the state's errorFlag.
+// BenchRig pairs a fresh state with such a platform.
 #pragma once
 
 #include <memory>
@@ -28,5 +29,16 @@ inline std::unique_ptr<platform::Platform> makeBenchPlatform(app::ScopeState& s)
   io->screen.setTextGrid(43);
   return io;
 }
+
+// A fresh state and the bench platform made for it. Not copied or moved: the
+// platform's trap refers to this state.
+struct BenchRig {
+  BenchRig() = default;
+  BenchRig(const BenchRig&) = delete;
+  BenchRig& operator=(const BenchRig&) = delete;
+
+  app::ScopeState s;
+  std::unique_ptr<platform::Platform> io = makeBenchPlatform(s);
+};
 
 }  // namespace fenk::bench

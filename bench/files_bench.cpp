@@ -26,11 +26,8 @@ namespace {
 
 using namespace fenk;
 
-struct Bench {
-  app::ScopeState s;
-  std::unique_ptr<platform::Platform> io;
+struct Bench : bench::BenchRig {
   Bench() {
-    io = bench::makeBenchPlatform(s);
     io->trap.install([](int n) {
       std::cerr << "file failure " << n << " during the benchmark\n";
       std::exit(1);

@@ -18,11 +18,7 @@ namespace {
 
 using namespace fenk;
 
-struct Bench {
-  app::ScopeState s;
-  std::unique_ptr<platform::Platform> io;
-  Bench() { io = bench::makeBenchPlatform(s); }
-};
+using Bench = bench::BenchRig;
 
 [[maybe_unused]] const auto* const baseline = bench::registerPageMemset();
 

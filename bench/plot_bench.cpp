@@ -48,12 +48,8 @@ namespace {
 
 using namespace fenk;
 
-struct Bench {
-  app::ScopeState s;
-  std::unique_ptr<platform::Platform> io;
-
+struct Bench : bench::BenchRig {
   Bench() {
-    io = bench::makeBenchPlatform(s);
     s.dualTrace = app::kTrue;
     for (int j = 0; j < app::kSampleCells; ++j) {
       s.ch1Samples[j] =

@@ -19,16 +19,13 @@ namespace {
 using namespace fenk;
 
 // A headless platform whose page 0 holds a busy picture: traces, grid and text-like noise.
-struct Bench {
+struct Bench : bench::BenchRig {
   Bench() {
-    io = bench::makeBenchPlatform(s);
     auto& model = io->screen.model();
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x)
         model.plot(x, y, (x * 31 + y * 17 + (x ^ y)) % 7 == 0 ? (x + y) & 15 : 0);
   }
-  app::ScopeState s;
-  std::unique_ptr<platform::Platform> io;
 };
 
 void laserJetDump(benchmark::State& state) {
