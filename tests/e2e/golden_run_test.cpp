@@ -22,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/run_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using fenk::test::slurp;
 
 const fs::path kGoldenDir = fs::path(FENK_SOURCE_DIR) / "tests" / "golden";
 
@@ -186,11 +189,6 @@ std::string differenceMap(const Picture& want, const Picture& got) {
     out << label << e << " | " << g << " | " << d << "\n";
   }
   return out.str();
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 class GoldenRuns : public testing::TestWithParam<GoldenRun> {};

@@ -12,31 +12,22 @@
 #include <iterator>
 #include <optional>
 
+#include "e2e/run_folder.h"
 #include "platform/png_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fenk::test::slurp;
 
 struct RunResult {
   int status = -1;
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("fenk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fenk::test::freshRunFolder("fenk-e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the binary in the temporary folder, FENK_KEYS naming `keysPath` (unset when

@@ -13,26 +13,17 @@
 #include <iterator>
 #include <thread>
 
+#include "e2e/run_folder.h"
 #include "e2e/window_xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+using fenk::test::slurp;
 
 class WindowRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("fenk-window-run-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = fenk::test::freshRunFolder("fenk-window-run"); }
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
