@@ -9,3 +9,8 @@ fenk_install_packages
 fenk_build "$repo/build" Release
 cd "$repo/build"
 ctest --output-on-failure -j8
+# The fuzz targets, a few seconds each under AddressSanitizer and UndefinedBehaviorSanitizer
+# (tools/fuzz.sh SECONDS runs them longer).
+if command -v clang++ >/dev/null; then
+  "$repo/tools/fuzz.sh" "${FENK_FUZZ_SECONDS:-5}"
+fi

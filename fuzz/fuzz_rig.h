@@ -1,0 +1,186 @@
+// What the file fuzz targets share: a private temporary folder that becomes the
+// current directory for the whole fuzzing process (and is removed at its end), and a
+// program state with a headless platform, reset for every input. Keys come from a
+// script typed at the program's waits; when the script is used up every later read
+// answers ESC, so no input can make a target wait for ever, and the next input gets a
+// new rig.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/error_trap.h"
+#include "app/scope_state.h"
+#include "platform/font_cp437.h"
+#include "platform/headless/video_headless.h"
+#include "platform/host_files.h"
+#include "platform/platform.h"
+#include "platform/screen_model.h"
+
+namespace fenk::fuzz {
+
+// Stops the process so that libFuzzer records the input: a broken invariant.
+#define FENK_FUZZ_CHECK(cond) \
+  do {                        \
+    if (!(cond)) {            \
+      __builtin_trap();       \
+    }                         \
+  } while (false)
+
+inline const std::filesystem::path& fuzzFolder() {
+  static const std::filesystem::path folder = [] {
+    // Memory-backed when the machine has it: the targets write and flush many files.
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm"))
+      base = "/dev/shm";
+    std::string tmpl = (base / "fenk-fuzz-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    std::filesystem::current_path(tmpl);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::current_path("/", ec);
+      std::filesystem::remove_all(fuzzFolder(), ec);
+    });
+    return std::filesystem::path(tmpl);
+  }();
+  return folder;
+}
+
+// Empties the fuzz folder (created and entered on first use).
+inline void clearFuzzFolder() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fuzzFolder()))
+    std::filesystem::remove_all(e.path(), ec);
+}
+
+inline void writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(fuzzFolder() / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& name) {
+  std::ifstream in(fuzzFolder() / name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class QuietTime final : public platform::TimeSource {
+ public:
+  platform::LocalTime now() const override { return {2026, 12, 21, 9, 5, 7, 62}; }
+  std::int64_t monotonic_ms() const override { return 0; }
+};
+
+// A program state and platform as the program has them after start-up: graphics open
+// with the 43-row grid, page 0 shown, the main error trap installed.
+struct FuzzRig {
+  FuzzRig() : state(std::make_unique<app::ScopeState>()), s(*state) {
+    fuzzFolder();
+    platform::PlatformParts parts;
+    parts.video = platform::makeHeadlessVideo();
+    parts.sound = std::make_unique<platform::SilentSound>();
+    parts.time = std::make_unique<QuietTime>();
+    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+    parts.textOut = &textOut;
+    io = std::make_unique<platform::Platform>(std::move(parts));
+    io->keys.setOnStarved([this](const std::string&) { starved = true; });
+    io->screen.openGraphics();
+    io->screen.setTextGrid(43);
+    io->screen.setScreenPages(0, 0);
+    app::installErrorTrap(s, *io);
+  }
+
+  // Start values in every member, the buffers all 0, no key waiting, the host's own
+  // file system, graphics page 0 shown.
+  void reset() {
+    static const app::ScopeState blank = [] {
+      app::ScopeState b;
+      b.ch1Samples = {};
+      b.ch2Samples = {};
+      return b;
+    }();
+    app::SampleBuffer one = std::move(s.ch1Samples), two = std::move(s.ch2Samples);
+    s = blank;
+    for (auto* b : {&one, &two}) {
+      b->resize(app::kSampleCells);
+      std::memset(b->data(), 0, b->size() * sizeof(std::int16_t));
+    }
+    s.ch1Samples = std::move(one);
+    s.ch2Samples = std::move(two);
+    while (io->keys.waitingCount() > 0) io->keys.readKey();
+    io->files.closeFiles();
+    io->files.useHostFiles(platform::systemHostFiles());
+    io->screen.setScreenPages(0, 0);
+  }
+
+  // Keys typed one at a time at the waits for a key.
+  void keysAtWaits(const std::vector<std::string>& keys) {
+    std::vector<platform::ScriptStep> steps;
+    for (const auto& k : keys) {
+      platform::ScriptStep step;
+      step.key = k;
+      steps.push_back(std::move(step));
+    }
+    io->keys.setScript(std::move(steps));
+  }
+
+  // The invariants every file operation must leave behind.
+  void checkState() {
+    FENK_FUZZ_CHECK(s.ch1Samples.size() == static_cast<std::size_t>(app::kSampleCells));
+    FENK_FUZZ_CHECK(s.ch2Samples.size() == static_cast<std::size_t>(app::kSampleCells));
+    FENK_FUZZ_CHECK(s.activeChannel == 1 || s.activeChannel == 2);
+    FENK_FUZZ_CHECK(!io->files.isOpen());
+    auto& scr = io->screen;
+    FENK_FUZZ_CHECK(scr.cursorRow() >= 1 && scr.cursorRow() <= 43);
+    FENK_FUZZ_CHECK(scr.cursorColumn() >= 1 && scr.cursorColumn() <= 80);
+  }
+
+  std::unique_ptr<app::ScopeState> state;
+  app::ScopeState& s;
+  std::ostringstream textOut;
+  std::unique_ptr<platform::Platform> io;
+  bool starved = false;  // a wait found no key: every later read answers ESC
+};
+
+// The rig for the next input: the one kept from the last input, reset, or a new one
+// when that one ran out of keys. `slot` tells rigs of one target apart.
+inline FuzzRig& nextRig(int slot = 0) {
+  static std::unique_ptr<FuzzRig> rigs[2];
+  auto& rig = rigs[slot];
+  if (!rig || rig->starved) {
+    rig.reset();
+    rig = std::make_unique<FuzzRig>();
+  }
+  rig->reset();
+  return *rig;
+}
+
+// Splits an input into parts: the first byte of a two-byte little-endian length
+// prefix selects how many bytes go to the first part; the rest is the second.
+inline void splitInput(const std::uint8_t* data, std::size_t size, std::string_view& first,
+                       std::string_view& second) {
+  const auto* text = reinterpret_cast<const char*>(data);
+  std::size_t n = 0;
+  if (size >= 2) {
+    n = static_cast<std::size_t>(data[0]) | static_cast<std::size_t>(data[1]) << 8;
+    text += 2;
+    size -= 2;
+  } else {
+    size = 0;
+  }
+  if (n > size) n = size;
+  first = std::string_view(text, n);
+  second = std::string_view(text + n, size - n);
+}
+
+}  // namespace fenk::fuzz
