@@ -17,6 +17,7 @@
 #include "platform/host_files.h"
 #include "platform/printers.h"
 #include "platform/screen.h"
+#include "platform/staged_commit.h"
 #include "platform/trap.h"
 
 namespace fenk::platform {
@@ -69,6 +70,17 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 
 bool isPermissionError(std::int64_t r) {
   return r == -EACCES || r == -EPERM || r == -EROFS;
+}
+
+}  // namespace
+
+namespace {
+
+// The name resolved once any save that a crash interrupted in its folder is finished.
+ResolvedName resolveFinished(HostFiles& host, std::string_view name) {
+  ResolvedName r = resolveDosName(name);
+  if (r.failure == 0 && finishInterruptedCommits(host, r.directory)) r = resolveDosName(name);
+  return r;
 }
 
 }  // namespace
@@ -178,7 +190,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   };
   const ResolvedName r = !impl_->foundName.empty() && impl_->foundName == name
                              ? impl_->found
-                             : resolveDosName(name);
+                             : resolveFinished(*c.host, name);
   impl_->foundName.clear();
   if (r.failure != 0) return fail(r.failure);
   if (r.isDirectory) return fail(err::kPathFileAccess);
@@ -312,6 +324,17 @@ void FileChannel::commitStaged() {
   closeFiles();
   if (c.stagingFailed) {
     discardStaged();
+    return;
+  }
+  if (c.stagedFiles.size() > 1 &&
+      std::all_of(c.stagedFiles.begin(), c.stagedFiles.end(), [&](const Impl::Staged& f) {
+        return f.directory == c.stagedFiles.front().directory;
+      })) {
+    std::vector<StagedRename> renames;
+    for (const Impl::Staged& f : c.stagedFiles) renames.push_back({f.temp, f.target});
+    const std::string directory = c.stagedFiles.front().directory;
+    c.stagedFiles.clear();
+    if (const int failure = commitRenames(*c.host, directory, renames)) trap_.fail(failure);
     return;
   }
   std::set<std::string> directories;
@@ -503,7 +526,7 @@ void FileChannel::writeBytes(std::string_view bytes) {
 
 bool FileChannel::fileExists(std::string_view name) {
   if (printerNumber(name) != 0) return false;
-  ResolvedName r = resolveDosName(name);
+  ResolvedName r = resolveFinished(*impl_->host, name);
   const bool exists = r.failure == 0 && r.isRegular;
   impl_->foundName = exists ? std::string(name) : std::string();
   if (exists) impl_->found = std::move(r);

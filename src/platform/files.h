@@ -14,7 +14,9 @@
 // temporary name beside its target and flushed to disk when closed; commitStaged then
 // renames every file staged since the last commit or discard over its target (the
 // name it has on disk when it exists), and discardStaged removes them, so the old
-// files stay untouched until the new ones are complete.
+// files stay untouched until the new ones are complete. Several files in one folder
+// are committed through a journal (staged_commit.h), and every look-up of a name
+// first finishes a commit that a crash interrupted in its folder.
 #pragma once
 
 #include <cstdint>

@@ -510,8 +510,9 @@ TEST_F(StagedFixture, ReplacementKeepsTheNameOnDiskAndTouchesNothingBeforeCommit
   EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"noise.dsc", "noise.wav"}));
   EXPECT_EQ(slurp(rig.dir / "noise.dsc"), "new\r\n");
   EXPECT_EQ(slurp(rig.dir / "noise.wav"), "AB");
-  // Each file and the folder went to disk.
-  EXPECT_EQ(faulty.fsyncCalls(), 3);
+  // Each file and the journal went to disk, and the folder with the journal and then
+  // with the renames.
+  EXPECT_EQ(faulty.fsyncCalls(), 5);
   EXPECT_TRUE(rig.trapped.empty());
 }
 

@@ -1,0 +1,36 @@
+// Putting staged files in place of their targets so that a crash at any moment leaves
+// either every old file or every new one. One file is renamed over its target, which
+// the host does atomically. Several files in one folder (a waveform's description and
+// samples) are committed through a journal: a hidden file ".~TARGET.commit" that names
+// each temporary file and its target, flushed to disk before the first rename and
+// removed once the renames have reached the disk. A crash before the journal stands
+// leaves the old files and some hidden temporary ones; a crash after it leaves the
+// journal, and finishInterruptedCommits completes its renames the next time the
+// folder is used, so the new set stands whole.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fenk::platform {
+
+class HostFiles;
+
+struct StagedRename {
+  std::string temp;    // host path of the complete, flushed temporary file
+  std::string target;  // host path it replaces
+};
+
+// Renames every temp over its target and flushes `directory`, the folder holding them
+// all; 0, or the failure number. On a failure before the renames begin nothing has
+// changed and the temporary files are removed; a failure during the renames is tried
+// once more, and when that fails too the journal stays for a later finish.
+int commitRenames(HostFiles& host, const std::string& directory,
+                  const std::vector<StagedRename>& renames);
+
+// Completes the commits that a crash interrupted in `directory`; true when it changed
+// anything there. Never fails: a journal it cannot finish stays for the next time.
+bool finishInterruptedCommits(HostFiles& host, const std::string& directory);
+
+}  // namespace fenk::platform

@@ -1,0 +1,265 @@
+// Saves under failure, step by step: for each save (the waveform pair, the ASCII
+// export, the configuration file) a clean run records the host calls it makes; then
+// the disk fills up at every byte of the save, and each open, close and rename it
+// makes fails in turn. Whatever fails, the folder holds either the old files exactly
+// (and the failure is reported) or the new ones exactly (and the save reports
+// success), never a mixture; a failure of a file being written always counts; and a
+// later save goes through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "files/ascii_export.h"
+#include "files/config_file.h"
+#include "files/files_fixture.h"
+#include "files/waveform_files.h"
+#include "platform/host_files.h"
+#include "support/test_platform.h"
+
+namespace fenk::files {
+namespace {
+
+using test::centred;
+using test::keysAtWaits;
+using test::slurp;
+using test::spit;
+using test::TestRig;
+using test::typed;
+
+using Folder = std::map<std::string, std::string>;  // name → contents
+
+Folder folderOf(const std::filesystem::path& dir) {
+  Folder f;
+  for (const auto& name : test::entries(dir)) f[name] = slurp(dir / name);
+  return f;
+}
+
+// The folder in short: each name with its size and its first bytes.
+std::string describe(const Folder& f) {
+  std::string out;
+  for (const auto& [name, bytes] : f)
+    out += name + " (" + std::to_string(bytes.size()) + " bytes: " + bytes.substr(0, 20) + ") ";
+  return out;
+}
+
+void putFolder(const std::filesystem::path& dir, const Folder& f) {
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    std::filesystem::remove_all(e.path());
+  for (const auto& [name, bytes] : f) spit(dir / name, bytes);
+}
+
+// Passes every call to the host and records it; the n-th open, close or rename fails
+// with `failErrno` (a failed close still releases the descriptor). fsync succeeds
+// without reaching the disk: nothing here needs the data to survive the machine.
+class StepFaults final : public platform::HostFiles {
+ public:
+  enum class Call { Open, Close, Rename };
+  struct Step {
+    Call call;
+    std::string path;
+    bool ofWrittenFile;  // an open that creates a file, or the close of one
+  };
+
+  std::vector<Step> steps;
+  std::vector<std::int64_t> writeStarts;  // byte count over the save when each write began
+  std::optional<std::size_t> failStep;
+  int failErrno = EIO;
+
+  int open(const std::string& path, int flags, unsigned mode) override {
+    const bool creates = (flags & O_CREAT) != 0;
+    if (record({Call::Open, path, creates})) return -failErrno;
+    const int fd = host().open(path, flags, mode);
+    if (fd >= 0) fds_[fd] = {path, creates};
+    return fd;
+  }
+  std::int64_t read(int fd, void* data, std::size_t size) override {
+    return host().read(fd, data, size);
+  }
+  std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    writeStarts.push_back(written_);
+    const std::int64_t n = host().pwrite(fd, data, size, offset);
+    if (n > 0) written_ += n;
+    return n;
+  }
+  int fsync(int) override { return 0; }
+  int close(int fd) override {
+    const auto [path, created] = fds_[fd];
+    fds_.erase(fd);
+    const int r = host().close(fd);
+    if (record({Call::Close, path, created})) return -failErrno;
+    return r;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    if (record({Call::Rename, from + " -> " + to, false})) return -failErrno;
+    return host().rename(from, to);
+  }
+  int unlink(const std::string& path) override { return host().unlink(path); }
+  std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
+    return host().freeBytes(dir);
+  }
+
+  std::int64_t bytesWritten() const { return written_; }
+
+ private:
+  static HostFiles& host() { return platform::systemHostFiles(); }
+  // True when this step is the one to fail.
+  bool record(Step step) {
+    steps.push_back(std::move(step));
+    return failStep && *failStep == steps.size() - 1;
+  }
+
+  std::map<int, std::pair<std::string, bool>> fds_;
+  std::int64_t written_ = 0;
+};
+
+struct Save {
+  const char* label;
+  Folder old;
+  std::function<void(TestRig&)> prepare;  // the state whose files the save writes
+  std::function<void(TestRig&)> run;      // types the keys and saves; ends at the closing message
+  std::string savedMessage;               // row 43 at the end; "" for a save that shows none
+  std::string errorMessage;
+};
+
+// What a save leaves behind: the folder, row 43 and the failure numbers reported.
+struct Outcome {
+  Folder folder;
+  std::string message;
+  std::vector<int> trapped;
+};
+
+Outcome runSave(TestRig& rig, const Save& save, platform::HostFiles& host) {
+  putFolder(rig.dir, save.old);
+  rig.trapped.clear();
+  rig.s.errorFlag = app::kFalse;
+  rig.io->files.useHostFiles(host);
+  save.prepare(rig);
+  save.run(rig);
+  rig.io->files.useHostFiles(platform::systemHostFiles());
+  return {folderOf(rig.dir), rig.rowText(43), rig.trapped};
+}
+
+void saveWaveformUntilTheClosingMessage(TestRig& rig) {
+  keysAtWaits(rig, typed({"WAVE\r", "new description\r"}), false);
+  EXPECT_THROW(saveWaveform(rig.s, *rig.io), test::KeysExhausted);
+}
+
+void exportUntilTheClosingMessage(TestRig& rig) {
+  keysAtWaits(rig, typed({"data\r"}), false);
+  EXPECT_THROW(exportAscii(rig.s, *rig.io), test::KeysExhausted);
+}
+
+void fillSamples(TestRig& rig) {
+  rig.s.current = {5, app::Fixed4::fromRaw(2000), 4095, -1};
+  for (int k = 0; k < app::kSampleCells; ++k)
+    rig.s.ch1Samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 13) & 255);
+}
+
+std::vector<Save> allSaves() {
+  return {
+      {"waveform pair",
+       {{"WAVE.DSC", "old\r\n 1 \r\n 1 \r\n .001 \r\n 4095 \r\n 0 \r\n"},
+        {"WAVE.WAV", std::string(4097, '\x07')},
+        {"OTHER.WAV", "not touched"}},
+       fillSamples,
+       saveWaveformUntilTheClosingMessage,
+       "File saved OK. Press any key...",
+       "ERROR while saving file. Press any key..."},
+      {"ASCII export",
+       {{"DATA.ASC", " 1\r\n 2\r\n"}, {"OTHER.WAV", "not touched"}},
+       fillSamples,
+       exportUntilTheClosingMessage,
+       "data.ASC saved OK. Press any key...",
+       "ERROR while saving ASCII file. Press any key..."},
+      {"configuration file",
+       {{"GORVFENK.CFG", " 632 \r\n 0 \r\n-1 \r\n 2 \r\n .5 \r\n 8191 \r\n-1 \r\n"}},
+       [](TestRig& rig) {
+         rig.s.portBase = 956;
+         rig.s.current = {50, app::Fixed4::fromRaw(20), 16383, 0};
+       },
+       [](TestRig& rig) { saveConfiguration(rig.s, *rig.io); },
+       "",
+       ""},
+  };
+}
+
+// The bytes at which the disk fills: every byte within 64 of the start or end of a
+// write, every 61st in between.
+std::vector<std::int64_t> diskFullPoints(const StepFaults& clean) {
+  std::vector<std::int64_t> edges = clean.writeStarts;
+  edges.push_back(clean.bytesWritten());
+  std::vector<std::int64_t> points;
+  for (std::int64_t b = 0; b < clean.bytesWritten();) {
+    points.push_back(b);
+    bool nearEdge = false;
+    for (auto e : edges) nearEdge = nearEdge || (b + 64 > e && b < e + 64);
+    b += nearEdge ? 1 : 61;
+  }
+  return points;
+}
+
+// Checks that a failed or successful save left the folder whole; true when it failed.
+bool expectOldOrNew(const Outcome& got, const Save& save, const Outcome& clean) {
+  const bool failed = !got.trapped.empty();
+  const Folder& expected = failed ? save.old : clean.folder;
+  EXPECT_TRUE(got.folder == expected)
+      << (failed ? "failed" : "reported success") << ", left " << describe(got.folder)
+      << "instead of " << describe(expected);
+  if (failed) {
+    EXPECT_EQ(got.message, save.errorMessage.empty() ? "" : centred(save.errorMessage));
+  } else {
+    EXPECT_EQ(got.message, clean.message);
+  }
+  return failed;
+}
+
+TEST(SaveFaults, EveryByteAndEveryStepOfEachSaveFailsCleanly) {
+  for (const Save& save : allSaves()) {
+    SCOPED_TRACE(save.label);
+    TestRig rig;
+    StepFaults recorder;
+    const Outcome clean = runSave(rig, save, recorder);
+    ASSERT_TRUE(clean.trapped.empty());
+    ASSERT_NE(clean.folder, save.old);
+    EXPECT_EQ(clean.message, save.savedMessage.empty() ? "" : centred(save.savedMessage));
+
+    // The disk fills up: the failing write reports 61 and nothing is replaced.
+    for (const std::int64_t b : diskFullPoints(recorder)) {
+      SCOPED_TRACE("disk full after byte " + std::to_string(b));
+      StepFaults steps;
+      platform::FaultyFiles faulty(platform::FaultPlan{}, steps);
+      faulty.plan().diskFullAfterBytes = b;
+      const Outcome got = runSave(rig, save, faulty);
+      ASSERT_TRUE(expectOldOrNew(got, save, clean));
+      EXPECT_NE(std::find(got.trapped.begin(), got.trapped.end(), 61), got.trapped.end());
+    }
+
+    // Each open, close and rename fails in turn.
+    for (std::size_t n = 0; n < recorder.steps.size(); ++n) {
+      const StepFaults::Step& step = recorder.steps[n];
+      const char* const callNames[] = {"open", "close", "rename"};
+      SCOPED_TRACE("step " + std::to_string(n) + ": " + callNames[static_cast<int>(step.call)] +
+                   " " + step.path);
+      StepFaults steps;
+      steps.failStep = n;
+      steps.failErrno = step.call == StepFaults::Call::Open ? EACCES : EIO;
+      const Outcome got = runSave(rig, save, steps);
+      const bool failed = expectOldOrNew(got, save, clean);
+      if (step.ofWrittenFile) {
+        EXPECT_TRUE(failed);
+      }
+    }
+
+    // The program goes on: the next save, without faults, replaces the old files.
+    const Outcome after = runSave(rig, save, platform::systemHostFiles());
+    EXPECT_EQ(after.folder, clean.folder);
+    EXPECT_TRUE(after.trapped.empty());
+  }
+}
+
+}  // namespace
+}  // namespace fenk::files
