@@ -96,7 +96,8 @@ bool parseJournal(const std::string& text, std::vector<std::pair<std::string, st
     const std::string& target = lines[k + 1];
     const bool plain = temp.find('/') == std::string::npos &&
                        target.find('/') == std::string::npos && !target.empty() &&
-                       temp.substr(0, kHiddenPrefix.size()) == kHiddenPrefix;
+                       temp.substr(0, kHiddenPrefix.size()) == kHiddenPrefix &&
+                       !isJournalName(temp);
     if (!plain) return false;
     out.emplace_back(temp, target);
   }
