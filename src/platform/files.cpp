@@ -77,9 +77,19 @@ bool isPermissionError(std::int64_t r) {
 namespace {
 
 // The name resolved once any save that a crash interrupted in its folder is finished.
-ResolvedName resolveFinished(HostFiles& host, std::string_view name) {
+// A folder is searched for journals the first time the channel uses it; after that,
+// only the journal a save of this very name would have left is looked for (a crash
+// can only have left it between two runs, or another program's fenk in between).
+ResolvedName resolveFinished(HostFiles& host, std::string_view name,
+                             std::set<std::string>& searchedFolders) {
   ResolvedName r = resolveDosName(name);
-  if (r.failure == 0 && finishInterruptedCommits(host, r.directory)) r = resolveDosName(name);
+  if (r.failure != 0) return r;
+  bool finished = false;
+  if (searchedFolders.insert(r.directory).second)
+    finished = finishInterruptedCommits(host, r.directory);
+  else
+    finished = finishInterruptedCommitOf(host, r.directory, baseName(r.path));
+  if (finished) r = resolveDosName(name);
   return r;
 }
 
@@ -116,6 +126,8 @@ struct FileChannel::Impl {
   // the same entry. Any other channel operation forgets it.
   std::string foundName;
   ResolvedName found;
+  // Folders already searched for the journals of interrupted saves.
+  std::set<std::string> searchedFolders;
   bool stagingFailed = false;
   unsigned tempCounter = 0;
 
@@ -190,7 +202,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   };
   const ResolvedName r = !impl_->foundName.empty() && impl_->foundName == name
                              ? impl_->found
-                             : resolveFinished(*c.host, name);
+                             : resolveFinished(*c.host, name, c.searchedFolders);
   impl_->foundName.clear();
   if (r.failure != 0) return fail(r.failure);
   if (r.isDirectory) return fail(err::kPathFileAccess);
@@ -526,7 +538,7 @@ void FileChannel::writeBytes(std::string_view bytes) {
 
 bool FileChannel::fileExists(std::string_view name) {
   if (printerNumber(name) != 0) return false;
-  ResolvedName r = resolveFinished(*impl_->host, name);
+  ResolvedName r = resolveFinished(*impl_->host, name, impl_->searchedFolders);
   const bool exists = r.failure == 0 && r.isRegular;
   impl_->foundName = exists ? std::string(name) : std::string();
   if (exists) impl_->found = std::move(r);

@@ -33,4 +33,9 @@ int commitRenames(HostFiles& host, const std::string& directory,
 // anything there. Never fails: a journal it cannot finish stays for the next time.
 bool finishInterruptedCommits(HostFiles& host, const std::string& directory);
 
+// The same for the one commit whose first target is `targetName` in `directory` (the
+// description file of a waveform pair): a single look for its journal.
+bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
+                               const std::string& targetName);
+
 }  // namespace fenk::platform

@@ -78,5 +78,19 @@ TEST(InterruptedCommit, TheNextLookAtTheFolderFinishesOrIgnoresIt) {
   }
 }
 
+TEST(InterruptedCommit, AJournalLeftAfterTheFolderWasSearchedIsFinishedAtTheNameLookedUp) {
+  // The channel searches a folder once; a journal another run leaves there later is
+  // still found by the look-up of the pair's own name.
+  TestRig rig;
+  spit(rig.dir / "WAVE.DSC", "old dsc");
+  spit(rig.dir / "WAVE.WAV", "old wav");
+  EXPECT_TRUE(rig.io->files.fileExists("WAVE.WAV"));  // the folder is searched: nothing to do
+  spit(rig.dir / ".~WAVE.DSC.1.0", "new dsc");
+  spit(rig.dir / ".~WAVE.WAV.1.1", "new wav");
+  spit(rig.dir / ".~WAVE.DSC.commit", ".~WAVE.DSC.1.0\nWAVE.DSC\n.~WAVE.WAV.1.1\nWAVE.WAV\n");
+  EXPECT_TRUE(rig.io->files.fileExists("wave.dsc"));
+  EXPECT_EQ(folderOf(rig.dir), (Folder{{"WAVE.DSC", "new dsc"}, {"WAVE.WAV", "new wav"}}));
+}
+
 }  // namespace
 }  // namespace fenk::platform
