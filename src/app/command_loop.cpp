@@ -139,11 +139,8 @@ void stepPortAddress(ScopeState& s) {
 }
 
 void hostClockDialog(Loop& l) {
-  console::showMessage(l.s, l.io, "Enter a value for the HOST clock (1-99 seconds) : ");
-  std::string text;
-  console::editLine(l.s, l.io, 2, text);
-  l.s.hostClockSeconds = clockTextValue(text);
-  console::showMessage(l.s, l.io, "");
+  l.s.hostClockSeconds = clockTextValue(
+      console::askLine(l.s, l.io, "Enter a value for the HOST clock (1-99 seconds) : ", 2));
 }
 
 void stopModeWarning(Loop& l) {

@@ -79,4 +79,13 @@ void editLine(app::ScopeState&, platform::Platform& io, int maxLength, std::stri
   }
 }
 
+std::string askLine(app::ScopeState& s, platform::Platform& io, std::string_view prompt,
+                    int maxLength) {
+  showMessage(s, io, prompt);
+  std::string text;
+  editLine(s, io, maxLength, text);
+  showMessage(s, io, "");
+  return text;
+}
+
 }  // namespace fenk::console

@@ -22,4 +22,9 @@ void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::strin
 // typed, ESC gives "". A key whose echo would leave column 80 is refused with the tone.
 void editLine(app::ScopeState& s, platform::Platform& io, int maxLength, std::string& text);
 
+// A question on the message line: shows `prompt`, takes up to maxLength keys behind it
+// with editLine, clears the line again and returns what was typed ("" after ESC).
+std::string askLine(app::ScopeState& s, platform::Platform& io, std::string_view prompt,
+                    int maxLength);
+
 }  // namespace fenk::console

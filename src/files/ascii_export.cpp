@@ -22,10 +22,8 @@ constexpr int kPollEvery = 150;
 
 void exportAscii(app::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
-  std::string name;
-  console::showMessage(s, io, "Enter filename to save ASCII data to (no .EXT) : ");
-  console::editLine(s, io, 8, name);
-  console::showMessage(s, io, "");
+  const std::string name =
+      console::askLine(s, io, "Enter filename to save ASCII data to (no .EXT) : ", 8);
   if (name.empty()) return;
   console::showMessage(s, io, "Saving Waveform in ASCII format...");
 

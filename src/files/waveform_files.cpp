@@ -34,15 +34,10 @@ constexpr app::Fixed4 kShortestTime = app::Fixed4::fromRaw(10);  // 0.001 ms
 
 void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
-  std::string name;
-  console::showMessage(s, io, "Enter filename to save to (8 chars only, no extension) : ");
-  console::editLine(s, io, 8, name);
-  console::showMessage(s, io, "");
+  const std::string name =
+      console::askLine(s, io, "Enter filename to save to (8 chars only, no extension) : ", 8);
   if (name.empty()) return;
-  std::string description;
-  console::showMessage(s, io, "Description : ");
-  console::editLine(s, io, 60, description);
-  console::showMessage(s, io, "");
+  const std::string description = console::askLine(s, io, "Description : ", 60);
   if (description.empty()) return;
   console::showMessage(s, io, "Saving Waveform...");
 
