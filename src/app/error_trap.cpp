@@ -7,22 +7,37 @@ namespace fenk::app {
 
 std::string errorText(int n) {
   switch (n) {
-    case 7: return "Out of memory";
+    case 7:
+      return "Out of memory";
     case 24:
-    case 25: return "Printer fault";
-    case 27: return "Out of paper";
-    case 52: return "Bad file name";
-    case 53: return ".WAV file not found";
-    case 54: return "Bad file mode";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 64: return "Bad file name";
-    case 70: return "Disk is write protected";
-    case 71: return "Disk not ready";
-    case 72: return "Disk media error";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: break;
+    case 25:
+      return "Printer fault";
+    case 27:
+      return "Out of paper";
+    case 52:
+      return "Bad file name";
+    case 53:
+      return ".WAV file not found";
+    case 54:
+      return "Bad file mode";
+    case 57:
+      return "Device I/O error";
+    case 61:
+      return "Disk full";
+    case 64:
+      return "Bad file name";
+    case 70:
+      return "Disk is write protected";
+    case 71:
+      return "Disk not ready";
+    case 72:
+      return "Disk media error";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    default:
+      break;
   }
   std::string text = "#";
   text += platform::numberText(n);
@@ -38,7 +53,9 @@ void errorTrap(ScopeState& s, platform::Platform& io, int errorNumber) {
   s.errorFlag = kTrue;
 }
 
-void startupTrap(ScopeState& s, int) { s.errorFlag = kTrue; }
+void startupTrap(ScopeState& s, int) {
+  s.errorFlag = kTrue;
+}
 
 void installErrorTrap(ScopeState& s, platform::Platform& io) {
   // A failure inside the trap's own reporting (a message line that cannot be reached)

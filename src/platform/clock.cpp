@@ -1,11 +1,11 @@
 // Date and time texts, and the host's time source.
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-
-#include <time.h>
 
 namespace fenk::platform {
 
@@ -20,8 +20,8 @@ class SystemTimeSource final : public TimeSource {
     std::tm tm{};
     localtime_r(&t, &tm);
     auto cs = duration_cast<milliseconds>(tp.time_since_epoch()).count() % 1000 / 10;
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                     tm.tm_sec, static_cast<int>(cs)};
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
+                     tm.tm_min,         tm.tm_sec,     static_cast<int>(cs)};
   }
   // The program reads this on every key poll, thousands of times a second in its
   // running loops; the kernel's coarse clock (a few milliseconds' resolution) costs a
@@ -35,7 +35,9 @@ class SystemTimeSource final : public TimeSource {
 
 }  // namespace
 
-std::unique_ptr<TimeSource> makeSystemTimeSource() { return std::make_unique<SystemTimeSource>(); }
+std::unique_ptr<TimeSource> makeSystemTimeSource() {
+  return std::make_unique<SystemTimeSource>();
+}
 
 std::string formatDateText(const LocalTime& t) {
   char buf[32];
@@ -53,7 +55,11 @@ std::string formatTimeText(const LocalTime& t) {
   return buf;
 }
 
-std::string Clock::dateText() const { return formatDateText(source_.now()); }
-std::string Clock::timeText() const { return formatTimeText(source_.now()); }
+std::string Clock::dateText() const {
+  return formatDateText(source_.now());
+}
+std::string Clock::timeText() const {
+  return formatTimeText(source_.now());
+}
 
 }  // namespace fenk::platform

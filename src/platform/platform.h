@@ -35,7 +35,7 @@ struct PlatformParts {
   std::unique_ptr<TimeSource> time;
   std::unique_ptr<Font8x8> font;
   std::array<std::string, 3> printerRoutes;
-  std::string commandLine;  // the text after the program name, as typed
+  std::string commandLine;          // the text after the program name, as typed
   std::ostream* textOut = nullptr;  // text mode output; standard output when null
 };
 

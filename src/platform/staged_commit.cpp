@@ -172,8 +172,8 @@ bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
 
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
                                const std::string& targetName) {
-  const std::string journal = inDirectory(
-      directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
+  const std::string journal =
+      inDirectory(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
   // Looked for as the folder search looks: past the host seam, which sees only the
   // journal's own reading and renames.
   if (::access(journal.c_str(), F_OK) != 0) return false;

@@ -11,7 +11,8 @@ void Trap::fail(int errorNumber) const {
     handler_(errorNumber);
     return;
   }
-  std::fprintf(stderr, "fenk: platform failure %d before any error trap was installed\n", errorNumber);
+  std::fprintf(stderr, "fenk: platform failure %d before any error trap was installed\n",
+               errorNumber);
   std::exit(1);
 }
 

@@ -15,15 +15,24 @@ TEST(ErrorTrap, TextsFollowTheTable) {
   struct Case {
     int number;
     const char* text;
-  } cases[] = {{7, "Out of memory"},       {24, "Printer fault"},
-               {25, "Printer fault"},      {27, "Out of paper"},
-               {52, "Bad file name"},      {53, ".WAV file not found"},
-               {54, "Bad file mode"},      {57, "Device I/O error"},
-               {61, "Disk full"},          {64, "Bad file name"},
-               {70, "Disk is write protected"}, {71, "Disk not ready"},
-               {72, "Disk media error"},   {75, "Path/File access error"},
-               {76, "Path not found"},     {62, "# 62"},
-               {5, "# 5"},                 {-3, "#-3"},
+  } cases[] = {{7, "Out of memory"},
+               {24, "Printer fault"},
+               {25, "Printer fault"},
+               {27, "Out of paper"},
+               {52, "Bad file name"},
+               {53, ".WAV file not found"},
+               {54, "Bad file mode"},
+               {57, "Device I/O error"},
+               {61, "Disk full"},
+               {64, "Bad file name"},
+               {70, "Disk is write protected"},
+               {71, "Disk not ready"},
+               {72, "Disk media error"},
+               {75, "Path/File access error"},
+               {76, "Path not found"},
+               {62, "# 62"},
+               {5, "# 5"},
+               {-3, "#-3"},
                {0, "# 0"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
@@ -49,7 +58,8 @@ TEST(ErrorTrap, MessageIsOnTheLineDuringTheWait) {
   // No key queued: the rig's keyboard throws from inside the trap's wait, after the
   // message was shown. 49 characters start at column 16.
   EXPECT_THROW(rig.io->trap.fail(70), test::KeysExhausted);
-  EXPECT_EQ(rig.rowText(43), std::string(15, ' ') + "ERROR - Disk is write protected. Press any key...");
+  EXPECT_EQ(rig.rowText(43),
+            std::string(15, ' ') + "ERROR - Disk is write protected. Press any key...");
 }
 
 TEST(ErrorTrap, StartupTrapIsSilent) {

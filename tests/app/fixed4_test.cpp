@@ -14,15 +14,15 @@ TEST(Fixed4, ProductsAreExactAndRoundHalfToEven) {
   struct Case {
     std::int64_t a, b, product;
   } cases[] = {
-      {10, 10000000, 10000},           // 0.001 × 1000 = 1 exactly
-      {50000, 10000000, 50000000},     // 5 × 1000 (a 5-second host clock)
-      {5, 10000, 5},                   // 0.0005 × 1
-      {5, 5000, 2},                    // 0.00025 → ties to even 0.0002
-      {15, 5000, 8},                   // 0.00075 → ties to even 0.0008
-      {-5, 5000, -2},                  // negative tie goes to even too
+      {10, 10000000, 10000},        // 0.001 × 1000 = 1 exactly
+      {50000, 10000000, 50000000},  // 5 × 1000 (a 5-second host clock)
+      {5, 10000, 5},                // 0.0005 × 1
+      {5, 5000, 2},                 // 0.00025 → ties to even 0.0002
+      {15, 5000, 8},                // 0.00075 → ties to even 0.0008
+      {-5, 5000, -2},               // negative tie goes to even too
       {-15, 5000, -8},
-      {1, 1, 0},                       // 0.00000001 → 0
-      {3, 3333, 1},                    // 0.00009999 → 0.0001
+      {1, 1, 0},     // 0.00000001 → 0
+      {3, 3333, 1},  // 0.00009999 → 0.0001
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " x " << c.b);

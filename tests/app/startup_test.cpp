@@ -38,7 +38,7 @@ TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {
   struct Case {
     const char* commandLine;
     bool mono;
-  } cases[] = {{"m", true},  {"M", true},     {"   m", true}, {"M ", false},
+  } cases[] = {{"m", true},   {"M", true},     {"   m", true}, {"M ", false},
                {"/M", false}, {"MONO", false}, {"", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.commandLine);

@@ -67,8 +67,8 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
     int gridColour;
     bool on;
     bool scribble;
-  } steps[] = {{2, true, false}, {2, true, true}, {7, true, false}, {7, false, false},
-               {2, true, true},  {2, true, false}};
+  } steps[] = {{2, true, false},  {2, true, true}, {7, true, false},
+               {7, false, false}, {2, true, true}, {2, true, false}};
   for (const auto& st : steps) {
     SCOPED_TRACE(testing::Message() << "grid " << st.gridColour << (st.on ? " on" : " off"));
     rig.s.gridColour = static_cast<std::int16_t>(st.gridColour);

@@ -565,9 +565,15 @@ std::vector<std::pair<int, int>> referenceLine(int x1, int y1, int x2, int y2) {
   std::vector<std::pair<int, int>> out;
   for (int i = 0; i <= big; ++i) {
     out.emplace_back(x, y);
-    if (xMajor) ++x; else y += sy;
+    if (xMajor)
+      ++x;
+    else
+      y += sy;
     if (e >= 0) {
-      if (xMajor) y += sy; else ++x;
+      if (xMajor)
+        y += sy;
+      else
+        ++x;
       e += 4 * (small - big);
     } else {
       e += 4 * small;

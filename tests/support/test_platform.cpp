@@ -72,7 +72,8 @@ std::string TestRig::rowText(int row, int page) const {
     std::array<std::uint8_t, 8> bits{};
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
-        if (px[(y0 + y) * 640 + x0 + x] != 0) bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
+        if (px[(y0 + y) * 640 + x0 + x] != 0)
+          bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
     char found = '?';
     bool blank = true;
     for (auto b : bits) blank = blank && b == 0;

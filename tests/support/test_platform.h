@@ -46,8 +46,8 @@ struct TestRig {
   RecordingSound* sound = nullptr;
   FixedTime* time = nullptr;
   std::ostringstream textOut;
-  std::vector<int> trapped;       // failure numbers seen by the recording trap
-  std::filesystem::path dir;      // the temporary current directory
+  std::vector<int> trapped;   // failure numbers seen by the recording trap
+  std::filesystem::path dir;  // the temporary current directory
   std::filesystem::path oldDir;
 
   platform::Screen& screen() { return io->screen; }

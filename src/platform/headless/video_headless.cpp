@@ -23,6 +23,8 @@ class HeadlessVideo final : public VideoBackend {
 
 }  // namespace
 
-std::unique_ptr<VideoBackend> makeHeadlessVideo() { return std::make_unique<HeadlessVideo>(); }
+std::unique_ptr<VideoBackend> makeHeadlessVideo() {
+  return std::make_unique<HeadlessVideo>();
+}
 
 }  // namespace fenk::platform
