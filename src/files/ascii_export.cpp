@@ -15,7 +15,6 @@ namespace fenk::files {
 
 namespace {
 
-const std::string kEsc = "\x1b";
 constexpr int kPollEvery = 150;
 
 }  // namespace
@@ -38,14 +37,7 @@ void exportAscii(app::ScopeState& s, platform::Platform& io) {
   for (int k = 0; k <= last; ++k) {
     files.writeTextLine(
         lineTexts[static_cast<std::size_t>(samples[static_cast<std::size_t>(k)] & 255)]);
-    if (s.errorFlag != app::kFalse) break;
-    if (++poll == kPollEvery) {
-      poll = 0;
-      if (io.keys.readKey() == kEsc) {
-        s.errorFlag = app::kTrue;
-        break;
-      }
-    }
+    if (s.errorFlag != app::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
   }
   files.closeFiles();
   finishStagedSave(s, files);

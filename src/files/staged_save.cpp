@@ -11,4 +11,12 @@ void finishStagedSave(const app::ScopeState& s, platform::FileChannel& files) {
   }
 }
 
+bool escapeEndsSave(app::ScopeState& s, platform::Platform& io, int& poll, int every) {
+  if (++poll < every) return false;
+  poll = 0;
+  if (io.keys.readKey() != "\x1b") return false;
+  s.errorFlag = app::kTrue;
+  return true;
+}
+
 }  // namespace fenk::files

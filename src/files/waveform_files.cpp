@@ -59,14 +59,7 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   const int last = app::lastSampleIndex(s);
   for (int k = 0; k <= last; ++k) {
     files.writeWordAt(k + 1, samples[static_cast<std::size_t>(k)]);
-    if (s.errorFlag != app::kFalse) break;
-    if (++poll == kPollEvery) {
-      poll = 0;
-      if (io.keys.readKey() == kEsc) {
-        s.errorFlag = app::kTrue;
-        break;
-      }
-    }
+    if (s.errorFlag != app::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
   }
   files.closeFiles();
   if (descriptionFailed) s.errorFlag = app::kTrue;
