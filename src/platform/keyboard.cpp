@@ -155,8 +155,11 @@ bool Keyboard::waitForKeyPress(std::int64_t timeout_ms) {
     video_.pumpEvents(buffer_, 0);
     lastPump_ms_ = now;
     if (quitRequested()) return true;
+    // Shots are due when the program really waits: with no key waiting, before the
+    // next key is typed. A held key typed here is the program's to handle first; the
+    // shots behind it wait for the next wait.
+    if (buffer_.empty()) takeShotsAtFront();
     feedHeldKey(now);
-    takeShotsAtFront();
     if (!buffer_.empty() || typePlainKey()) return true;
     if (now >= end) return false;
 

@@ -142,6 +142,16 @@ TEST(Keyboard, ShotsComeAtTheNextBlockingWaitOrWithTheNextHeldKey) {
                         "took c @200", "shot 3.png 1 @200", "shot 4.png 0 @200", "took d @500"}));
 }
 
+TEST(Keyboard, AShotAfterAHeldKeyWaitsUntilTheProgramHasTakenThatKey) {
+  // The held key is typed inside a blocking wait; the shot behind it shows what the
+  // program made of the key, so it comes at the next wait, not with the key.
+  Rig r("a<wait 300>W<shot 1.png>Q");
+  EXPECT_EQ(r.wait(), "a");
+  EXPECT_EQ(r.wait(), "W");
+  EXPECT_EQ(r.wait(), "Q");
+  EXPECT_EQ(r.log, (Log{"took a @0", "took W @300", "shot 1.png -1 @300", "took Q @300"}));
+}
+
 TEST(Keyboard, ShotAtTheLastWaitOfTheScriptIsStillTaken) {
   Rig r("Q<shot end.png>");
   EXPECT_EQ(r.wait(), "Q");
