@@ -342,17 +342,8 @@ void Screen::drawLineFromPen(double x2, double y2, int colour, std::uint16_t sty
 void Screen::solidLineFromPen(int x2, int y2, int colour) {
   x2 = std::clamp(x2, -32768, 32767);
   y2 = std::clamp(y2, -32768, 32767);
-  if (x2 == penX_ && static_cast<unsigned>(x2) < kScreenWidth &&
-      static_cast<unsigned>(std::min(y2, penY_)) < kScreenHeight &&
-      std::max(y2, penY_) < kScreenHeight) {
-    // A vertical line on the screen: the envelope's columns.
-    const auto c = static_cast<std::uint8_t>(colour & 15);
-    std::uint8_t* px = model_.drawPixels() + std::min(y2, penY_) * kScreenWidth + x2;
-    for (int n = std::abs(y2 - penY_); n >= 0; --n, px += kScreenWidth) *px = c;
-  } else {
-    unsigned k = 0;
-    plotLine(penX_, penY_, x2, y2, colour, 0xFFFF, k);
-  }
+  unsigned k = 0;
+  plotLine(penX_, penY_, x2, y2, colour, 0xFFFF, k);
   penX_ = x2;
   penY_ = y2;
   model_.markDrawn();
