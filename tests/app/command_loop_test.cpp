@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/error_trap.h"
+#include "console/menu_rows.h"
 #include "display/plot_frame.h"
 #include "support/test_platform.h"
 
@@ -331,15 +332,7 @@ TEST(CommandLoop, StartScreenOnBothPages) {
       {31, rightPanel({{65, "Port Addr:"}, {76, "LPT1"}})},
       {33, rightPanel({{65, "Host Clk:"}, {75, " 0sec"}})},
   };
-  const std::string menu[] = {
-      " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window",
-      " One shot        Buffer size           Print display       <> Fine window scroll",
-      " Data logging    Address select        Export to ASCII     +- Expand/Zoom window",
-      " Load file       Waveform                                  Hm/End Window limits",
-      " Save file       Trigger HOST/FENK                         \x18\x19 Vert.Range",
-      " Files           Graticule  ON/OFF                         \x1B\x1A Time/Sample",
-      " Quit            Mode START/STOP                           ENTER- Redraw window",
-  };
+  const auto& menu = test::kMenuRows;
   for (int page = 0; page <= 1; ++page) {
     SCOPED_TRACE(page);
     for (const auto& [row, text] : rows) {

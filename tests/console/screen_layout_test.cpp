@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "console/menu_rows.h"
 #include "support/test_platform.h"
 
 namespace fenk::console {
@@ -123,15 +124,7 @@ TEST(ScreenLayout, MenuPanelAndStatusLabelsOnBothPages) {
   drawMenuPanel(rig.s, *rig.io);
   EXPECT_EQ(rig.screen().textColour(), rig.s.labelColour);
   EXPECT_EQ(rig.screen().model().drawPage(), 0);
-  const std::string menu[] = {
-      " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window",
-      " One shot        Buffer size           Print display       <> Fine window scroll",
-      " Data logging    Address select        Export to ASCII     +- Expand/Zoom window",
-      " Load file       Waveform                                  Hm/End Window limits",
-      " Save file       Trigger HOST/FENK                         \x18\x19 Vert.Range",
-      " Files           Graticule  ON/OFF                         \x1B\x1A Time/Sample",
-      " Quit            Mode START/STOP                           ENTER- Redraw window",
-  };
+  const auto& menu = test::kMenuRows;
   struct Label {
     int row;
     const char* text;
