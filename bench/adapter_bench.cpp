@@ -10,7 +10,6 @@
 
 #include "adapter/acquisition.h"
 #include "adapter/port_lines.h"
-#include "app/scope_state.h"
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "display/plot_frame.h"
@@ -18,6 +17,7 @@
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
+#include "state/scope_state.h"
 
 namespace {
 

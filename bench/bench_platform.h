@@ -7,14 +7,14 @@
 #include <memory>
 #include <sstream>
 
-#include "app/scope_state.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::bench {
 
-inline std::unique_ptr<platform::Platform> makeBenchPlatform(app::ScopeState& s) {
+inline std::unique_ptr<platform::Platform> makeBenchPlatform(state::ScopeState& s) {
   static std::ostringstream textOut;
   platform::PlatformParts parts;
   parts.video = platform::makeHeadlessVideo();
@@ -24,7 +24,7 @@ inline std::unique_ptr<platform::Platform> makeBenchPlatform(app::ScopeState& s)
   parts.textOut = &textOut;
   auto io = std::make_unique<platform::Platform>(std::move(parts));
   io->keys.setTimeout_s(1e9);
-  io->trap.install([&s](int) { s.errorFlag = app::kTrue; });
+  io->trap.install([&s](int) { s.errorFlag = state::kTrue; });
   io->screen.openGraphics();
   io->screen.setTextGrid(43);
   return io;
@@ -37,7 +37,7 @@ struct BenchRig {
   BenchRig(const BenchRig&) = delete;
   BenchRig& operator=(const BenchRig&) = delete;
 
-  app::ScopeState s;
+  state::ScopeState s;
   std::unique_ptr<platform::Platform> io = makeBenchPlatform(s);
 };
 

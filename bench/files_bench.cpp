@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/scope_state.h"
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
 #include "platform/key_script.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Bench : bench::BenchRig {
       std::cerr << "file failure " << n << " during the benchmark\n";
       std::exit(1);
     });
-    for (int k = 0; k < app::kSampleCells; ++k)
+    for (int k = 0; k < state::kSampleCells; ++k)
       s.ch1Samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 7) & 255);
   }
   // Keys typed at the program's waits (the polls between samples see none).
@@ -54,7 +54,7 @@ struct Bytes {
   std::string wav;
   std::string asc;
   Bytes() {
-    for (int k = 0; k < app::kSampleCells; ++k) {
+    for (int k = 0; k < state::kSampleCells; ++k) {
       const int v = (k * 7) & 255;
       wav += static_cast<char>(v);
       asc += " " + std::to_string(v) + "\r\n";

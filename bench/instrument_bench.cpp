@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "app/scope_state.h"
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "console/screen_layout.h"
 #include "console/status_panel.h"
 #include "display/plot_frame.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <memory>
 #include <new>
 
-#include "app/scope_state.h"
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "display/plot_frame.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ using namespace fenk;
 
 struct Bench : bench::BenchRig {
   Bench() {
-    s.dualTrace = app::kTrue;
-    for (int j = 0; j < app::kSampleCells; ++j) {
+    s.dualTrace = state::kTrue;
+    for (int j = 0; j < state::kSampleCells; ++j) {
       s.ch1Samples[j] =
           static_cast<std::int16_t>(std::lround(128 + 100 * std::sin(j * 2 * M_PI / 3000.0)));
       const int t = j % 2000;
@@ -63,7 +63,7 @@ struct Bench : bench::BenchRig {
     std::fill(s.ch2Samples.begin(), s.ch2Samples.end(), 0);
   }
   void fullHeight() {
-    for (int j = 0; j < app::kSampleCells; ++j) {
+    for (int j = 0; j < state::kSampleCells; ++j) {
       s.ch1Samples[j] = static_cast<std::int16_t>((j * 37) % 256);
       s.ch2Samples[j] = static_cast<std::int16_t>((j * 91 + 7) % 256);
     }

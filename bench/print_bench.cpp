@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "app/scope_state.h"
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "platform/font_cp437.h"
@@ -13,6 +12,7 @@
 #include "platform/platform.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
+#include "state/scope_state.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void laserJetDump(benchmark::State& state) {
   out.bytes.reserve(60000);
   for (auto _ : state) {
     out.bytes.clear();
-    print::printLaserJet(b.s, *b.io, out, 75, "LPT1", app::kTrue);
+    print::printLaserJet(b.s, *b.io, out, 75, "LPT1", state::kTrue);
     benchmark::DoNotOptimize(out.bytes.data());
   }
   if (out.bytes.size() != 58248) state.SkipWithError("wrong job length");

@@ -24,7 +24,6 @@
 
 #include "../tests/e2e/window_xvfb.h"
 #include "adapter/acquisition.h"
-#include "app/scope_state.h"
 #include "bench_report.h"
 #include "platform/font_cp437.h"
 #include "platform/platform.h"
@@ -32,6 +31,7 @@
 #include "platform/screen_model.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/window_sdl.h"
+#include "state/scope_state.h"
 
 namespace {
 
@@ -281,7 +281,7 @@ void BM_UpdateModeInTheWindow(benchmark::State& state) {
   platform::Platform io(std::move(parts));
   std::string error;
   io.ports.configure("sim", "", error);
-  app::ScopeState s;
+  state::ScopeState s;
   io.screen.openGraphics();
   if (!window->isOpen()) {
     state.SkipWithError("no window");

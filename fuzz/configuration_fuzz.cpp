@@ -15,7 +15,7 @@ namespace {
 
 struct Loaded {
   std::int16_t portBase, graticuleOn, hostTrigger;
-  fenk::app::ChannelSettings current;
+  fenk::state::ChannelSettings current;
   bool operator==(const Loaded&) const = default;
 };
 
@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         std::string_view(reinterpret_cast<const char*>(data), size));
   fenk::fuzz::FuzzRig& first = fenk::fuzz::nextRig(0);
   const Loaded loaded = loadAndCheck(first);
-  first.s.errorFlag = fenk::app::kFalse;
+  first.s.errorFlag = fenk::state::kFalse;
   fenk::files::saveConfiguration(first.s, *first.io);
-  FENK_FUZZ_CHECK(first.s.errorFlag == fenk::app::kFalse);
+  FENK_FUZZ_CHECK(first.s.errorFlag == fenk::state::kFalse);
   first.checkState();
 
   fenk::fuzz::FuzzRig& next = fenk::fuzz::nextRig(1);
   FENK_FUZZ_CHECK(loadAndCheck(next) == loaded);
-  FENK_FUZZ_CHECK(next.s.errorFlag == fenk::app::kFalse);
+  FENK_FUZZ_CHECK(next.s.errorFlag == fenk::state::kFalse);
   return 0;
 }

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "app/error_trap.h"
-#include "app/scope_state.h"
 #include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
 #include "platform/host_files.h"
 #include "platform/platform.h"
 #include "platform/screen_model.h"
+#include "state/scope_state.h"
 
 namespace fenk::fuzz {
 
@@ -84,7 +84,7 @@ class QuietTime final : public platform::TimeSource {
 // A program state and platform as the program has them after start-up: graphics open
 // with the 43-row grid, page 0 shown, the main error trap installed.
 struct FuzzRig {
-  FuzzRig() : state(std::make_unique<app::ScopeState>()), s(*state) {
+  FuzzRig() : state(std::make_unique<state::ScopeState>()), s(*state) {
     fuzzFolder();
     platform::PlatformParts parts;
     parts.video = platform::makeHeadlessVideo();
@@ -103,16 +103,16 @@ struct FuzzRig {
   // Start values in every member, the buffers all 0, no key waiting, the host's own
   // file system, graphics page 0 shown.
   void reset() {
-    static const app::ScopeState blank = [] {
-      app::ScopeState b;
+    static const state::ScopeState blank = [] {
+      state::ScopeState b;
       b.ch1Samples = {};
       b.ch2Samples = {};
       return b;
     }();
-    app::SampleBuffer one = std::move(s.ch1Samples), two = std::move(s.ch2Samples);
+    state::SampleBuffer one = std::move(s.ch1Samples), two = std::move(s.ch2Samples);
     s = blank;
     for (auto* b : {&one, &two}) {
-      b->resize(app::kSampleCells);
+      b->resize(state::kSampleCells);
       std::memset(b->data(), 0, b->size() * sizeof(std::int16_t));
     }
     s.ch1Samples = std::move(one);
@@ -136,8 +136,8 @@ struct FuzzRig {
 
   // The invariants every file operation must leave behind.
   void checkState() {
-    FENK_FUZZ_CHECK(s.ch1Samples.size() == static_cast<std::size_t>(app::kSampleCells));
-    FENK_FUZZ_CHECK(s.ch2Samples.size() == static_cast<std::size_t>(app::kSampleCells));
+    FENK_FUZZ_CHECK(s.ch1Samples.size() == static_cast<std::size_t>(state::kSampleCells));
+    FENK_FUZZ_CHECK(s.ch2Samples.size() == static_cast<std::size_t>(state::kSampleCells));
     FENK_FUZZ_CHECK(s.activeChannel == 1 || s.activeChannel == 2);
     FENK_FUZZ_CHECK(!io->files.isOpen());
     auto& scr = io->screen;
@@ -145,8 +145,8 @@ struct FuzzRig {
     FENK_FUZZ_CHECK(scr.cursorColumn() >= 1 && scr.cursorColumn() <= 80);
   }
 
-  std::unique_ptr<app::ScopeState> state;
-  app::ScopeState& s;
+  std::unique_ptr<state::ScopeState> state;
+  state::ScopeState& s;
   std::ostringstream textOut;
   std::unique_ptr<platform::Platform> io;
   bool starved = false;  // a wait found no key: every later read answers ESC

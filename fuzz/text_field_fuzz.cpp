@@ -15,8 +15,8 @@
 
 namespace {
 
-using fenk::app::Fixed4;
 using fenk::fuzz::FuzzRig;
+using fenk::state::Fixed4;
 
 void checkRoundTrip(FuzzRig& rig, std::vector<int>& trapped, const std::uint8_t* data,
                     std::size_t size) {

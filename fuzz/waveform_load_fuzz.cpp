@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fenk::fuzz::FuzzRig& rig = fenk::fuzz::nextRig();
   auto& s = rig.s;
   s.activeChannel = channel2 ? 2 : 1;
-  s.ch1Samples.assign(fenk::app::kSampleCells, kOldSample);
-  s.ch2Samples.assign(fenk::app::kSampleCells, kOldSample);
+  s.ch1Samples.assign(fenk::state::kSampleCells, kOldSample);
+  s.ch2Samples.assign(fenk::state::kSampleCells, kOldSample);
   fenk::platform::FaultPlan plan;
   if (fault == 1) plan.failOpenOf = lowerCaseOnDisk ? "f.wav" : "F.WAV";
   if (fault == 2) plan.failOpenOf = lowerCaseOnDisk ? "f.dsc" : "F.DSC";
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   rig.checkState();
   FENK_FUZZ_CHECK(s.current.bufferLast >= 4095 && s.current.bufferLast <= 32766);
-  FENK_FUZZ_CHECK(fault == 2 || s.current.timePerSample >= fenk::app::Fixed4::fromRaw(10));
+  FENK_FUZZ_CHECK(fault == 2 || s.current.timePerSample >= fenk::state::Fixed4::fromRaw(10));
   const auto& other = channel2 ? s.ch1Samples : s.ch2Samples;
   FENK_FUZZ_CHECK(
       std::all_of(other.begin(), other.end(), [](std::int16_t v) { return v == kOldSample; }));

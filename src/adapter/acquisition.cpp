@@ -5,6 +5,7 @@
 #include "console/message_line.h"
 #include "console/status_panel.h"
 #include "display/plot_frame.h"
+#include "state/number_text.h"
 
 namespace fenk::adapter {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int kMessageRow = 43;
 
 // The cycle start: D1 up, D6 and D7 down, then the AUTOFEED and D6 pulses.
-void startCycle(app::ScopeState& s, platform::Platform& io) {
+void startCycle(state::ScopeState& s, platform::Platform& io) {
   raiseD1LowerD6D7(s, io);
   pulseAutofeedThenD6(s, io);
 }
@@ -24,7 +25,7 @@ void waitForAnyKey(platform::Platform& io) {
 
 // The two activity marks left of the centred message, "\" on page 0 and "/" on
 // page 1, so that every page flip swaps the mark seen.
-void drawActivityMarks(app::ScopeState& s, platform::Platform& io) {
+void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   scr.setTextColour(s.normalColour);
   scr.moveCursor(kMessageRow, 1);
@@ -38,23 +39,23 @@ void drawActivityMarks(app::ScopeState& s, platform::Platform& io) {
 
 }  // namespace
 
-void retrieveSamples(app::ScopeState& s, platform::Platform& io, int count) {
+void retrieveSamples(state::ScopeState& s, platform::Platform& io, int count) {
   lowerD1RaiseD7(s, io);
   if (!s.current.stopMode) pulseAutofeedThenD6(s, io);
   // Where the sample bytes would be read; this edition only counts through them.
   busyWait(count + 1);
 }
 
-void retrieveData(app::ScopeState& s, platform::Platform& io) {
+void retrieveData(state::ScopeState& s, platform::Platform& io) {
   console::showMessage(s, io, "Retrieving data...");
   retrieveSamples(s, io, s.current.bufferLast);
   console::showMessage(s, io, "");
   display::redrawPlot(s, io);
 }
 
-void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
+void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) {
   const bool stopMode = s.current.stopMode != 0;
-  if (stopMode && s.current.bufferLast != app::bufferSizeTable.back()) {
+  if (stopMode && s.current.bufferLast != state::bufferSizeTable.back()) {
     io.speaker.beep();
     console::showMessage(s, io,
                          "Stop mode will only work with a 32KB buffer size. Select 'B' to change.");
@@ -62,7 +63,7 @@ void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
     console::showMessage(s, io, "");
     return;
   }
-  app::clearActiveSamples(s);
+  state::clearActiveSamples(s);
   // In STOP mode the window shows the end of the buffer.
   s.windowStart = stopMode ? static_cast<std::int16_t>(s.current.bufferLast - s.windowSamples) : 0;
   display::drawWindowBar(s, io);
@@ -110,7 +111,7 @@ void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot) {
   setIdleLines(s, io);
 }
 
-void runDataLogging(app::ScopeState& s, platform::Platform& io) {
+void runDataLogging(state::ScopeState& s, platform::Platform& io) {
   if (s.hostClockSeconds == 0) {
     console::showMessage(s, io,
                          "Must select a clock rate first. Select option 'C'. Press any key...");
@@ -118,10 +119,10 @@ void runDataLogging(app::ScopeState& s, platform::Platform& io) {
     console::showMessage(s, io, "");
     return;
   }
-  app::clearActiveSamples(s);
+  state::clearActiveSamples(s);
   display::redrawPlot(s, io);
-  s.current.timePerSample = app::Fixed4::fromInt(s.hostClockSeconds) * app::kMillisPerSecond;
-  app::storeCurrentSettings(s);
+  s.current.timePerSample = state::Fixed4::fromInt(s.hostClockSeconds) * state::kMillisPerSecond;
+  state::storeCurrentSettings(s);
   console::drawTimeLabels(s, io);
 
   std::int16_t count = 0;
@@ -129,8 +130,7 @@ void runDataLogging(app::ScopeState& s, platform::Platform& io) {
   if (s.hostTrigger) pulseD3ThenD5(s, io);
   for (;;) {
     ++count;
-    console::showMessageBothPages(s, io,
-                                  "Number of samples logged :" + platform::numberText(count));
+    console::showMessageBothPages(s, io, "Number of samples logged :" + state::numberText(count));
     pulseD2ThenWait(s, io);
     if (io.keys.readKey() == kEscKey) break;
     if (count >= s.current.bufferLast) break;

@@ -8,8 +8,8 @@
 // starts, stays at zero.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::adapter {
 
@@ -18,12 +18,12 @@ inline constexpr char kEscKey[] = "\x1b";
 // Clears the active buffer and acquires: once (oneShot) or until ESC. STOP mode
 // needs the 32K buffer; without it only a message is shown. Ends with page 0 drawn
 // and shown and the lines idle.
-void runAcquisition(app::ScopeState& s, platform::Platform& io, bool oneShot);
+void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot);
 // "Retrieving data...", a retrieval of bufferLast, then the plot redrawn.
-void retrieveData(app::ScopeState& s, platform::Platform& io);
+void retrieveData(state::ScopeState& s, platform::Platform& io);
 // The retrieval handshake (with a re-arm in START mode), then count + 1 empty passes.
-void retrieveSamples(app::ScopeState& s, platform::Platform& io, int count);
+void retrieveSamples(state::ScopeState& s, platform::Platform& io, int count);
 // Logs up to bufferLast samples, one per host-clock period, until ESC; needs a clock.
-void runDataLogging(app::ScopeState& s, platform::Platform& io);
+void runDataLogging(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::adapter

@@ -5,16 +5,16 @@ namespace fenk::adapter {
 
 namespace {
 
-void setDataBits(app::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
+void setDataBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portBase, io.ports.portIn(s.portBase) | mask);
 }
-void clearDataBits(app::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
+void clearDataBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portBase, io.ports.portIn(s.portBase) & ~mask & 0xFF);
 }
-void setControlBits(app::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
+void setControlBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portControl, io.ports.portIn(s.portControl) | mask);
 }
-void clearControlBits(app::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
+void clearControlBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portControl, io.ports.portIn(s.portControl) & ~mask & 0xFF);
 }
 
@@ -24,21 +24,21 @@ void busyWait(int n) {
   for (int i = 1; i <= n; ++i) __asm__ __volatile__("" : : "r"(i) : "memory");
 }
 
-void setIdleLines(app::ScopeState& s, platform::Platform& io) {
+void setIdleLines(state::ScopeState& s, platform::Platform& io) {
   io.ports.portOut(s.portControl, kIdleControl);
   io.ports.portOut(s.portBase, kIdleData);
 }
 
-app::Flag readStatusLine(app::ScopeState& s, platform::Platform& io) {
-  return (io.ports.portIn(s.portStatus) & kStatusReady) ? app::kTrue : app::kFalse;
+state::Flag readStatusLine(state::ScopeState& s, platform::Platform& io) {
+  return (io.ports.portIn(s.portStatus) & kStatusReady) ? state::kTrue : state::kFalse;
 }
 
-void raiseD1LowerD6D7(app::ScopeState& s, platform::Platform& io) {
+void raiseD1LowerD6D7(state::ScopeState& s, platform::Platform& io) {
   setDataBits(s, io, kD1);
   clearDataBits(s, io, kD6 | kD7);
 }
 
-void pulseAutofeedThenD6(app::ScopeState& s, platform::Platform& io) {
+void pulseAutofeedThenD6(state::ScopeState& s, platform::Platform& io) {
   clearControlBits(s, io, kAutofeedLow);  // AUTOFEED high
   busyWait(500);
   setControlBits(s, io, kAutofeedLow);  // AUTOFEED low
@@ -47,7 +47,7 @@ void pulseAutofeedThenD6(app::ScopeState& s, platform::Platform& io) {
   clearDataBits(s, io, kD6);
 }
 
-void pulseD3ThenD5(app::ScopeState& s, platform::Platform& io) {
+void pulseD3ThenD5(state::ScopeState& s, platform::Platform& io) {
   clearDataBits(s, io, kD3);
   if (s.current.stopMode) io.keys.sleepSeconds(1);
   setDataBits(s, io, kD3);
@@ -56,13 +56,13 @@ void pulseD3ThenD5(app::ScopeState& s, platform::Platform& io) {
   setDataBits(s, io, kD5);
 }
 
-void lowerD1RaiseD7(app::ScopeState& s, platform::Platform& io) {
+void lowerD1RaiseD7(state::ScopeState& s, platform::Platform& io) {
   clearDataBits(s, io, kD1);
   busyWait(10);
   setDataBits(s, io, kD7);
 }
 
-void pulseD2ThenWait(app::ScopeState& s, platform::Platform& io) {
+void pulseD2ThenWait(state::ScopeState& s, platform::Platform& io) {
   clearDataBits(s, io, kD2);
   busyWait(10);
   setDataBits(s, io, kD2);

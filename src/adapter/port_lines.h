@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::adapter {
 
@@ -31,20 +31,20 @@ inline constexpr std::uint8_t kD1 = 0x02, kD2 = 0x04, kD3 = 0x08, kD5 = 0x20, kD
 void busyWait(int n);
 
 // Control 0x02, then data 0xCA, whatever the registers held.
-void setIdleLines(app::ScopeState& s, platform::Platform& io);
+void setIdleLines(state::ScopeState& s, platform::Platform& io);
 // −1 when status bit 3 is set, 0 otherwise; no other bit counts.
-app::Flag readStatusLine(app::ScopeState& s, platform::Platform& io);
+state::Flag readStatusLine(state::ScopeState& s, platform::Platform& io);
 // D1 high, then D6 and D7 low.
-void raiseD1LowerD6D7(app::ScopeState& s, platform::Platform& io);
+void raiseD1LowerD6D7(state::ScopeState& s, platform::Platform& io);
 // AUTOFEED high for a busy-wait of 500, then a high pulse of the same length on D6.
-void pulseAutofeedThenD6(app::ScopeState& s, platform::Platform& io);
+void pulseAutofeedThenD6(state::ScopeState& s, platform::Platform& io);
 // D3 low (held for one second in STOP mode, or until a key is pressed; the key stays
 // unread), D3 high, then D5 low and at once high again.
-void pulseD3ThenD5(app::ScopeState& s, platform::Platform& io);
+void pulseD3ThenD5(state::ScopeState& s, platform::Platform& io);
 // D1 low, a busy-wait of 10, D7 high.
-void lowerD1RaiseD7(app::ScopeState& s, platform::Platform& io);
+void lowerD1RaiseD7(state::ScopeState& s, platform::Platform& io);
 // A low pulse on D2 (busy-wait of 10), then hostClockSeconds seconds of waiting that
 // a key press ends early (the key stays unread).
-void pulseD2ThenWait(app::ScopeState& s, platform::Platform& io);
+void pulseD2ThenWait(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::adapter

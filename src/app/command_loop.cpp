@@ -32,13 +32,13 @@ constexpr char kEscape[] = "\x1b";
 enum class Next { Inner, Outer, Quit };
 
 struct Loop {
-  ScopeState& s;
+  state::ScopeState& s;
   platform::Platform& io;
   bool redrawPending = false;
 };
 
-void toggle(Flag& f) {
-  f = f ? kFalse : kTrue;
+void toggle(state::Flag& f) {
+  f = f ? state::kFalse : state::kTrue;
 }
 
 // Waits for a key without spinning; the keyboard answers ESC once a quit is requested.
@@ -65,23 +65,23 @@ T walkDown(const std::array<T, N>& table, T value) {
 }
 
 void moveStart(Loop& l, int by) {
-  l.s.windowStart = saturate16(std::int64_t{l.s.windowStart} + by);
+  l.s.windowStart = state::saturate16(std::int64_t{l.s.windowStart} + by);
   l.redrawPending = true;
 }
 
 void widenWindow(Loop& l) {
-  ScopeState& s = l.s;
+  state::ScopeState& s = l.s;
   if (s.windowSamples < 500) {
-    s.windowSamples = saturate16(std::int64_t{s.windowSamples} + 50);
+    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 50);
     l.redrawPending = true;
   } else if (int{s.current.bufferLast} - 500 > s.windowSamples) {
-    s.windowSamples = saturate16(std::int64_t{s.windowSamples} + 500);
+    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 500);
     l.redrawPending = true;
   }
 }
 
 void narrowWindow(Loop& l) {
-  ScopeState& s = l.s;
+  state::ScopeState& s = l.s;
   if (s.windowSamples > 500) {
     s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 500);
     l.redrawPending = true;
@@ -93,7 +93,7 @@ void narrowWindow(Loop& l) {
 
 // Single ch1 → single ch2 → dual ch1 → dual ch2 → single ch1; any other active
 // channel number leaves the trace state as it is.
-void stepTraceState(ScopeState& s) {
+void stepTraceState(state::ScopeState& s) {
   if (s.activeChannel == 1) {
     s.activeChannel = 2;
   } else if (s.activeChannel == 2) {
@@ -103,15 +103,15 @@ void stepTraceState(ScopeState& s) {
 }
 
 void bufferSizeDialog(Loop& l) {
-  ScopeState& s = l.s;
+  state::ScopeState& s = l.s;
   console::showMessage(s, l.io, "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");
   const std::string key = pollKey(l.io);
   console::showMessage(s, l.io, "");
   if (key == kEscape) return;
   if (key.size() == 1 && key[0] >= '1' && key[0] <= '4')
-    s.current.bufferLast = bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
-  clearActiveSamples(s);
-  storeCurrentSettings(s);
+    s.current.bufferLast = state::bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
+  state::clearActiveSamples(s);
+  state::storeCurrentSettings(s);
   s.windowSamples = 500;
   // The old dialog redrew the plot with the window as it stood, which after a narrow
   // window at the end of a large buffer reached past the buffer's last cell. The
@@ -122,7 +122,7 @@ void bufferSizeDialog(Loop& l) {
   l.redrawPending = true;
 }
 
-void stepPortAddress(ScopeState& s) {
+void stepPortAddress(state::ScopeState& s) {
   switch (s.portBase) {
     case 888:
       s.portBase = 632;
@@ -134,8 +134,8 @@ void stepPortAddress(ScopeState& s) {
       s.portBase = 888;
       break;
   }
-  s.portStatus = saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = saturate16(std::int64_t{s.portBase} + 2);
+  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
+  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
 }
 
 void hostClockDialog(Loop& l) {
@@ -168,22 +168,23 @@ void fileList(Loop& l) {
 
 // Home, End and the four arrow keys, by the key's tail; false when none matches.
 bool extendedKey(Loop& l, std::string_view tail) {
-  ScopeState& s = l.s;
+  state::ScopeState& s = l.s;
   if (tail == "G") {
     s.windowStart = 0;
     l.redrawPending = true;
   } else if (tail == "O") {
-    s.windowStart = saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
+    s.windowStart = state::saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
     l.redrawPending = true;
   } else if (tail == "K" || tail == "M") {
-    s.current.timePerSample = tail == "K" ? walkUp(timeStepTable, s.current.timePerSample)
-                                          : walkDown(timeStepTable, s.current.timePerSample);
-    storeCurrentSettings(s);
+    s.current.timePerSample = tail == "K" ? walkUp(state::timeStepTable, s.current.timePerSample)
+                                          : walkDown(state::timeStepTable, s.current.timePerSample);
+    state::storeCurrentSettings(s);
     console::drawTimeLabels(s, l.io);
   } else if (tail == "H" || tail == "P") {
-    s.current.fullScaleVolts = tail == "H" ? walkUp(voltsStepTable, s.current.fullScaleVolts)
-                                           : walkDown(voltsStepTable, s.current.fullScaleVolts);
-    storeCurrentSettings(s);
+    s.current.fullScaleVolts = tail == "H"
+                                   ? walkUp(state::voltsStepTable, s.current.fullScaleVolts)
+                                   : walkDown(state::voltsStepTable, s.current.fullScaleVolts);
+    state::storeCurrentSettings(s);
     console::drawStatusPanel(s, l.io);
   } else {
     return false;
@@ -192,7 +193,7 @@ bool extendedKey(Loop& l, std::string_view tail) {
 }
 
 Next commandKey(Loop& l, const std::string& key) {
-  ScopeState& s = l.s;
+  state::ScopeState& s = l.s;
   platform::Platform& io = l.io;
   if (key == "Q") return Next::Quit;
   if (key == kEnter) {
@@ -201,7 +202,7 @@ Next commandKey(Loop& l, const std::string& key) {
   }
   if (key == "W") {
     stepTraceState(s);
-    loadCurrentSettings(s);
+    state::loadCurrentSettings(s);
     console::drawStatusPanel(s, io);
     display::redrawPlot(s, io);
     return Next::Outer;
@@ -263,7 +264,7 @@ Next commandKey(Loop& l, const std::string& key) {
   }
   if (key == "L") {
     files::loadWaveform(s, io);
-    storeCurrentSettings(s);
+    state::storeCurrentSettings(s);
     console::showMessage(s, io, "");
     display::redrawPlot(s, io);
     return Next::Outer;
@@ -300,10 +301,10 @@ Next commandKey(Loop& l, const std::string& key) {
 
 }  // namespace
 
-void clampWindow(ScopeState& s) {
+void clampWindow(state::ScopeState& s) {
   const int last = s.current.bufferLast;
   if (last - s.windowSamples < s.windowStart)
-    s.windowStart = saturate16(std::int64_t{last} - s.windowSamples);
+    s.windowStart = state::saturate16(std::int64_t{last} - s.windowSamples);
   if (s.windowStart < 0) s.windowStart = 0;
   if (last < s.windowSamples) s.windowSamples = 500;
   if (s.windowSamples < 50) s.windowSamples = 500;
@@ -334,16 +335,16 @@ std::int16_t clockTextValue(std::string_view text) {
       break;
     }
   }
-  return saturate16(std::nearbyint(negative ? -value : value));
+  return state::saturate16(std::nearbyint(negative ? -value : value));
 }
 
-void commandLoop(ScopeState& s, platform::Platform& io) {
+void commandLoop(state::ScopeState& s, platform::Platform& io) {
   Loop l{s, io};
-  s.errorFlag = kFalse;
+  s.errorFlag = state::kFalse;
   s.windowStart = 0;
   console::drawScreenFrame(s, io);
-  s.portStatus = saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = saturate16(std::int64_t{s.portBase} + 2);
+  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
+  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
   display::redrawPlot(s, io);
 
   Next next = Next::Outer;
@@ -356,7 +357,7 @@ void commandLoop(ScopeState& s, platform::Platform& io) {
     }
     adapter::setIdleLines(s, io);
     clampWindow(s);
-    storeCurrentSettings(s);
+    state::storeCurrentSettings(s);
     if (l.redrawPending) {
       display::drawWindowBar(s, io);
       console::drawTimeLabels(s, io);

@@ -4,19 +4,19 @@
 
 #include <string_view>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::app {
 
-void commandLoop(ScopeState& s, platform::Platform& io);
+void commandLoop(state::ScopeState& s, platform::Platform& io);
 
 // The inner level's clamps of the window against current.bufferLast, in their order:
 // the start against the size as it stands, then the start against 0, then the size
 // (500 when it exceeds the buffer or is below 50). The start is checked with the size
 // as it stood, so a size below 50 (which no key produces) can leave a start that the
 // reset size of 500 carries past bufferLast; every other window ends up inside.
-void clampWindow(ScopeState& s);
+void clampWindow(state::ScopeState& s);
 
 // The host clock as typed: a decimal number (sign, digits, point) read from the start
 // of the text, rounded to the nearest integer, ties to even, and saturated to 16 bits;

@@ -2,6 +2,7 @@
 #include "app/error_trap.h"
 
 #include "console/message_line.h"
+#include "state/number_text.h"
 
 namespace fenk::app {
 
@@ -40,24 +41,24 @@ std::string errorText(int n) {
       break;
   }
   std::string text = "#";
-  text += platform::numberText(n);
+  text += state::numberText(n);
   return text;
 }
 
-void errorTrap(ScopeState& s, platform::Platform& io, int errorNumber) {
+void errorTrap(state::ScopeState& s, platform::Platform& io, int errorNumber) {
   io.speaker.beep();
-  s.lastError = saturate16(static_cast<std::int64_t>(errorNumber));
+  s.lastError = state::saturate16(static_cast<std::int64_t>(errorNumber));
   console::showMessage(s, io, "ERROR - " + errorText(s.lastError) + ". " + "Press any key...");
   io.keys.waitKey();
   console::showMessage(s, io, "");
-  s.errorFlag = kTrue;
+  s.errorFlag = state::kTrue;
 }
 
-void startupTrap(ScopeState& s, int) {
-  s.errorFlag = kTrue;
+void startupTrap(state::ScopeState& s, int) {
+  s.errorFlag = state::kTrue;
 }
 
-void installErrorTrap(ScopeState& s, platform::Platform& io) {
+void installErrorTrap(state::ScopeState& s, platform::Platform& io) {
   // A failure inside the trap's own reporting (a message line that cannot be reached)
   // must not report again: it is dropped, and the trap goes on with its next step.
   io.trap.install([&s, &io, busy = false](int n) mutable {
@@ -68,7 +69,7 @@ void installErrorTrap(ScopeState& s, platform::Platform& io) {
   });
 }
 
-void installStartupTrap(ScopeState& s, platform::Platform& io) {
+void installStartupTrap(state::ScopeState& s, platform::Platform& io) {
   io.trap.install([&s](int n) { startupTrap(s, n); });
 }
 

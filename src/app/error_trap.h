@@ -7,19 +7,19 @@
 
 #include <string>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::app {
 
 // The text shown for an error number: the table's text, or "#" and numberText.
 std::string errorText(int errorNumber);
 
-void errorTrap(ScopeState& s, platform::Platform& io, int errorNumber);
-void startupTrap(ScopeState& s, int errorNumber);
+void errorTrap(state::ScopeState& s, platform::Platform& io, int errorNumber);
+void startupTrap(state::ScopeState& s, int errorNumber);
 
 // Make the trap the handler of every later platform failure.
-void installErrorTrap(ScopeState& s, platform::Platform& io);
-void installStartupTrap(ScopeState& s, platform::Platform& io);
+void installErrorTrap(state::ScopeState& s, platform::Platform& io);
+void installStartupTrap(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::app

@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
     fenk::platform::reportToStandardError("fenk: " + error);
     return 2;
   }
-  auto state = std::make_unique<fenk::app::ScopeState>();
+  auto state = std::make_unique<fenk::state::ScopeState>();
   return fenk::app::runProgram(*state, *io);
 }

@@ -7,9 +7,9 @@
 
 namespace fenk::app {
 
-bool openGraphicsScreen(ScopeState& s, platform::Platform& io) {
+bool openGraphicsScreen(state::ScopeState& s, platform::Platform& io) {
   installStartupTrap(s, io);
-  s.errorFlag = kFalse;
+  s.errorFlag = state::kFalse;
   io.screen.openGraphics();
   if (s.errorFlag) {
     io.screen.closeGraphics();
@@ -24,7 +24,7 @@ bool openGraphicsScreen(ScopeState& s, platform::Platform& io) {
   return true;
 }
 
-void chooseColours(ScopeState& s, const platform::Platform& io) {
+void chooseColours(state::ScopeState& s, const platform::Platform& io) {
   if (io.commandLineText() == "M") {
     s.normalColour = s.keyColour = s.accentColour = s.alertColour = s.labelColour = s.gridColour =
         s.frameColour = 7;
@@ -39,7 +39,7 @@ void chooseColours(ScopeState& s, const platform::Platform& io) {
   s.frameColour = 3;
 }
 
-int runProgram(ScopeState& s, platform::Platform& io) {
+int runProgram(state::ScopeState& s, platform::Platform& io) {
   // The sample buffers are created with the state itself (every cell 0).
   if (!openGraphicsScreen(s, io)) return 0;
   installErrorTrap(s, io);

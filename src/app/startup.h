@@ -2,17 +2,17 @@
 // the closing message on the text screen.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::app {
 
 // The whole run; returns the process's exit status (always 0).
-int runProgram(ScopeState& s, platform::Platform& io);
+int runProgram(state::ScopeState& s, platform::Platform& io);
 // Enters the graphics mode under the silent start-up trap and clears both pages;
 // false (after the failure message on the text screen) when it cannot.
-bool openGraphicsScreen(ScopeState& s, platform::Platform& io);
+bool openGraphicsScreen(state::ScopeState& s, platform::Platform& io);
 // The seven colour roles from the command line: "M" alone selects monochrome.
-void chooseColours(ScopeState& s, const platform::Platform& io);
+void chooseColours(state::ScopeState& s, const platform::Platform& io);
 
 }  // namespace fenk::app

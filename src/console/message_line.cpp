@@ -16,7 +16,7 @@ int centringColumn(std::size_t length) {
   return platform::roundHalfEven(40.0 - static_cast<double>(length) / 2.0);
 }
 
-void showMessage(app::ScopeState& s, platform::Platform& io, std::string_view text) {
+void showMessage(state::ScopeState& s, platform::Platform& io, std::string_view text) {
   auto& scr = io.screen;
   scr.setScreenPages(0, 0);
   scr.setTextColour(s.keyColour);
@@ -26,7 +26,7 @@ void showMessage(app::ScopeState& s, platform::Platform& io, std::string_view te
   scr.printText(text);
 }
 
-void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::string_view text) {
+void showMessageBothPages(state::ScopeState& s, platform::Platform& io, std::string_view text) {
   auto& scr = io.screen;
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
@@ -39,7 +39,7 @@ void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::strin
   scr.setScreenPages(0, 0);
 }
 
-void editLine(app::ScopeState&, platform::Platform& io, int maxLength, std::string& text) {
+void editLine(state::ScopeState&, platform::Platform& io, int maxLength, std::string& text) {
   auto& scr = io.screen;
   const int row = scr.cursorRow();
   const int startColumn = scr.cursorColumn();
@@ -79,7 +79,7 @@ void editLine(app::ScopeState&, platform::Platform& io, int maxLength, std::stri
   }
 }
 
-std::string askLine(app::ScopeState& s, platform::Platform& io, std::string_view prompt,
+std::string askLine(state::ScopeState& s, platform::Platform& io, std::string_view prompt,
                     int maxLength) {
   showMessage(s, io, prompt);
   std::string text;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::console {
 
@@ -15,16 +15,16 @@ int centringColumn(std::size_t length);
 
 // Shows `text` centred on row 43 of page 0 in keyColour; page 0 is left drawn and shown
 // and the cursor stands right behind the text.
-void showMessage(app::ScopeState& s, platform::Platform& io, std::string_view text);
+void showMessage(state::ScopeState& s, platform::Platform& io, std::string_view text);
 // The same on both pages, in alertColour.
-void showMessageBothPages(app::ScopeState& s, platform::Platform& io, std::string_view text);
+void showMessageBothPages(state::ScopeState& s, platform::Platform& io, std::string_view text);
 // Reads up to maxLength keys at the cursor with a block cursor; ENTER gives what was
 // typed, ESC gives "". A key whose echo would leave column 80 is refused with the tone.
-void editLine(app::ScopeState& s, platform::Platform& io, int maxLength, std::string& text);
+void editLine(state::ScopeState& s, platform::Platform& io, int maxLength, std::string& text);
 
 // A question on the message line: shows `prompt`, takes up to maxLength keys behind it
 // with editLine, clears the line again and returns what was typed ("" after ESC).
-std::string askLine(app::ScopeState& s, platform::Platform& io, std::string_view prompt,
+std::string askLine(state::ScopeState& s, platform::Platform& io, std::string_view prompt,
                     int maxLength);
 
 }  // namespace fenk::console

@@ -77,7 +77,7 @@ void printAt(platform::Screen& scr, const TextAt& t) {
 
 }  // namespace
 
-void drawScreenFrame(app::ScopeState& s, platform::Platform& io) {
+void drawScreenFrame(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   scr.setTextColour(s.normalColour);
   scr.setTextGrid(43);
@@ -95,7 +95,7 @@ void drawScreenFrame(app::ScopeState& s, platform::Platform& io) {
   scr.setScreenPages(0, 0);
 }
 
-void drawMenuPanel(app::ScopeState& s, platform::Platform& io) {
+void drawMenuPanel(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);

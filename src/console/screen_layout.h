@@ -4,18 +4,18 @@
 // the fixed picture is complete.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::console {
 
 // Text colour normalColour, the 80 × 43 grid, the drawing page cleared, then the
 // five outlines and the banner on both pages. Leaves accentColour as text colour
 // and page 0 drawn and shown.
-void drawScreenFrame(app::ScopeState& s, platform::Platform& io);
+void drawScreenFrame(state::ScopeState& s, platform::Platform& io);
 // The one-key menu (rows 35 … 41) and the status labels (column 65) on both pages.
 // Depends on nothing but the colour roles. Leaves labelColour as text colour and
 // page 0 drawn and shown.
-void drawMenuPanel(app::ScopeState& s, platform::Platform& io);
+void drawMenuPanel(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::console

@@ -43,7 +43,7 @@ void drawTimeRow(platform::Screen& scr, int row, const std::string& text) {
 
 }  // namespace
 
-void drawStatusPanel(app::ScopeState& s, platform::Platform& io) {
+void drawStatusPanel(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   const bool ch1Active = s.activeChannel == 1;
   for (int page = 0; page <= 1; ++page) {
@@ -75,16 +75,16 @@ void drawStatusPanel(app::ScopeState& s, platform::Platform& io) {
   scr.setScreenPages(0, 0);
 }
 
-void drawTimeLabels(app::ScopeState& s, platform::Platform& io) {
+void drawTimeLabels(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   // The window spans ten divisions: a division is windowSamples / 10 samples.
-  const app::Fixed4 perDivision = app::Fixed4::fromInt(s.windowSamples / 10);
+  const state::Fixed4 perDivision = state::Fixed4::fromInt(s.windowSamples / 10);
   const std::string texts[] = {
       formatTime(s.ch1Settings.timePerSample),
       formatTime(perDivision * s.ch1Settings.timePerSample),
       formatTime(s.ch2Settings.timePerSample),
       formatTime(perDivision * s.ch2Settings.timePerSample),
-      formatTime(app::Fixed4::fromInt(s.windowStart) * s.current.timePerSample),
+      formatTime(state::Fixed4::fromInt(s.windowStart) * s.current.timePerSample),
   };
   constexpr int kRows[] = {9, 11, 15, 17, 19};
   for (int page = 0; page <= 1; ++page) {

@@ -3,8 +3,8 @@
 // page 1 in keyColour and leave page 0 drawn and shown.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::console {
 
@@ -12,10 +12,10 @@ namespace fenk::console {
 // buffer size, run mode, trigger source, port and host clock. A value too wide for
 // its digit field is printed whole with "%" in front; an unknown port address leaves
 // the port text as it was.
-void drawStatusPanel(app::ScopeState& s, platform::Platform& io);
+void drawStatusPanel(state::ScopeState& s, platform::Platform& io);
 // Time per sample and per division of each channel, the window's start time (with
 // the active channel's time per sample) and the window's width in samples. Each time
 // text ends in column 79; the columns 71 … 79 are cleared first.
-void drawTimeLabels(app::ScopeState& s, platform::Platform& io);
+void drawTimeLabels(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::console

@@ -7,35 +7,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "state/number_text.h"
+
 namespace fenk::console {
 
 namespace {
 
 const std::string kMicro = "\xE6s";
 
-// The magnitude's digits and the sign that precedes them.
-std::string signed_(bool negative, const std::string& magnitude) {
-  return (negative ? "-" : " ") + magnitude;
-}
-
 }  // namespace
-
-std::string fixed4NumberText(app::Fixed4 v) {
-  const std::int64_t raw = v.raw();
-  const bool negative = raw < 0;
-  // The magnitude in unsigned arithmetic, so that the most negative value has one too.
-  const std::uint64_t mag =
-      negative ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-  const std::uint64_t whole = mag / app::Fixed4::kScale;
-  std::uint64_t frac = mag % app::Fixed4::kScale;
-  std::string text = whole == 0 && frac != 0 ? "" : std::to_string(whole);
-  if (frac != 0) {
-    std::string digits = std::to_string(frac + app::Fixed4::kScale).substr(1);  // four digits
-    while (digits.back() == '0') digits.pop_back();
-    text += "." + digits;
-  }
-  return signed_(negative, text);
-}
 
 std::string doubleNumberText(double v) {
   if (!std::isfinite(v) || v == 0.0) return " 0";
@@ -81,9 +61,9 @@ std::string doubleNumberText(double v) {
   return text;
 }
 
-std::string formatTime(app::Fixed4 t) {
-  if (t < app::Fixed4::fromInt(1)) return fixed4NumberText(t * app::kMillisPerSecond) + kMicro;
-  if (t < app::kMillisPerSecond) return fixed4NumberText(t) + "ms";
+std::string formatTime(state::Fixed4 t) {
+  if (t < state::Fixed4::fromInt(1)) return state::fixed4Text(t * state::kMillisPerSecond) + kMicro;
+  if (t < state::kMillisPerSecond) return state::fixed4Text(t) + "ms";
   return doubleNumberText(t.toDouble() / 1000.0) + "s";
 }
 

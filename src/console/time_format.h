@@ -4,17 +4,15 @@
 
 #include <string>
 
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
 namespace fenk::console {
 
 // Below 1 ms: t × 1000 in µs, exact to four decimals; below 1000 ms: t in ms, exact;
 // from 1000 ms on: t / 1000 in seconds as a double rounded to 15 significant digits.
 // The number has a leading blank (or "-"), no zero before the point, no trailing zeros.
-std::string formatTime(app::Fixed4 t);
+std::string formatTime(state::Fixed4 t);
 
-// The number text of a Fixed4 value (" 12.345", " .5", " 0", "-3").
-std::string fixed4NumberText(app::Fixed4 v);
 // The number text of a double rounded to 15 significant digits, a following digit of
 // 5 or more rounding up; never an exponent.
 std::string doubleNumberText(double v);

@@ -47,7 +47,7 @@ struct BarColumns {
 };
 
 // The fill of the window bar for windowStart and windowSamples over current.bufferLast.
-BarColumns windowBarColumns(const app::ScopeState& s) {
+BarColumns windowBarColumns(const state::ScopeState& s) {
   const double last = s.current.bufferLast;
   int length = roundPinned(kBarWidth * s.windowSamples / last);
   int start = roundPinned(kBarWidth * s.windowStart / last + 2.0);
@@ -67,7 +67,7 @@ BarColumns windowBarColumns(const app::ScopeState& s) {
 
 }  // namespace
 
-void redrawPlot(app::ScopeState& s, platform::Platform& io) {
+void redrawPlot(state::ScopeState& s, platform::Platform& io) {
   // The cleared plot with its graticule is the same picture every time for a grid
   // colour: it is drawn once, kept, and copied in on later redraws (the traces that
   // follow set the pen point afresh).
@@ -87,12 +87,12 @@ void redrawPlot(app::ScopeState& s, platform::Platform& io) {
   drawTraces(s, io, s.activeChannel);
 }
 
-void drawGraticule(app::ScopeState& s, platform::Platform& io) {
+void drawGraticule(state::ScopeState& s, platform::Platform& io) {
   for (const GridLine& g : kGridLines)
     io.screen.drawLine(g.x1, g.y1, g.x2, g.y2, s.gridColour, g.style);
 }
 
-void drawWindowBar(app::ScopeState& s, platform::Platform& io) {
+void drawWindowBar(state::ScopeState& s, platform::Platform& io) {
   const BarColumns bar = windowBarColumns(s);
   for (int page = 0; page < 2; ++page) {
     io.screen.setScreenPages(page, 0);

@@ -3,8 +3,8 @@
 // sample buffer that the window covers.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::display {
 
@@ -16,12 +16,12 @@ inline constexpr int kPlotBottom = 256;
 
 // Clears the plot, draws the graticule when graticuleOn and the traces of the active
 // channel (or both), on the drawing page; the page settings are left as they are.
-void redrawPlot(app::ScopeState& s, platform::Platform& io);
+void redrawPlot(state::ScopeState& s, platform::Platform& io);
 // The 18 dotted division lines in gridColour, on the drawing page.
-void drawGraticule(app::ScopeState& s, platform::Platform& io);
+void drawGraticule(state::ScopeState& s, platform::Platform& io);
 // The outline (0,260)–(501,270) and the bar for windowStart and windowSamples over
 // current.bufferLast, on both pages; page 0 is drawing and shown page afterwards.
 // Whatever the three values hold, nothing is drawn outside that strip.
-void drawWindowBar(app::ScopeState& s, platform::Platform& io);
+void drawWindowBar(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::display

@@ -16,9 +16,9 @@ constexpr int kBottomRow = 256;  // row of sample value 0
 
 // How a window is laid across the plot's 500 columns.
 struct TraceLayout {
-  int firstIndex;     // windowStart, at least 1: sample 0 is never drawn
-  int decimation;     // samples per column; 1 joins every sample
-  app::Fixed4 xStep;  // columns between two joined samples
+  int firstIndex;       // windowStart, at least 1: sample 0 is never drawn
+  int decimation;       // samples per column; 1 joins every sample
+  state::Fixed4 xStep;  // columns between two joined samples
 };
 
 // The readable part of a buffer: cells 0 … last.
@@ -86,11 +86,11 @@ struct Cells {
   }
 };
 
-TraceLayout traceLayout(const app::ScopeState& s) {
-  TraceLayout layout{s.windowStart >= 1 ? s.windowStart : 1, 1, app::Fixed4::fromInt(1)};
+TraceLayout traceLayout(const state::ScopeState& s) {
+  TraceLayout layout{s.windowStart >= 1 ? s.windowStart : 1, 1, state::Fixed4::fromInt(1)};
   if (s.windowSamples < 500) {
     // A window of no samples joins nothing; its step is never used.
-    if (s.windowSamples > 0) layout.xStep = app::Fixed4::fromDouble(500.0 / s.windowSamples);
+    if (s.windowSamples > 0) layout.xStep = state::Fixed4::fromDouble(500.0 / s.windowSamples);
   } else {
     layout.decimation = s.windowSamples / 500;
   }
@@ -98,17 +98,17 @@ TraceLayout traceLayout(const app::ScopeState& s) {
 }
 
 // The column of joined vertex i: i × xStep, to the nearest column, a half to the even one.
-int joinedColumn(int i, app::Fixed4 xStep) {
+int joinedColumn(int i, state::Fixed4 xStep) {
   // The product of an integer and a Fixed4 needs no rounding: its count is i × N.
   // xStep is at most 500 and i below 1000 here, so the count fits with room to spare.
   const std::int64_t raw = static_cast<std::int64_t>(i) * xStep.raw();
-  std::int64_t whole = raw / app::Fixed4::kScale;
-  std::int64_t rest = raw % app::Fixed4::kScale;
+  std::int64_t whole = raw / state::Fixed4::kScale;
+  std::int64_t rest = raw % state::Fixed4::kScale;
   if (rest < 0) {
-    rest += app::Fixed4::kScale;
+    rest += state::Fixed4::kScale;
     --whole;
   }
-  const std::int64_t half = app::Fixed4::kScale / 2;
+  const std::int64_t half = state::Fixed4::kScale / 2;
   if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
   return static_cast<int>(std::clamp<std::int64_t>(whole, -1000000, 1000000));
 }
@@ -138,9 +138,9 @@ void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayou
   }
 }
 
-void drawChannel(platform::Screen& screen, const app::SampleBuffer& buffer,
+void drawChannel(platform::Screen& screen, const state::SampleBuffer& buffer,
                  const TraceLayout& layout, int samples, int colour) {
-  const int size = static_cast<int>(std::min<std::size_t>(buffer.size(), app::kSampleCells));
+  const int size = static_cast<int>(std::min<std::size_t>(buffer.size(), state::kSampleCells));
   if (size == 0) return;
   const Cells cells{buffer.data(), size - 1};
   if (layout.decimation == 1)
@@ -151,7 +151,7 @@ void drawChannel(platform::Screen& screen, const app::SampleBuffer& buffer,
 
 }  // namespace
 
-void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel) {
+void drawTraces(state::ScopeState& s, platform::Platform& io, std::int16_t channel) {
   const TraceLayout layout = traceLayout(s);
   const bool dual = s.dualTrace != 0;
   if (channel == 1 || dual)
@@ -160,7 +160,7 @@ void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel
     drawChannel(io.screen, s.ch2Samples, layout, s.windowSamples, s.accentColour);
 }
 
-void drawTraces(app::ScopeState& s, platform::Platform& io) {
+void drawTraces(state::ScopeState& s, platform::Platform& io) {
   drawTraces(s, io, s.activeChannel);
 }
 

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::display {
 
 // Draws channel 1 (keyColour) when `channel` is 1 or dualTrace is set, then channel 2
 // (accentColour) over it when `channel` is 2 or dualTrace is set.
-void drawTraces(app::ScopeState& s, platform::Platform& io, std::int16_t channel);
+void drawTraces(state::ScopeState& s, platform::Platform& io, std::int16_t channel);
 // The same for activeChannel.
-void drawTraces(app::ScopeState& s, platform::Platform& io);
+void drawTraces(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::display

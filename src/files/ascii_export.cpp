@@ -10,6 +10,7 @@
 
 #include "console/message_line.h"
 #include "files/staged_save.h"
+#include "state/number_text.h"
 
 namespace fenk::files {
 
@@ -19,7 +20,7 @@ constexpr int kPollEvery = 150;
 
 }  // namespace
 
-void exportAscii(app::ScopeState& s, platform::Platform& io) {
+void exportAscii(state::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
   const std::string name =
       console::askLine(s, io, "Enter filename to save ASCII data to (no .EXT) : ", 8);
@@ -27,22 +28,22 @@ void exportAscii(app::ScopeState& s, platform::Platform& io) {
   console::showMessage(s, io, "Saving Waveform in ASCII format...");
 
   files.openFile(name + ".ASC", platform::FileMode::Output, platform::Replace::Staged);
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   int poll = 0;
   // numberText of every byte value, made once per export.
   std::array<std::string, 256> lineTexts;
-  for (int v = 0; v < 256; ++v) lineTexts[static_cast<std::size_t>(v)] = platform::numberText(v);
-  const app::SampleBuffer& samples = app::activeSamples(s);
-  const int last = app::lastSampleIndex(s);
+  for (int v = 0; v < 256; ++v) lineTexts[static_cast<std::size_t>(v)] = state::numberText(v);
+  const state::SampleBuffer& samples = state::activeSamples(s);
+  const int last = state::lastSampleIndex(s);
   for (int k = 0; k <= last; ++k) {
     files.writeTextLine(
         lineTexts[static_cast<std::size_t>(samples[static_cast<std::size_t>(k)] & 255)]);
-    if (s.errorFlag != app::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
+    if (s.errorFlag != state::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
   }
   files.closeFiles();
   finishStagedSave(s, files);
   io.speaker.beep();
-  if (s.errorFlag != app::kFalse) {
+  if (s.errorFlag != state::kFalse) {
     console::showMessage(s, io, "ERROR while saving ASCII file. Press any key...");
   } else {
     console::showMessage(s, io, name + ".ASC" + " saved OK. " + "Press any key...");

@@ -1,11 +1,11 @@
 // ASCII export of the active channel: NAME.ASC, one sample value per line.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::files {
 
-void exportAscii(app::ScopeState& s, platform::Platform& io);
+void exportAscii(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::files

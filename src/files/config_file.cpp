@@ -23,16 +23,16 @@ bool isKnownPort(std::int16_t base) {
 
 }  // namespace
 
-void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
+void loadConfiguration(state::ScopeState& s, platform::Platform& io) {
   s.portBase = 888;
   s.activeChannel = 1;
   s.windowSamples = 500;
   s.graticuleOn = 1;
-  s.current.stopMode = app::kFalse;
-  s.current.timePerSample = app::Fixed4::fromRaw(10);
+  s.current.stopMode = state::kFalse;
+  s.current.timePerSample = state::Fixed4::fromRaw(10);
   s.current.fullScaleVolts = 1;
-  s.current.bufferLast = app::bufferSizeTable.back();
-  s.hostTrigger = app::kFalse;
+  s.current.bufferLast = state::bufferSizeTable.back();
+  s.hostTrigger = state::kFalse;
   s.hostClockSeconds = 0;
 
   auto& files = io.files;
@@ -47,7 +47,7 @@ void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
     files.readTextField(s.current.stopMode);
     files.closeFiles();
   }
-  app::boundBufferLast(s.current);
+  state::boundBufferLast(s.current);
   if (!isKnownPort(s.portBase)) s.portBase = 888;
   s.ch1Settings = s.current;
   s.ch2Settings = s.current;
@@ -56,11 +56,11 @@ void loadConfiguration(app::ScopeState& s, platform::Platform& io) {
   s.savedControlPort = io.ports.portIn(s.portBase + 2);
 }
 
-void saveConfiguration(app::ScopeState& s, platform::Platform& io) {
+void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   files.openFile(kConfigName, platform::FileMode::Output, platform::Replace::Staged);
-  if (s.errorFlag != app::kFalse) {
+  if (s.errorFlag != state::kFalse) {
     files.discardStaged();
     return;
   }

@@ -2,15 +2,15 @@
 // parallel port's data and control bytes recorded at start and put back at the end.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::files {
 
 // Applies the start values, reads the file when it exists, copies `current` into both
 // channel records and records the port's data and control registers.
-void loadConfiguration(app::ScopeState& s, platform::Platform& io);
+void loadConfiguration(state::ScopeState& s, platform::Platform& io);
 // Writes the file and puts the recorded port registers back.
-void saveConfiguration(app::ScopeState& s, platform::Platform& io);
+void saveConfiguration(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::files

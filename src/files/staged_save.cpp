@@ -3,19 +3,19 @@
 
 namespace fenk::files {
 
-void finishStagedSave(const app::ScopeState& s, platform::FileChannel& files) {
-  if (s.errorFlag != app::kFalse) {
+void finishStagedSave(const state::ScopeState& s, platform::FileChannel& files) {
+  if (s.errorFlag != state::kFalse) {
     files.discardStaged();
   } else {
     files.commitStaged();
   }
 }
 
-bool escapeEndsSave(app::ScopeState& s, platform::Platform& io, int& poll, int every) {
+bool escapeEndsSave(state::ScopeState& s, platform::Platform& io, int& poll, int every) {
   if (++poll < every) return false;
   poll = 0;
   if (io.keys.readKey() != "\x1b") return false;
-  s.errorFlag = app::kTrue;
+  s.errorFlag = state::kTrue;
   return true;
 }
 

@@ -28,11 +28,11 @@ namespace {
 const std::string kEsc = "\x1b";
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
-constexpr app::Fixed4 kShortestTime = app::Fixed4::fromRaw(10);  // 0.001 ms
+constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 
 }  // namespace
 
-void saveWaveform(app::ScopeState& s, platform::Platform& io) {
+void saveWaveform(state::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
   const std::string name =
       console::askLine(s, io, "Enter filename to save to (8 chars only, no extension) : ", 8);
@@ -41,7 +41,7 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   if (description.empty()) return;
   console::showMessage(s, io, "Saving Waveform...");
 
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
   files.writeTextLine(description);
   files.writeTextLine(s.graticuleOn);
@@ -50,22 +50,22 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   files.writeTextLine(s.current.bufferLast);
   files.writeTextLine(s.current.stopMode);
   files.closeFiles();
-  const bool descriptionFailed = s.errorFlag != app::kFalse;
+  const bool descriptionFailed = s.errorFlag != state::kFalse;
 
   files.openFile(name + ".WAV", platform::FileMode::Binary, platform::Replace::Staged);
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   int poll = 0;
-  const app::SampleBuffer& samples = app::activeSamples(s);
-  const int last = app::lastSampleIndex(s);
+  const state::SampleBuffer& samples = state::activeSamples(s);
+  const int last = state::lastSampleIndex(s);
   for (int k = 0; k <= last; ++k) {
     files.writeWordAt(k + 1, samples[static_cast<std::size_t>(k)]);
-    if (s.errorFlag != app::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
+    if (s.errorFlag != state::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
   }
   files.closeFiles();
-  if (descriptionFailed) s.errorFlag = app::kTrue;
+  if (descriptionFailed) s.errorFlag = state::kTrue;
   finishStagedSave(s, files);
   io.speaker.beep();
-  if (s.errorFlag != app::kFalse) {
+  if (s.errorFlag != state::kFalse) {
     console::showMessage(s, io, std::string("ERROR while saving file. ") + kPressAnyKey);
   } else {
     console::showMessage(s, io, std::string("File saved OK. ") + kPressAnyKey);
@@ -74,13 +74,13 @@ void saveWaveform(app::ScopeState& s, platform::Platform& io) {
   console::showMessage(s, io, "");
 }
 
-void loadWaveform(app::ScopeState& s, platform::Platform& io) {
+void loadWaveform(state::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
   std::string name;
   console::showMessage(s, io, "Enter filename to load : ");
   console::editLine(s, io, 8, name);
   if (name.empty()) return;
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   console::showMessage(s, io, "Loading Waveform...");
   if (!files.fileExists(name + ".DSC")) {
     console::showMessage(s, io, std::string("File not found. ") + kPressAnyKey);
@@ -89,7 +89,7 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
     return;
   }
   files.openFile(name + ".DSC", platform::FileMode::Input);
-  if (s.errorFlag != app::kFalse) {
+  if (s.errorFlag != state::kFalse) {
     files.closeFiles();
     return;
   }
@@ -101,20 +101,20 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
   files.readTextField(s.current.bufferLast);
   files.readTextField(s.current.stopMode);
   files.closeFiles();
-  app::boundBufferLast(s.current);
+  state::boundBufferLast(s.current);
   if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
 
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   if (!files.fileExists(name + ".WAV")) return;
   files.openFile(name + ".WAV", platform::FileMode::Binary);
-  if (s.errorFlag != app::kFalse) {
+  if (s.errorFlag != state::kFalse) {
     files.closeFiles();
     return;
   }
-  s.errorFlag = app::kFalse;
-  app::clearActiveSamples(s);
-  app::SampleBuffer& samples = app::activeSamples(s);
-  const int last = app::lastSampleIndex(s);
+  s.errorFlag = state::kFalse;
+  state::clearActiveSamples(s);
+  state::SampleBuffer& samples = state::activeSamples(s);
+  const int last = state::lastSampleIndex(s);
   // Sample k is the low byte of the word at byte position k + 1, that is the byte at
   // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
   // the sample is stored before the load stops. The words are taken one poll's worth
@@ -124,7 +124,7 @@ void loadWaveform(app::ScopeState& s, platform::Platform& io) {
     const int count = std::min(kPollEvery, last + 1 - k);
     const std::size_t held = files.readBytesAt(
         k + 1, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(count) + 1));
-    if (s.errorFlag != app::kFalse) break;
+    if (s.errorFlag != state::kFalse) break;
     // The first word the file ends inside is that of block sample held − 1 (0 when
     // nothing is held).
     const std::size_t endsAt = held > 0 ? held - 1 : 0;

@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/staged_commit.h"
 #include "platform/trap.h"
+#include "state/number_text.h"
 
 namespace fenk::platform {
 
@@ -415,8 +416,8 @@ void FileChannel::writeTextLine(std::string_view text) {
 void FileChannel::writeTextLine(std::int16_t value) {
   writeText(integerText(value), "\r\n");
 }
-void FileChannel::writeTextLine(app::Fixed4 value) {
-  writeText(fixed4Text(value), " \r\n");
+void FileChannel::writeTextLine(state::Fixed4 value) {
+  writeText(state::fixed4Text(value), " \r\n");
 }
 
 bool FileChannel::readableChannel(bool textInput) {
@@ -441,7 +442,7 @@ void FileChannel::readTextField(std::int16_t& target) {
   }
 }
 
-void FileChannel::readTextField(app::Fixed4& target) {
+void FileChannel::readTextField(state::Fixed4& target) {
   if (!readableChannel(true)) return;
   if (auto f = readField(impl_->data, impl_->pos, FieldKind::Number)) {
     target = numberToFixed4(*f);

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
 namespace fenk::platform {
 
@@ -68,10 +68,10 @@ class FileChannel {
   // Text lines: the item's text form, then CR LF.
   void writeTextLine(std::string_view text);
   void writeTextLine(std::int16_t value);
-  void writeTextLine(app::Fixed4 value);
+  void writeTextLine(state::Fixed4 value);
   // Text fields (rules in files_text.h); the target is left unchanged when the read fails.
   void readTextField(std::int16_t& target);
-  void readTextField(app::Fixed4& target);
+  void readTextField(state::Fixed4& target);
   void readTextField(std::string& target);
   // The rest of the current line, every byte up to its line end; 62 at the end of the file.
   void readTextLine(std::string& target);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "state/number_text.h"
 
 namespace fenk::platform {
 
@@ -94,21 +94,7 @@ std::int64_t scaledValue(std::string_view text, int scale, std::int64_t lo, std:
 }  // namespace
 
 std::string integerText(std::int16_t value) {
-  return numberText(value) + " ";
-}
-
-std::string fixed4Text(app::Fixed4 value) {
-  const std::int64_t raw = value.raw();
-  const std::uint64_t magnitude =
-      raw < 0 ? static_cast<std::uint64_t>(-(raw + 1)) + 1 : static_cast<std::uint64_t>(raw);
-  const std::uint64_t whole = magnitude / 10000;
-  const std::uint64_t fraction = magnitude % 10000;
-  std::string out = raw < 0 ? "-" : " ";
-  if (fraction == 0) return out + std::to_string(whole);
-  if (whole != 0) out += std::to_string(whole);
-  std::string digits = std::to_string(fraction + 10000).substr(1);
-  while (digits.back() == '0') digits.pop_back();
-  return out + "." + digits;
+  return state::numberText(value) + " ";
 }
 
 std::optional<std::string> readField(std::string_view data, std::size_t& pos, FieldKind kind) {
@@ -174,8 +160,8 @@ std::int16_t numberToInt16(std::string_view text) {
   return static_cast<std::int16_t>(scaledValue(text, 0, INT16_MIN, INT16_MAX));
 }
 
-app::Fixed4 numberToFixed4(std::string_view text) {
-  return app::Fixed4::fromRaw(scaledValue(text, 4, INT64_MIN, INT64_MAX));
+state::Fixed4 numberToFixed4(std::string_view text) {
+  return state::Fixed4::fromRaw(scaledValue(text, 4, INT64_MIN, INT64_MAX));
 }
 
 }  // namespace fenk::platform

@@ -20,15 +20,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
 namespace fenk::platform {
 
 // " 5\r\n"-style line bodies (without CR LF): numberText and one space.
 std::string integerText(std::int16_t value);
-// A space or "-", then the plain decimal value without trailing zeros, no "0" before
-// the point, no point for a whole number: 0.001 → " .001", 1.5 → " 1.5", 0 → " 0".
-std::string fixed4Text(app::Fixed4 value);
 
 enum class FieldKind { Number, String };
 
@@ -44,6 +41,6 @@ std::optional<std::string> readLine(std::string_view data, std::size_t& pos);
 // counts, text without digits is 0. Fractions round to the nearest, ties to even;
 // values beyond the target's range saturate.
 std::int16_t numberToInt16(std::string_view text);
-app::Fixed4 numberToFixed4(std::string_view text);
+state::Fixed4 numberToFixed4(std::string_view text);
 
 }  // namespace fenk::platform

@@ -36,9 +36,4 @@ std::string upperCase(std::string_view text) {
   return out;
 }
 
-std::string numberText(int value) {
-  std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
-  return (value < 0 ? "-" : " ") + digits;
-}
-
 }  // namespace fenk::platform

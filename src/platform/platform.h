@@ -75,7 +75,5 @@ void reportToStandardError(const std::string& line);
 
 // Copy with the bytes a … z turned into A … Z.
 std::string upperCase(std::string_view text);
-// A space (or "-") and the decimal digits: numberText(75) = " 75", numberText(-3) = "-3".
-std::string numberText(int value);
 
 }  // namespace fenk::platform

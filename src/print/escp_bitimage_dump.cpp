@@ -67,17 +67,17 @@ inline ColumnPair columnPair(const std::uint8_t* pixels) {
 
 }  // namespace
 
-void printEpson(app::ScopeState& s, platform::Platform& io, std::string_view portName) {
+void printEpson(state::ScopeState& s, platform::Platform& io, std::string_view portName) {
   ChannelOutput out(io.files);
   printEpson(s, io, out, portName);
 }
 
-void printEpson(app::ScopeState& s, platform::Platform& io, DumpOutput& out,
+void printEpson(state::ScopeState& s, platform::Platform& io, DumpOutput& out,
                 std::string_view portName) {
-  auto failed = [&s] { return s.errorFlag != app::kFalse; };
+  auto failed = [&s] { return s.errorFlag != state::kFalse; };
   auto stop = [&out] { out.closeFiles(); };
 
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
   out.openPort(portName);
   if (failed()) return stop();
   out.writeBytes(kEsc + "A" + '\x08');

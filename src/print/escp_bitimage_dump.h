@@ -6,9 +6,9 @@
 
 #include <string_view>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
 #include "print/dump_output.h"
+#include "state/scope_state.h"
 
 namespace fenk::print {
 
@@ -16,9 +16,9 @@ namespace fenk::print {
 // after the current line (the closing blank line and the reset still follow); a
 // failure is reported by the trap and stops it at the next test, sending nothing
 // more. errorFlag is left as the trap left it.
-void printEpson(app::ScopeState& s, platform::Platform& io, std::string_view portName);
+void printEpson(state::ScopeState& s, platform::Platform& io, std::string_view portName);
 // The same job sent to `out`.
-void printEpson(app::ScopeState& s, platform::Platform& io, DumpOutput& out,
+void printEpson(state::ScopeState& s, platform::Platform& io, DumpOutput& out,
                 std::string_view portName);
 
 }  // namespace fenk::print

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "state/number_text.h"
+
 namespace fenk::print {
 
 namespace {
@@ -42,19 +44,19 @@ std::vector<std::uint8_t> rasterBytes(const platform::ScreenModel& model) {
 
 }  // namespace
 
-void printLaserJet(app::ScopeState& s, platform::Platform& io, int dpi, std::string_view portName,
-                   app::Flag rowGap) {
+void printLaserJet(state::ScopeState& s, platform::Platform& io, int dpi, std::string_view portName,
+                   state::Flag rowGap) {
   ChannelOutput out(io.files);
   printLaserJet(s, io, out, dpi, portName, rowGap);
 }
 
-void printLaserJet(app::ScopeState& s, platform::Platform& io, DumpOutput& out, int dpi,
-                   std::string_view portName, app::Flag rowGap) {
-  s.errorFlag = app::kFalse;
+void printLaserJet(state::ScopeState& s, platform::Platform& io, DumpOutput& out, int dpi,
+                   std::string_view portName, state::Flag rowGap) {
+  s.errorFlag = state::kFalse;
   out.openPort(portName);
-  out.writeBytes(std::string(1, kEsc) + "*t" + platform::numberText(dpi) + "R");
+  out.writeBytes(std::string(1, kEsc) + "*t" + state::numberText(dpi) + "R");
   // A failed open shows here too: the write on the closed channel has failed.
-  if (s.errorFlag == app::kFalse) {
+  if (s.errorFlag == state::kFalse) {
     const std::string head = std::string(1, kEsc) + "*r0A" + kEsc + "*b70W";
     const std::string tail =
         std::string(1, kEsc) + "*rB" + kEsc + (rowGap != 0 ? "*p+1Y" : "*p+0Y");
@@ -66,13 +68,13 @@ void printLaserJet(app::ScopeState& s, platform::Platform& io, DumpOutput& out, 
       for (int k = 0; k < kRowDataBytes; ++k) data[k] = static_cast<char>(column[k * kColumns]);
       out.writeBytes(row);
       // Any other key is read and dropped.
-      if (io.keys.readKey() == "\x1b" || s.errorFlag != app::kFalse) break;
+      if (io.keys.readKey() == "\x1b" || s.errorFlag != state::kFalse) break;
     }
     // The page is ejected after ESC and after a failed write as well.
     out.writeBytes("\f");
   }
   out.closeFiles();
-  s.errorFlag = app::kFalse;
+  s.errorFlag = state::kFalse;
 }
 
 }  // namespace fenk::print

@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
 #include "print/dump_output.h"
+#include "state/scope_state.h"
 
 namespace fenk::print {
 
@@ -16,10 +16,10 @@ namespace fenk::print {
 // moves the printer one PCL unit further after every raster row. ESC ends the dump
 // after the column being sent; a failure is reported by the trap and ends it.
 // errorFlag is 0 on return.
-void printLaserJet(app::ScopeState& s, platform::Platform& io, int dpi, std::string_view portName,
-                   app::Flag rowGap);
+void printLaserJet(state::ScopeState& s, platform::Platform& io, int dpi, std::string_view portName,
+                   state::Flag rowGap);
 // The same job sent to `out`.
-void printLaserJet(app::ScopeState& s, platform::Platform& io, DumpOutput& out, int dpi,
-                   std::string_view portName, app::Flag rowGap);
+void printLaserJet(state::ScopeState& s, platform::Platform& io, DumpOutput& out, int dpi,
+                   std::string_view portName, state::Flag rowGap);
 
 }  // namespace fenk::print

@@ -9,6 +9,7 @@
 #include "console/screen_layout.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
+#include "state/number_text.h"
 
 namespace fenk::print {
 
@@ -18,7 +19,7 @@ constexpr int kHeaderRow = 35;
 const std::string kBlankRow(80, ' ');
 const std::string kEscKey = "\x1b";
 
-void eraseHeaderRow(app::ScopeState& s, platform::Platform& io) {
+void eraseHeaderRow(state::ScopeState& s, platform::Platform& io) {
   io.screen.setTextColour(s.keyColour);
   io.screen.moveCursor(kHeaderRow, 1);
   io.screen.printText(kBlankRow);
@@ -36,12 +37,12 @@ std::string headerDate(std::string_view d) {
   return std::string(d.substr(3, 3)) + name + std::string(d.substr(5, 5));
 }
 
-void printScreen(app::ScopeState& s, platform::Platform& io) {
+void printScreen(state::ScopeState& s, platform::Platform& io) {
   ChannelOutput out(io.files);
   printScreen(s, io, out);
 }
 
-void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out) {
+void printScreen(state::ScopeState& s, platform::Platform& io, DumpOutput& out) {
   console::showMessage(
       s, io, "Select printer type : (1)-HP LaserJet/DeskJet    (2)-IBM/EPSON     ESC-Exit");
   const std::string printerType = io.keys.waitKey();
@@ -51,7 +52,7 @@ void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out) {
   }
   const bool laserJet = printerType == "1";
   int dpi = 150;
-  app::Flag rowGap = app::kTrue;
+  state::Flag rowGap = state::kTrue;
   if (laserJet) {
     console::showMessage(s, io,
                          "Select print resolution in DPI : (1)-75  (2)-100  (3)-150  (4)-300");
@@ -59,7 +60,7 @@ void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out) {
     dpi = key == "1" ? 75 : key == "2" ? 100 : key == "4" ? 300 : 150;
     console::showMessage(s, io, "Compressed printout (Y/N) ?");
     const std::string answer = io.keys.waitKey();
-    rowGap = (answer == "Y" || answer == "y") ? app::kFalse : app::kTrue;
+    rowGap = (answer == "Y" || answer == "y") ? state::kFalse : state::kTrue;
   }
   console::showMessage(s, io,
                        "Dump screen to which port : (1)-LPT1   (2)-LPT2   (3)-LPT3   ESC-Exit");
@@ -77,7 +78,7 @@ void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out) {
   io.screen.printText("TIME : " + io.clock.timeText());
 
   const std::string description =
-      laserJet ? "HP LaserJet at" + platform::numberText(dpi) + " DPI resolution..."
+      laserJet ? "HP LaserJet at" + state::numberText(dpi) + " DPI resolution..."
                : std::string("EPSON/IBM Compatible...");
   console::showMessage(s, io, "Printing to " + description);
 

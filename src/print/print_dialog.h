@@ -4,9 +4,9 @@
 // redrawn and the message line cleared.
 #pragma once
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
 #include "print/dump_output.h"
+#include "state/scope_state.h"
 
 namespace fenk::print {
 
@@ -16,8 +16,8 @@ inline constexpr std::string_view monthNames = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNO
 // The date of the page header, ‹21-DEC-2026›, from a dateText ‹12-21-2026›.
 std::string headerDate(std::string_view dateText);
 
-void printScreen(app::ScopeState& s, platform::Platform& io);
+void printScreen(state::ScopeState& s, platform::Platform& io);
 // The same, with the dump sent to `out` instead of the file channel.
-void printScreen(app::ScopeState& s, platform::Platform& io, DumpOutput& out);
+void printScreen(state::ScopeState& s, platform::Platform& io, DumpOutput& out);
 
 }  // namespace fenk::print

@@ -17,7 +17,7 @@ namespace {
 
 const std::string kEsc = "\x1b";
 
-void fillActive(app::ScopeState& s, std::int16_t v) {
+void fillActive(state::ScopeState& s, std::int16_t v) {
   std::fill(s.ch1Samples.begin(), s.ch1Samples.end(), v);
 }
 
@@ -31,7 +31,7 @@ std::set<int> inkOfCell(test::AdapterRig& rig, int page, int row, int column) {
   return colours;
 }
 
-bool allZero(const app::SampleBuffer& b) {
+bool allZero(const state::SampleBuffer& b) {
   return std::all_of(b.begin(), b.end(), [](std::int16_t v) { return v == 0; });
 }
 
@@ -103,8 +103,8 @@ TEST(Acquisition, RunsTheLineOperationsInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::AdapterRig rig;
-    rig.s.current.stopMode = c.stopMode ? app::kTrue : app::kFalse;
-    rig.s.hostTrigger = c.hostTrigger ? app::kTrue : app::kFalse;
+    rig.s.current.stopMode = c.stopMode ? state::kTrue : state::kFalse;
+    rig.s.hostTrigger = c.hostTrigger ? state::kTrue : state::kFalse;
     fillActive(rig.s, 9);
     setIdleLines(rig.s, *rig.io);
     rig.log();
@@ -176,7 +176,7 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
 
 TEST(Acquisition, StopModeNeedsTheLargestBuffer) {
   test::AdapterRig rig;
-  rig.s.current.stopMode = app::kTrue;
+  rig.s.current.stopMode = state::kTrue;
   rig.s.current.bufferLast = 16383;
   rig.s.windowStart = 77;
   fillActive(rig.s, 4);
@@ -201,7 +201,7 @@ TEST(Acquisition, RetrieveDataReArmsOnlyInStartMode) {
   rig.log();
   retrieveData(rig.s, *rig.io);
   EXPECT_EQ(rig.log(), test::expectedLog("D1D7 AF"));
-  rig.s.current.stopMode = app::kTrue;
+  rig.s.current.stopMode = state::kTrue;
   retrieveData(rig.s, *rig.io);
   EXPECT_EQ(rig.log().size(), 4u) << "no re-arm in STOP mode";
 }
@@ -263,8 +263,8 @@ TEST(DataLogging, LogsOneSamplePerClockPeriodUntilFullOrEsc) {
     test::AdapterRig rig;
     rig.s.hostClockSeconds = static_cast<std::int16_t>(c.clock_s);
     rig.s.current.bufferLast = static_cast<std::int16_t>(c.bufferLast);
-    rig.s.current.stopMode = c.stopMode ? app::kTrue : app::kFalse;
-    rig.s.hostTrigger = c.hostTrigger ? app::kTrue : app::kFalse;
+    rig.s.current.stopMode = c.stopMode ? state::kTrue : state::kFalse;
+    rig.s.hostTrigger = c.hostTrigger ? state::kTrue : state::kFalse;
     fillActive(rig.s, 3);
     for (const auto& [ms, key] : c.keysAt) rig.keyAt(ms, key);
     setIdleLines(rig.s, *rig.io);
@@ -274,7 +274,7 @@ TEST(DataLogging, LogsOneSamplePerClockPeriodUntilFullOrEsc) {
     EXPECT_EQ(rig.time->ms, c.ends_ms);
     EXPECT_EQ(rig.sim().clockPulses(), c.logged);
     EXPECT_TRUE(allZero(rig.s.ch1Samples));
-    EXPECT_EQ(rig.s.current.timePerSample, app::Fixed4::fromInt(c.clock_s * 1000));
+    EXPECT_EQ(rig.s.current.timePerSample, state::Fixed4::fromInt(c.clock_s * 1000));
     EXPECT_EQ(rig.s.ch1Settings, rig.s.current);
     EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
     // The last count stays on page 1; page 0's message line ends empty.
@@ -286,7 +286,7 @@ TEST(DataLogging, LogsOneSamplePerClockPeriodUntilFullOrEsc) {
 
 TEST(DataLogging, NeedsAClockRate) {
   test::AdapterRig rig;
-  rig.s.current.timePerSample = app::Fixed4::fromRaw(50);
+  rig.s.current.timePerSample = state::Fixed4::fromRaw(50);
   fillActive(rig.s, 6);
   rig.log();
   std::string shown;
@@ -298,7 +298,7 @@ TEST(DataLogging, NeedsAClockRate) {
   EXPECT_EQ(rig.rowText(43, 0), "");
   EXPECT_TRUE(rig.log().empty());
   EXPECT_EQ(rig.s.ch1Samples[0], 6);
-  EXPECT_EQ(rig.s.current.timePerSample, app::Fixed4::fromRaw(50));
+  EXPECT_EQ(rig.s.current.timePerSample, state::Fixed4::fromRaw(50));
   EXPECT_EQ(rig.io->keys.waitingCount(), 0u);
 }
 

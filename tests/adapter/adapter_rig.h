@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "adapter/port_lines.h"
-#include "app/scope_state.h"
 #include "platform/font_cp437.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
+#include "state/scope_state.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {
@@ -98,7 +98,7 @@ struct AdapterRig {
     io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
     io->trap.install([this](int n) {
       trapped.push_back(n);
-      s.errorFlag = app::kTrue;
+      s.errorFlag = state::kTrue;
     });
     io->screen.openGraphics();
     io->screen.setTextGrid(43);
@@ -162,7 +162,7 @@ struct AdapterRig {
   }
 
   std::filesystem::path dir;
-  app::ScopeState s;
+  state::ScopeState s;
   std::unique_ptr<platform::Platform> io;
   ManualTime* time = nullptr;
   SteppingVideo* video = nullptr;
@@ -183,7 +183,7 @@ inline std::vector<std::string> expectedLog(const std::string& ops,
   AdapterRig ref;
   if (setUp) setUp(ref);
   ref.s.hostClockSeconds = 0;
-  ref.s.current.stopMode = app::kFalse;
+  ref.s.current.stopMode = state::kFalse;
   ref.io->keys.pushKey("held");  // ends every wait at once; never read
   adapter::setIdleLines(ref.s, *ref.io);
   ref.log();

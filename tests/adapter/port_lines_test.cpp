@@ -11,7 +11,7 @@
 namespace fenk::adapter {
 namespace {
 
-using Op = void (*)(app::ScopeState&, platform::Platform&);
+using Op = void (*)(state::ScopeState&, platform::Platform&);
 
 struct LineCase {
   const char* name;
@@ -154,9 +154,9 @@ TEST(PortLines, CommandLoopIdlesTheCurrentPortBeforeEveryKey) {
 TEST(PortLines, StatusLineIsBit3Alone) {
   test::AdapterRig rig;
   rig.s.portStatus = 0x1001;  // a plain register that holds any byte
-  const std::pair<int, app::Flag> cases[] = {{0x08, app::kTrue},  {0xFF, app::kTrue},
-                                             {0x7F, app::kTrue},  {0xF7, app::kFalse},
-                                             {0x00, app::kFalse}, {0x77, app::kFalse}};
+  const std::pair<int, state::Flag> cases[] = {{0x08, state::kTrue},  {0xFF, state::kTrue},
+                                               {0x7F, state::kTrue},  {0xF7, state::kFalse},
+                                               {0x00, state::kFalse}, {0x77, state::kFalse}};
   for (auto [status, flag] : cases) {
     rig.io->ports.portOut(0x1001, status);
     EXPECT_EQ(readStatusLine(rig.s, *rig.io), flag) << std::hex << status;
@@ -171,7 +171,7 @@ TEST(PortLines, D3IsHeldLowForOneSecondOnlyInStopMode) {
   }
   {
     test::AdapterRig rig;
-    rig.s.current.stopMode = app::kTrue;
+    rig.s.current.stopMode = state::kTrue;
     setIdleLines(rig.s, *rig.io);
     rig.log();
     pulseD3ThenD5(rig.s, *rig.io);
@@ -181,7 +181,7 @@ TEST(PortLines, D3IsHeldLowForOneSecondOnlyInStopMode) {
   }
   {
     test::AdapterRig rig;
-    rig.s.current.stopMode = app::kTrue;
+    rig.s.current.stopMode = state::kTrue;
     rig.keyAt(300, "k");
     pulseD3ThenD5(rig.s, *rig.io);
     EXPECT_EQ(rig.time->ms, 300);

@@ -108,7 +108,7 @@ TEST(CommandLoop, ClampsRunInOrderWithTheSizeAsItStood) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bufferLast << " " << c.start << " " << c.samples);
-    ScopeState s;
+    state::ScopeState s;
     s.current.bufferLast = c.bufferLast;
     s.windowStart = c.start;
     s.windowSamples = c.samples;
@@ -143,7 +143,7 @@ TEST(CommandLoop, ArrowKeysWalkTheStepTables) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.key[1]) << " " << c.timeRaw << " " << c.volts);
     TestRig rig;
-    rig.s.current.timePerSample = Fixed4::fromRaw(c.timeRaw);
+    rig.s.current.timePerSample = state::Fixed4::fromRaw(c.timeRaw);
     rig.s.current.fullScaleVolts = c.volts;
     run(rig, {c.key});
     EXPECT_EQ(rig.s.current.timePerSample.raw(), c.wantTimeRaw);
@@ -157,9 +157,10 @@ TEST(CommandLoop, ArrowKeysWalkTheStepTables) {
 TEST(CommandLoop, WStepsTheTraceStateThroughItsCycle) {
   struct Case {
     int presses;
-    Flag dual;
+    state::Flag dual;
     std::int16_t active;
-  } cases[] = {{1, kFalse, 2}, {2, kTrue, 1}, {3, kTrue, 2}, {4, kFalse, 1}};
+  } cases[] = {
+      {1, state::kFalse, 2}, {2, state::kTrue, 1}, {3, state::kTrue, 2}, {4, state::kFalse, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.presses);
     TestRig rig;
@@ -172,7 +173,7 @@ TEST(CommandLoop, WStepsTheTraceStateThroughItsCycle) {
 TEST(CommandLoop, WBringsTheOtherChannelsSettingsAndClampsTheWindowAgainstThem) {
   TestRig rig;
   rig.s.current.bufferLast = 32766;
-  rig.s.ch2Settings = {20, Fixed4::fromRaw(5000), 4095, kTrue};
+  rig.s.ch2Settings = {20, state::Fixed4::fromRaw(5000), 4095, state::kTrue};
   run(rig, {kEnd, "W", kEsc});
   EXPECT_EQ(rig.s.current, rig.s.ch2Settings);
   EXPECT_EQ(rig.s.ch1Settings.bufferLast, 32766);
@@ -184,7 +185,7 @@ TEST(CommandLoop, WLeavesAnUnknownActiveChannelAlone) {
   rig.s.activeChannel = 3;
   run(rig, {"W"});
   EXPECT_EQ(rig.s.activeChannel, 3);
-  EXPECT_EQ(rig.s.dualTrace, kFalse);
+  EXPECT_EQ(rig.s.dualTrace, state::kFalse);
 }
 
 // ---- Buffer-size dialog ----
@@ -272,14 +273,14 @@ TEST(CommandLoop, TogglesAndLowerCaseLetters) {
   TestRig rig;
   rig.s.graticuleOn = 1;  // from a file: counts as true
   run(rig, {"g", "T", "m"});
-  EXPECT_EQ(rig.s.graticuleOn, kFalse);
-  EXPECT_EQ(rig.s.hostTrigger, kTrue);
-  EXPECT_EQ(rig.s.current.stopMode, kTrue);
+  EXPECT_EQ(rig.s.graticuleOn, state::kFalse);
+  EXPECT_EQ(rig.s.hostTrigger, state::kTrue);
+  EXPECT_EQ(rig.s.current.stopMode, state::kTrue);
   TestRig again;
   run(again, {"G", "G", "t", "t", "M", "M"});
-  EXPECT_EQ(again.s.graticuleOn, kTrue);
-  EXPECT_EQ(again.s.hostTrigger, kFalse);
-  EXPECT_EQ(again.s.current.stopMode, kFalse);
+  EXPECT_EQ(again.s.graticuleOn, state::kTrue);
+  EXPECT_EQ(again.s.hostTrigger, state::kFalse);
+  EXPECT_EQ(again.s.current.stopMode, state::kFalse);
 }
 
 TEST(CommandLoop, RetrieveInStopModeWarnsAndWaitsForAKey) {
@@ -391,7 +392,7 @@ TEST(CommandLoop, BufferSizeDialogDrawsThePlotWithTheWindowAlreadyClamped) {
   for (int i = 3595; i <= 4095; ++i) rig.s.ch2Samples[static_cast<std::size_t>(i)] = 200;
   run(rig, std::vector<std::string>{"W", "W"} + repeat("-", 9) +
                std::vector<std::string>{kEnd, "B", "1"});
-  ASSERT_EQ(rig.s.dualTrace, kTrue);
+  ASSERT_EQ(rig.s.dualTrace, state::kTrue);
   ASSERT_EQ(rig.s.activeChannel, 1);
   int lit = 0;  // channel 2's trace near plot row 256 − 200
   for (int y = 50; y <= 62; ++y)
@@ -413,7 +414,7 @@ TEST(CommandLoop, FileListWithoutWaveformsReportsThenWaitsForASecondKey) {
   TestRig rig;
   installErrorTrap(rig.s, *rig.io);
   run(rig, {"F", "x", "t"});  // "t" ends the list: it toggles nothing
-  EXPECT_EQ(rig.s.hostTrigger, kFalse);
+  EXPECT_EQ(rig.s.hostTrigger, state::kFalse);
   EXPECT_EQ(rig.screen().viewportTop(), 1);
   EXPECT_EQ(rig.screen().viewportBottom(), 43);
   EXPECT_EQ(rig.rowText(35),
@@ -441,7 +442,7 @@ TEST(CommandLoop, QuitRequestLeavesAsQDoes) {
 }
 
 TEST(CommandLoop, KeysBoundToNothingAreIgnored) {
-  auto snapshot = [](const ScopeState& s) {
+  auto snapshot = [](const state::ScopeState& s) {
     return std::make_tuple(s.current, s.ch1Settings, s.ch2Settings, s.windowStart, s.windowSamples,
                            s.activeChannel, s.dualTrace, s.graticuleOn, s.hostTrigger, s.portBase,
                            s.hostClockSeconds);

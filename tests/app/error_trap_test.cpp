@@ -45,7 +45,7 @@ TEST(ErrorTrap, ReportsWaitsForAKeyClearsTheLineAndSetsTheFlag) {
   installErrorTrap(rig.s, *rig.io);
   rig.keys({"x", "y"});
   rig.io->trap.fail(62);
-  EXPECT_EQ(rig.s.errorFlag, kTrue);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_EQ(rig.s.lastError, 62);
   EXPECT_EQ(rig.sound->events, std::vector<std::string>{"beep"});
   EXPECT_EQ(rig.rowText(43), "");
@@ -67,7 +67,7 @@ TEST(ErrorTrap, StartupTrapIsSilent) {
   installStartupTrap(rig.s, *rig.io);
   rig.s.lastError = 9;
   rig.io->trap.fail(25);
-  EXPECT_EQ(rig.s.errorFlag, kTrue);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_EQ(rig.s.lastError, 9);
   EXPECT_TRUE(rig.sound->events.empty());
   EXPECT_EQ(rig.rowText(43), "");
@@ -79,7 +79,7 @@ TEST(ErrorTrap, AFailureWhileReportingIsDroppedNotRepeated) {
   rig.io->screen.setTextGrid(25);  // row 43 does not exist: the report's own cursor moves fail
   rig.keys({"k"});
   rig.io->trap.fail(53);
-  EXPECT_EQ(rig.s.errorFlag, kTrue);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_EQ(rig.sound->events.size(), 1u);
   EXPECT_FALSE(rig.io->keys.keyWaiting());
 }

@@ -44,7 +44,7 @@ TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {
     SCOPED_TRACE(c.commandLine);
     std::ostringstream out;
     auto io = platformWith(c.commandLine, out, platform::makeHeadlessVideo());
-    ScopeState s;
+    state::ScopeState s;
     chooseColours(s, *io);
     std::array<int, 7> roles = {s.normalColour, s.keyColour,  s.accentColour, s.alertColour,
                                 s.labelColour,  s.gridColour, s.frameColour};
@@ -66,7 +66,7 @@ TEST(Startup, WithoutGraphicsOnlyTheFailureMessageAppearsAndNoFileIsWritten) {
   test::TestRig rig;  // for its temporary directory
   std::ostringstream out;
   auto io = platformWith("", out, std::make_unique<NoDisplay>());
-  ScopeState s;
+  state::ScopeState s;
   EXPECT_EQ(runProgram(s, *io), 0);
   EXPECT_EQ(out.str(), "Cannot initialise EGA/EGA Emulation graphics.\n");
   EXPECT_TRUE(std::filesystem::is_empty(rig.dir));

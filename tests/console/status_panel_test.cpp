@@ -13,7 +13,7 @@
 namespace fenk::console {
 namespace {
 
-using app::Fixed4;
+using state::Fixed4;
 using test::TestRig;
 
 const std::string kMicro = "\xE6s";
@@ -76,7 +76,7 @@ TEST(StatusPanel, StartValuesOnBothPagesInKeyColour) {
 TEST(StatusPanel, ChangedSettingsShowTheirTexts) {
   struct Case {
     const char* name;
-    std::function<void(app::ScopeState&)> set;
+    std::function<void(state::ScopeState&)> set;
     std::vector<Field> fields;
   } cases[] = {
       {"Ten volts",
@@ -102,7 +102,7 @@ TEST(StatusPanel, ChangedSettingsShowTheirTexts) {
        {{7, 71, 76, "      "}, {13, 71, 76, "ACTIVE"}}},
       {"Dual, STOP, HOST",
        [](auto& s) {
-         s.dualTrace = app::kTrue;
+         s.dualTrace = state::kTrue;
          s.current.stopMode = 1;
          s.hostTrigger = 5;
        },

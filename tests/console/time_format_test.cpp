@@ -9,7 +9,7 @@
 namespace fenk::console {
 namespace {
 
-using app::Fixed4;
+using state::Fixed4;
 
 const std::string kMicro = "\xE6s";
 

@@ -62,7 +62,7 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
   // Redraws keep the drawn graticule and copy it in; a change of colour, the graticule
   // switched off and on, or a plot drawn over must all still show exactly the pattern.
   TestRig rig;
-  rig.s.ch1Samples.assign(app::kSampleCells, 300);  // the trace runs above the plot
+  rig.s.ch1Samples.assign(state::kSampleCells, 300);  // the trace runs above the plot
   const struct {
     int gridColour;
     bool on;
@@ -72,7 +72,7 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
   for (const auto& st : steps) {
     SCOPED_TRACE(testing::Message() << "grid " << st.gridColour << (st.on ? " on" : " off"));
     rig.s.gridColour = static_cast<std::int16_t>(st.gridColour);
-    rig.s.graticuleOn = st.on ? app::kTrue : app::kFalse;
+    rig.s.graticuleOn = st.on ? state::kTrue : state::kFalse;
     if (st.scribble) rig.screen().fillBox(1, 1, 500, 256, 13);
     redrawPlot(rig.s, *rig.io);
     int wrong = 0;
@@ -85,7 +85,7 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
 
 TEST(RedrawPlot, ClearsThePlotOnTheDrawingPageOnlyAndKeepsTheFrame) {
   TestRig rig;
-  rig.s.graticuleOn = app::kFalse;
+  rig.s.graticuleOn = state::kFalse;
   rig.s.keyColour = 15;
   for (int page = 0; page < 2; ++page) {
     rig.io->screen.setScreenPages(page, 0);

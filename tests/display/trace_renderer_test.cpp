@@ -18,7 +18,7 @@ using test::TestRig;
 constexpr int kKey = 15;
 constexpr int kAccent = 14;
 
-void fillPattern(app::SampleBuffer& b) {
+void fillPattern(state::SampleBuffer& b) {
   for (std::size_t j = 0; j < b.size(); ++j) b[j] = static_cast<std::int16_t>((j * 37 + 11) % 256);
 }
 
@@ -137,7 +137,7 @@ TEST(JoinedPath, Window50StepsTenColumnsFromThePixelAtColumn1) {
 }
 
 // Column x of the envelope covers the samples s + f(x − 1) … s + fx.
-void drawEnvelopeReference(TestRig& rig, const app::SampleBuffer& S, int s, int f, int columns) {
+void drawEnvelopeReference(TestRig& rig, const state::SampleBuffer& S, int s, int f, int columns) {
   auto& screen = rig.io->screen;
   screen.setScreenPages(1, 0);
   screen.setPixel(1, 256 - S[s], kKey);
@@ -219,7 +219,7 @@ TEST(Traces, DualTraceDrawsChannel1FirstAndChannel2OverIt) {
     SCOPED_TRACE(std::string(c.dual ? "dual" : "single") + " channel " + std::to_string(c.channel));
     for (int window : {500, 1000}) {
       Rendered r(0, window);
-      r.rig.s.dualTrace = c.dual ? app::kTrue : app::kFalse;
+      r.rig.s.dualTrace = c.dual ? state::kTrue : state::kFalse;
       auto& ch1 = r.rig.s.ch1Samples;
       auto& ch2 = r.rig.s.ch2Samples;
       std::fill(ch1.begin(), ch1.end(), 200);

@@ -34,11 +34,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/scope_state.h"
 #include "app/startup.h"
 #include "files/config_file.h"
 #include "platform/font_cp437.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {
@@ -128,8 +128,8 @@ class Soak {
     pending_ = {"S", "S", "O", "A", "K", "1", kEnter, "s", "o", "a", "k", kEnter};
   }
 
-  void fillWaveform(app::ScopeState& st) {
-    for (int i = 0; i < app::kSampleCells; ++i) {
+  void fillWaveform(state::ScopeState& st) {
+    for (int i = 0; i < state::kSampleCells; ++i) {
       st.ch1Samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>((i * 7) % 256);
       st.ch2Samples[static_cast<std::size_t>(i)] =
           static_cast<std::int16_t>(i % 512 < 256 ? i % 256 : 511 - i % 512);
@@ -155,7 +155,7 @@ class Soak {
     io->keys.pushKey(nextKey(messageLine(), false, true));
   }
 
-  app::ScopeState* s = nullptr;
+  state::ScopeState* s = nullptr;
   std::unique_ptr<platform::Platform> io;
   std::ostringstream textOut;
   std::vector<std::string> faults;
@@ -193,8 +193,8 @@ class Soak {
   std::string messageLine() const { return reader_.text(io->screen.model(), 0, 43); }
 
   void checkAlways() {
-    const app::ScopeState& st = *s;
-    if (st.ch1Samples.size() != app::kSampleCells || st.ch2Samples.size() != app::kSampleCells)
+    const state::ScopeState& st = *s;
+    if (st.ch1Samples.size() != state::kSampleCells || st.ch2Samples.size() != state::kSampleCells)
       fault("a sample buffer has " + std::to_string(st.ch1Samples.size()) + " / " +
             std::to_string(st.ch2Samples.size()) + " cells");
     const auto& model = io->screen.model();
@@ -227,7 +227,7 @@ class Soak {
 
   void checkCommandLevel() {
     ++commandLevelChecks;
-    const app::ScopeState& st = *s;
+    const state::ScopeState& st = *s;
     const int last = st.current.bufferLast, start = st.windowStart, size = st.windowSamples;
     if (start < 0 || start > last - size)
       fault("window start " + std::to_string(start) + " outside 0 … " +
@@ -236,7 +236,7 @@ class Soak {
     if (size < 50 || size > last)
       fault("window of " + std::to_string(size) + " samples for bufferLast " +
             std::to_string(last));
-    const app::ChannelSettings& record = st.activeChannel == 1 ? st.ch1Settings : st.ch2Settings;
+    const state::ChannelSettings& record = st.activeChannel == 1 ? st.ch1Settings : st.ch2Settings;
     if (!(record == st.current)) fault("the working settings differ from the active channel's");
   }
 
@@ -466,7 +466,7 @@ TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
 
   // The configuration written at the end reads back as the settings the run ended with.
   ASSERT_TRUE(std::filesystem::exists(rig.dir / "GORVFENK.CFG"));
-  app::ScopeState back;
+  state::ScopeState back;
   files::loadConfiguration(back, *soak.io);
   EXPECT_EQ(back.portBase, rig.s.portBase);
   EXPECT_EQ(back.graticuleOn, rig.s.graticuleOn);

@@ -41,7 +41,7 @@ TEST(AsciiExport, OneLinePerSampleOfItsLow8Bits) {
   EXPECT_EQ(text.substr(text.size() - 9), " 0\r\n 42\r\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4096);
   EXPECT_EQ(text.size(), head.size() + (4096 - 6 - 1) * 4 + 5);
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
   EXPECT_EQ(rig.sound->events, (std::vector<std::string>{"beep"}));
   EXPECT_TRUE(allKeysTaken(rig));
 }
@@ -68,7 +68,7 @@ TEST(AsciiExport, PollsAfterEvery150thLine) {
   };
   exportAs(rig, "P");
   EXPECT_TRUE(allKeysTaken(rig));
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
 }
 
 TEST(AsciiExport, ExportingAgainReplacesTheFileCompletelyUnderItsName) {
@@ -116,7 +116,7 @@ TEST(AsciiExport, EscOrAFailureKeepsTheOldFile) {
       };
     }
     exportAs(rig, "old");
-    EXPECT_EQ(rig.s.errorFlag, app::kTrue);
+    EXPECT_EQ(rig.s.errorFlag, state::kTrue);
     EXPECT_EQ(rig.trapped, c.trapped);
     EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"OLD.ASC"}));
     EXPECT_EQ(slurp(rig.dir / "OLD.ASC"), "old export");

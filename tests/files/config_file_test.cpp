@@ -30,7 +30,7 @@ TEST(ConfigFile, FirstRunUsesStartValuesAndWritesThe44ByteFile) {
   EXPECT_EQ(rig.s.windowSamples, 500);
   EXPECT_EQ(rig.s.hostClockSeconds, 0);
   EXPECT_EQ(rig.s.graticuleOn, 1);
-  EXPECT_EQ(rig.s.current, app::ChannelSettings{});
+  EXPECT_EQ(rig.s.current, state::ChannelSettings{});
   EXPECT_EQ(rig.s.ch1Settings, rig.s.current);
   EXPECT_EQ(rig.s.ch2Settings, rig.s.current);
   saveConfiguration(rig.s, *rig.io);
@@ -45,13 +45,13 @@ struct LoadCase {
   std::int16_t portBase;
   std::int16_t graticuleOn;
   std::int16_t hostTrigger;
-  app::ChannelSettings current;
+  state::ChannelSettings current;
   std::vector<int> trapped;
 };
 
-app::ChannelSettings settings(std::int16_t volts, std::int64_t timeRaw, std::int16_t last,
-                              std::int16_t stop) {
-  return {volts, app::Fixed4::fromRaw(timeRaw), last, stop};
+state::ChannelSettings settings(std::int16_t volts, std::int64_t timeRaw, std::int16_t last,
+                                std::int16_t stop) {
+  return {volts, state::Fixed4::fromRaw(timeRaw), last, stop};
 }
 
 TEST(ConfigFile, ReadingSetsTheSevenValuesWithinTheirLimits) {
@@ -223,7 +223,7 @@ TEST(ConfigFile, FailedSaveKeepsThePreviousFile) {
     const int dataBefore = rig.io->ports.portIn(888);
     const int controlBefore = rig.io->ports.portIn(890);
     saveConfiguration(rig.s, *rig.io);
-    EXPECT_EQ(rig.s.errorFlag, app::kTrue);
+    EXPECT_EQ(rig.s.errorFlag, state::kTrue);
     EXPECT_EQ(rig.trapped.size(), 1u);
     EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"GORVFENK.CFG"}));
     EXPECT_EQ(slurp(rig.dir / "GORVFENK.CFG"), old);

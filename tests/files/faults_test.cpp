@@ -135,7 +135,7 @@ struct Outcome {
 Outcome runSave(TestRig& rig, const Save& save, platform::HostFiles& host) {
   putFolder(rig.dir, save.old);
   rig.trapped.clear();
-  rig.s.errorFlag = app::kFalse;
+  rig.s.errorFlag = state::kFalse;
   rig.io->files.useHostFiles(host);
   save.prepare(rig);
   save.run(rig);
@@ -154,8 +154,8 @@ void exportUntilTheClosingMessage(TestRig& rig) {
 }
 
 void fillSamples(TestRig& rig) {
-  rig.s.current = {5, app::Fixed4::fromRaw(2000), 4095, -1};
-  for (int k = 0; k < app::kSampleCells; ++k)
+  rig.s.current = {5, state::Fixed4::fromRaw(2000), 4095, -1};
+  for (int k = 0; k < state::kSampleCells; ++k)
     rig.s.ch1Samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 13) & 255);
 }
 
@@ -179,7 +179,7 @@ std::vector<Save> allSaves() {
        {{"GORVFENK.CFG", " 632 \r\n 0 \r\n-1 \r\n 2 \r\n .5 \r\n 8191 \r\n-1 \r\n"}},
        [](TestRig& rig) {
          rig.s.portBase = 956;
-         rig.s.current = {50, app::Fixed4::fromRaw(20), 16383, 0};
+         rig.s.current = {50, state::Fixed4::fromRaw(20), 16383, 0};
        },
        [](TestRig& rig) { saveConfiguration(rig.s, *rig.io); },
        "",

@@ -30,7 +30,7 @@ using test::typed;
 
 struct Waveform {
   std::string description;
-  app::ChannelSettings settings;
+  state::ChannelSettings settings;
   int seed;
 };
 
@@ -41,7 +41,7 @@ struct Pair {
 
 void fill(TestRig& rig, const Waveform& w) {
   rig.s.current = w.settings;
-  for (int k = 0; k < app::kSampleCells; ++k)
+  for (int k = 0; k < state::kSampleCells; ++k)
     rig.s.ch1Samples[static_cast<std::size_t>(k)] =
         static_cast<std::int16_t>((k * w.seed + k / 97) & 255);
 }
@@ -62,8 +62,8 @@ int envNumber(const char* name, int fallback) {
 }
 
 TEST(SaveKill, AKilledSaveLeavesTheOldOrTheNewPairWhole) {
-  const Waveform a{"first waveform", {2, app::Fixed4::fromRaw(50), 32766, 0}, 3};
-  const Waveform b{"the second one, longer", {20, app::Fixed4::fromRaw(10000), 16383, -1}, 11};
+  const Waveform a{"first waveform", {2, state::Fixed4::fromRaw(50), 32766, 0}, 3};
+  const Waveform b{"the second one, longer", {20, state::Fixed4::fromRaw(10000), 16383, -1}, 11};
   TestRig rig;
   save(rig, b);
   const Pair pairB = pairIn(rig.dir);

@@ -38,7 +38,7 @@ void load(TestRig& rig, const std::string& name) {
   loadWaveform(rig.s, *rig.io);
 }
 
-void fillRamp(app::SampleBuffer& b, int last) {
+void fillRamp(state::SampleBuffer& b, int last) {
   for (int k = 0; k <= last; ++k)
     b[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 7 + k / 256) & 255);
 }
@@ -65,7 +65,7 @@ TEST(SaveWaveform, DefaultsGiveThe38ByteDescriptionAndNPlus2SampleBytes) {
       std::equal(rig.s.ch1Samples.begin(), rig.s.ch1Samples.end(), wav.begin(),
                  [](std::int16_t s, char b) { return s == static_cast<unsigned char>(b); }));
   EXPECT_EQ(wav.back(), '\0');
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
   EXPECT_EQ(rig.sound->events, (std::vector<std::string>{"beep"}));
   EXPECT_TRUE(allKeysTaken(rig));
   EXPECT_TRUE(rig.trapped.empty());
@@ -88,17 +88,17 @@ TEST(SaveWaveform, LastByteIsTheHighByteOfTheLastSample) {
 TEST(SaveWaveform, RoundTripReproducesSamplesAndSettings) {
   TestRig rig;
   rig.s.activeChannel = 2;
-  rig.s.current = {20, app::Fixed4::fromRaw(2000), 8191, -1};
+  rig.s.current = {20, state::Fixed4::fromRaw(2000), 8191, -1};
   rig.s.graticuleOn = 0;
   fillRamp(rig.s.ch2Samples, 8191);
-  const app::SampleBuffer saved = rig.s.ch2Samples;
+  const state::SampleBuffer saved = rig.s.ch2Samples;
   save(rig, "trip", "Round trip");
 
   TestRig next;
   for (const char* f : {"TRIP.DSC", "TRIP.WAV"}) spit(next.dir / f, slurp(rig.dir / f));
   next.s.activeChannel = 2;
   next.s.graticuleOn = 1;
-  next.s.ch2Samples.assign(app::kSampleCells, 9);
+  next.s.ch2Samples.assign(state::kSampleCells, 9);
   load(next, "Trip");
   EXPECT_EQ(next.s.current, rig.s.current);
   EXPECT_EQ(next.s.graticuleOn, 0);
@@ -111,14 +111,14 @@ TEST(LoadWaveform, DescriptionReloadsWholeAndSettingsComeFromTheirOwnLines) {
   for (const std::string description : {"a,b", "\"quoted\" tail", "  padded  ", "x, 5, 7"}) {
     SCOPED_TRACE(description);
     TestRig rig;
-    rig.s.current = {5, app::Fixed4::fromRaw(500), 16383, -1};
+    rig.s.current = {5, state::Fixed4::fromRaw(500), 16383, -1};
     rig.s.graticuleOn = -1;
     save(rig, "D", description);
     EXPECT_EQ(slurp(rig.dir / "D.DSC").substr(0, description.size() + 2), description + "\r\n");
     rig.s.current = {};
     rig.s.graticuleOn = 0;
     load(rig, "D");
-    EXPECT_EQ(rig.s.current, (app::ChannelSettings{5, app::Fixed4::fromRaw(500), 16383, -1}));
+    EXPECT_EQ(rig.s.current, (state::ChannelSettings{5, state::Fixed4::fromRaw(500), 16383, -1}));
     EXPECT_EQ(rig.s.graticuleOn, -1);
     EXPECT_TRUE(rig.trapped.empty());
   }
@@ -129,11 +129,11 @@ TEST(LoadWaveform, ValuesFromFilesAreBroughtIntoRange) {
     const char* label;
     std::string dsc;
     std::string wav;
-    app::ChannelSettings current;
+    state::ChannelSettings current;
     int samplesRead;  // cells taken from the file, the rest 0
     std::vector<int> trapped;
   };
-  const auto fx = [](std::int64_t raw) { return app::Fixed4::fromRaw(raw); };
+  const auto fx = [](std::int64_t raw) { return state::Fixed4::fromRaw(raw); };
   const std::string wav40k(40000, '\x05');
   const std::string full = "d\r\n 1 \r\n 1 \r\n .001 \r\n 4095 \r\n 0 \r\n";
   const std::vector<Case> cases = {
@@ -183,21 +183,21 @@ TEST(LoadWaveform, ValuesFromFilesAreBroughtIntoRange) {
     TestRig rig;
     spit(rig.dir / "F.DSC", c.dsc);
     spit(rig.dir / "F.WAV", c.wav);
-    rig.s.ch1Samples.assign(app::kSampleCells, 9);
+    rig.s.ch1Samples.assign(state::kSampleCells, 9);
     load(rig, "F");
     EXPECT_EQ(rig.s.current, c.current);
     EXPECT_EQ(rig.trapped, c.trapped);
     const auto& b = rig.s.ch1Samples;
     EXPECT_EQ(std::count(b.begin(), b.begin() + c.samplesRead, 5), c.samplesRead);
-    EXPECT_EQ(std::count(b.begin(), b.end(), 0), app::kSampleCells - c.samplesRead);
+    EXPECT_EQ(std::count(b.begin(), b.end(), 0), state::kSampleCells - c.samplesRead);
     EXPECT_TRUE(allKeysTaken(rig));
   }
 }
 
 TEST(LoadWaveform, MissingFilesEndTheLoadAsTheirStepsSay) {
   TestRig rig;
-  rig.s.ch1Samples.assign(app::kSampleCells, 9);
-  const app::ChannelSettings before = rig.s.current;
+  rig.s.ch1Samples.assign(state::kSampleCells, 9);
+  const state::ChannelSettings before = rig.s.current;
 
   // "File not found." beeps and waits for a key; nothing changes.
   load(rig, "NONE");
@@ -215,7 +215,7 @@ TEST(LoadWaveform, MissingFilesEndTheLoadAsTheirStepsSay) {
   spit(rig.dir / "ONLY.DSC", "d\r\n 0 \r\n 50 \r\n 1 \r\n 4095 \r\n-1 \r\n");
   keysAtWaits(rig, typed({"only\r"}));
   loadWaveform(rig.s, *rig.io);
-  EXPECT_EQ(rig.s.current, (app::ChannelSettings{50, app::Fixed4::fromRaw(10000), 4095, -1}));
+  EXPECT_EQ(rig.s.current, (state::ChannelSettings{50, state::Fixed4::fromRaw(10000), 4095, -1}));
   EXPECT_EQ(rig.s.ch1Samples[100], 9);
   EXPECT_TRUE(allKeysTaken(rig));
 
@@ -230,15 +230,15 @@ TEST(Polling, EscDuringTheLoadKeepsTheSamplesReadSoFar) {
   TestRig rig;
   fillRamp(rig.s.ch1Samples, 32766);
   save(rig, "P", "poll");
-  rig.s.ch1Samples.assign(app::kSampleCells, 0);
+  rig.s.ch1Samples.assign(state::kSampleCells, 0);
   platform::FaultyFiles faulty{platform::FaultPlan{}};
   rig.io->files.useHostFiles(faulty);
   // "z" is read at the poll after sample 249 and dropped; ESC at the poll after sample 499.
   pressOnOpen(faulty, rig, "P.WAV", {"z", kEsc});
   load(rig, "P");
   EXPECT_TRUE(allKeysTaken(rig));
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
-  app::SampleBuffer expected(app::kSampleCells, 0);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
+  state::SampleBuffer expected(state::kSampleCells, 0);
   fillRamp(expected, 499);
   EXPECT_EQ(rig.s.ch1Samples, expected);
 }
@@ -251,7 +251,7 @@ TEST(Polling, KeysPressedDuringTheSaveAreDroppedAtEachPoll) {
   pressOnOpen(faulty, rig, "Q.WAV", std::vector<std::string>(16, "z"));
   save(rig, "Q", "q");
   EXPECT_TRUE(allKeysTaken(rig));
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
   EXPECT_EQ(slurp(rig.dir / "Q.WAV").size(), 4097u);
 }
 
@@ -297,7 +297,7 @@ TEST(SaveWaveform, EscOrAFailureKeepsTheOldPairAndReportsTheError) {
     c.fault(faulty.plan());
     if (c.esc) pressOnOpen(faulty, rig, "old.wav", {kEsc});
     save(rig, "OLD", "test");  // a description file of 38 bytes
-    EXPECT_EQ(rig.s.errorFlag, app::kTrue);
+    EXPECT_EQ(rig.s.errorFlag, state::kTrue);
     EXPECT_EQ(c.esc, rig.trapped.empty());
     EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"old.dsc", "old.wav"}));
     EXPECT_TRUE(slurp(rig.dir / "old.dsc") == "old description\r\n");
@@ -312,7 +312,7 @@ TEST(SaveWaveform, EscOnAFreshNameLeavesNoFiles) {
   rig.io->files.useHostFiles(faulty);
   pressOnOpen(faulty, rig, "NEW.WAV", {kEsc});
   save(rig, "new", "d");
-  EXPECT_EQ(rig.s.errorFlag, app::kTrue);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_TRUE(entries(rig.dir).empty());
 }
 
@@ -356,7 +356,7 @@ TEST(SaveWaveform, NamesWithFoldersAndWildcardsAreTakenLiterally) {
   save(rig, "NODIR\\X", "q");  // 76 for each open, 52 for each write
   ASSERT_FALSE(rig.trapped.empty());
   EXPECT_EQ(rig.trapped.front(), 76);
-  EXPECT_EQ(rig.s.errorFlag, app::kTrue);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "NODIR"));
 }
 

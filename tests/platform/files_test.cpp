@@ -44,7 +44,7 @@ TEST(TextLines, EachItemKindHasItsByteForm) {
     std::function<void(FileChannel&)> write;
     std::string bytes;
   };
-  const auto fx = [](std::int64_t raw) { return app::Fixed4::fromRaw(raw); };
+  const auto fx = [](std::int64_t raw) { return state::Fixed4::fromRaw(raw); };
   const std::vector<std::pair<std::string, Case>> cases = {
       {"int 5", {[](FileChannel& f) { f.writeTextLine(std::int16_t{5}); }, " 5 \r\n"}},
       {"int -1", {[](FileChannel& f) { f.writeTextLine(std::int16_t{-1}); }, "-1 \r\n"}},
@@ -195,7 +195,7 @@ TEST(FileChannel, ReadsLeaveTheTargetWhenTheFileEnds) {
   auto& f = rig.io->files;
   f.openFile("C.TXT", FileMode::Input);
   std::int16_t a = 99, b = 99;
-  app::Fixed4 t = app::Fixed4::fromRaw(7);
+  state::Fixed4 t = state::Fixed4::fromRaw(7);
   std::string text = "kept";
   f.readTextField(a);
   f.readTextField(t);

@@ -151,7 +151,7 @@ TEST_F(EpsonDump, FailureStopsAtTheNextTestWithNothingMoreSent) {
     EXPECT_EQ(fresh.trapped, c.reports);
     EXPECT_EQ(sink.bytes.size(), c.failAt);
     EXPECT_FALSE(sink.isOpen);
-    EXPECT_EQ(fresh.s.errorFlag, app::kTrue);
+    EXPECT_EQ(fresh.s.errorFlag, state::kTrue);
   }
 }
 

@@ -18,7 +18,7 @@ struct LaserJetDump : ::testing::Test {
   MemoryOutput out{rig.io->trap};
 
   void lit(int x, int y, int colour = 15) { rig.screen().model().plot(x, y, colour); }
-  void dump(int dpi = 75, app::Flag rowGap = app::kTrue) {
+  void dump(int dpi = 75, state::Flag rowGap = state::kTrue) {
     printLaserJet(rig.s, *rig.io, out, dpi, "LPT1", rowGap);
   }
   std::size_t headerSize() const { return out.bytes.find(kRowHead); }
@@ -62,7 +62,7 @@ TEST_F(LaserJetDump, ResolutionCommandAndLength) {
 }
 
 TEST_F(LaserJetDump, RowGapChoosesTheVerticalMoveOfEveryRow) {
-  for (app::Flag gap : {app::kFalse, app::kTrue}) {
+  for (state::Flag gap : {state::kFalse, state::kTrue}) {
     SCOPED_TRACE(gap);
     out.bytes.clear();
     dump(75, gap);
@@ -89,7 +89,7 @@ TEST_F(LaserJetDump, SinglePixelsLandInTheirRowAndByte) {
     test::TestRig fresh;
     MemoryOutput sink(fresh.io->trap);
     fresh.screen().model().plot(c.x, c.y, c.colour);
-    printLaserJet(fresh.s, *fresh.io, sink, 75, "LPT2", app::kTrue);
+    printLaserJet(fresh.s, *fresh.io, sink, 75, "LPT2", state::kTrue);
     ASSERT_EQ(sink.bytes.size(), 58248u);
     for (int x = 0; x < 640; ++x) {
       const std::string row = sink.bytes.substr(7 + x * kRowBytes + kRowHead.size(), 70);
@@ -132,7 +132,7 @@ TEST_F(LaserJetDump, EscapeEndsTheDumpAfterTheColumnBeingSent) {
     EXPECT_EQ(out.bytes.size(), 8 + c.rows * kRowBytes + 1);
     EXPECT_EQ(out.bytes.back(), '\f');
     EXPECT_FALSE(out.isOpen);
-    EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+    EXPECT_EQ(rig.s.errorFlag, state::kFalse);
   }
 }
 
@@ -143,7 +143,7 @@ TEST_F(LaserJetDump, FailedOpenSkipsTheDumpAndSendsNoFormFeed) {
   EXPECT_EQ(rig.trapped, (std::vector<int>{24, 52}));
   EXPECT_TRUE(out.bytes.empty());
   EXPECT_EQ(out.closes, 1);
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
 }
 
 TEST_F(LaserJetDump, FailedResolutionCommandSkipsTheDumpAndSendsNoFormFeed) {
@@ -152,7 +152,7 @@ TEST_F(LaserJetDump, FailedResolutionCommandSkipsTheDumpAndSendsNoFormFeed) {
   EXPECT_EQ(rig.trapped, std::vector<int>{27});
   EXPECT_EQ(out.bytes, kEsc + "*t");
   EXPECT_FALSE(out.isOpen);
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
 }
 
 TEST_F(LaserJetDump, WriteFailingMidDumpEndsAfterThatColumnAndStillTriesTheFormFeed) {
@@ -163,7 +163,7 @@ TEST_F(LaserJetDump, WriteFailingMidDumpEndsAfterThatColumnAndStillTriesTheFormF
   EXPECT_EQ(rig.trapped, (std::vector<int>{27, 27}));
   EXPECT_EQ(out.bytes.size(), failAt);
   EXPECT_FALSE(out.isOpen);
-  EXPECT_EQ(rig.s.errorFlag, app::kFalse);
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
 }
 
 }  // namespace

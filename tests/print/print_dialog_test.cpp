@@ -182,12 +182,12 @@ TEST_F(PrintDialog, PrinterFailingMidDumpIsReportedAndTheDialogEndsAsUsual) {
   const struct {
     std::vector<std::string> keys;
     int reports;
-    app::Flag errorFlagAfter;
+    state::Flag errorFlagAfter;
   } cases[] = {
       // The Epson dump stops at once: one report.
-      {{"2", "1"}, 1, app::kTrue},
+      {{"2", "1"}, 1, state::kTrue},
       // The LaserJet dump still tries the form feed: a second report; its flag is cleared.
-      {{"1", "1", "y", "1"}, 2, app::kFalse},
+      {{"1", "1", "y", "1"}, 2, state::kFalse},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reports);

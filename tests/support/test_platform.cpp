@@ -15,7 +15,7 @@ std::int64_t FixedTime::monotonic_ms() const {
   return start->monotonic_ms();
 }
 
-TestRig::TestRig(bool mainTrap) : state(std::make_unique<app::ScopeState>()), s(*state) {
+TestRig::TestRig(bool mainTrap) : state(std::make_unique<state::ScopeState>()), s(*state) {
   static std::atomic<int> counter{0};
   oldDir = std::filesystem::current_path();
   dir = std::filesystem::temp_directory_path() /
@@ -41,7 +41,7 @@ TestRig::TestRig(bool mainTrap) : state(std::make_unique<app::ScopeState>()), s(
   }
   io->trap.install([this](int n) {
     trapped.push_back(n);
-    s.errorFlag = app::kTrue;
+    s.errorFlag = state::kTrue;
   });
   io->screen.openGraphics();
   io->screen.setTextGrid(43);

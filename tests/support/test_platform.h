@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/scope_state.h"
 #include "platform/platform.h"
+#include "state/scope_state.h"
 
 namespace fenk::test {
 
@@ -40,8 +40,8 @@ struct TestRig {
   explicit TestRig(bool mainTrap = false);
   ~TestRig();
 
-  std::unique_ptr<app::ScopeState> state;
-  app::ScopeState& s;
+  std::unique_ptr<state::ScopeState> state;
+  state::ScopeState& s;
   std::unique_ptr<platform::Platform> io;
   RecordingSound* sound = nullptr;
   FixedTime* time = nullptr;

@@ -26,7 +26,7 @@ void drawPattern(test::TestRig& rig) {
       model.plot(x, y, y >= 280 ? 15 : ((x * 7 + y * 3 + (x / 5) * (y / 7)) % 23) & 15);
 }
 
-std::string dumpLaserJet(test::TestRig& rig, int dpi, app::Flag rowGap) {
+std::string dumpLaserJet(test::TestRig& rig, int dpi, state::Flag rowGap) {
   print::MemoryOutput out(rig.io->trap);
   print::printLaserJet(rig.s, *rig.io, out, dpi, "LPT1", rowGap);
   return out.bytes;
@@ -41,7 +41,7 @@ std::string dumpEpson(test::TestRig& rig) {
 TEST(PrintView, LaserJetDumpShowsRows0To279TurnedAQuarterClockwise) {
   test::TestRig rig;
   drawPattern(rig);
-  const auto pages = decodePrintJob(dumpLaserJet(rig, 75, app::kFalse));
+  const auto pages = decodePrintJob(dumpLaserJet(rig, 75, state::kFalse));
   ASSERT_EQ(pages.size(), 1u);
   const PrintedPage& page = pages[0];
   ASSERT_EQ(page.width, 560);
@@ -67,7 +67,7 @@ TEST(PrintView, RowGapLeavesThinBlankRows) {
   } cases[] = {{75, 799, 5}, {300, 1279, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dpi);
-    const auto pages = decodePrintJob(dumpLaserJet(rig, c.dpi, app::kTrue));
+    const auto pages = decodePrintJob(dumpLaserJet(rig, c.dpi, state::kTrue));
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].height, c.height);
     for (int r = 0; r < c.height; ++r)
@@ -128,7 +128,7 @@ TEST(PrintView, UnknownCommandsAndTextAreSkipped) {
 TEST(PrintView, BrokenAndHostileJobsDecodeWithinTheLimits) {
   test::TestRig rig;
   drawPattern(rig);
-  const std::string pcl = dumpLaserJet(rig, 300, app::kTrue);
+  const std::string pcl = dumpLaserJet(rig, 300, state::kTrue);
   const std::string escp = dumpEpson(rig);
   DecodeLimits limits;
   limits.maxWidth = 600;

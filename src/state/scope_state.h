@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
-namespace fenk::app {
+namespace fenk::state {
 
 using Flag = std::int16_t;  // −1 true, 0 false; any non-zero value counts as true
 inline constexpr Flag kTrue = -1;
@@ -91,4 +91,4 @@ void boundBufferLast(ChannelSettings& c);
 std::int16_t saturate16(std::int64_t v);
 std::int16_t saturate16(double v);
 
-}  // namespace fenk::app
+}  // namespace fenk::state

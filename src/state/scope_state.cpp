@@ -1,10 +1,10 @@
 // The operations on the active channel's settings and samples.
-#include "app/scope_state.h"
+#include "state/scope_state.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace fenk::app {
+namespace fenk::state {
 
 void storeCurrentSettings(ScopeState& s) {
   (s.activeChannel == 1 ? s.ch1Settings : s.ch2Settings) = s.current;
@@ -47,4 +47,4 @@ std::int16_t saturate16(double v) {
   return static_cast<std::int16_t>(std::nearbyint(v));
 }
 
-}  // namespace fenk::app
+}  // namespace fenk::state

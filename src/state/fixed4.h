@@ -8,7 +8,7 @@
 #include <compare>
 #include <cstdint>
 
-namespace fenk::app {
+namespace fenk::state {
 
 __extension__ using Int128 = __int128;
 
@@ -51,4 +51,4 @@ class Fixed4 {
 // Milliseconds per second, shared by data logging and the time formatter.
 inline constexpr Fixed4 kMillisPerSecond = Fixed4::fromInt(1000);
 
-}  // namespace fenk::app
+}  // namespace fenk::state

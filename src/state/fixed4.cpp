@@ -1,9 +1,9 @@
 // Rounding rules of the Fixed4 number type.
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
 #include <cmath>
 
-namespace fenk::app {
+namespace fenk::state {
 
 Fixed4 Fixed4::fromDouble(double x) {
   if (std::isnan(x)) return fromRaw(0);
@@ -23,4 +23,4 @@ Fixed4 operator*(Fixed4 a, Fixed4 b) {
   return Fixed4::fromRaw(Fixed4::saturate(q));
 }
 
-}  // namespace fenk::app
+}  // namespace fenk::state

@@ -1,13 +1,13 @@
 // Fixed4 arithmetic: exact products with ties to even, saturation of outside values.
-#include "app/fixed4.h"
+#include "state/fixed4.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "app/scope_state.h"
+#include "state/scope_state.h"
 
-namespace fenk::app {
+namespace fenk::state {
 namespace {
 
 TEST(Fixed4, ProductsAreExactAndRoundHalfToEven) {
@@ -69,4 +69,4 @@ TEST(ScopeState, ActiveChannelOperationsPickChannelTwoForAnyOtherValue) {
 }
 
 }  // namespace
-}  // namespace fenk::app
+}  // namespace fenk::state
