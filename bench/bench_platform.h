@@ -7,9 +7,10 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/font_cp437.h"
+#include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/platform.h"
+#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 
 namespace fenk::bench {

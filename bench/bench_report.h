@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_model.h"
+#include "platform/screen/screen_model.h"
 
 namespace fenk::bench {
 

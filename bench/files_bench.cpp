@@ -18,7 +18,7 @@
 #include "bench_report.h"
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "platform/platform.h"
 #include "state/scope_state.h"
 

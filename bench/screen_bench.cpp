@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "platform/font_cp437.h"
+#include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
-#include "platform/screen.h"
+#include "platform/screen/fonts.h"
+#include "platform/screen/screen.h"
 #include "platform/speaker.h"
 #include "platform/trap.h"
 

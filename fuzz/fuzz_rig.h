@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "app/error_trap.h"
-#include "platform/font_cp437.h"
+#include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
-#include "platform/host_files.h"
 #include "platform/platform.h"
-#include "platform/screen_model.h"
+#include "platform/screen/fonts.h"
+#include "platform/screen/screen_model.h"
+#include "platform/storage/host_files.h"
 #include "state/scope_state.h"
 
 namespace fenk::fuzz {

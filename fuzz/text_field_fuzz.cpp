@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_rig.h"
-#include "platform/files_text.h"
+#include "platform/storage/text_forms.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "files/waveform_files.h"
 #include "fuzz_rig.h"
-#include "platform/host_files.h"
+#include "platform/storage/host_files.h"
 
 namespace {
 

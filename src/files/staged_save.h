@@ -2,8 +2,8 @@
 // old files only when it all went well.
 #pragma once
 
-#include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/storage/file_channel.h"
 #include "state/scope_state.h"
 
 namespace fenk::files {

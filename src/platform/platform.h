@@ -1,12 +1,13 @@
 // Platform: the one object through which the program reaches the machine. It is
 // made of small services, chosen once at start-up from the settings:
 //   trap     the error trap in force (every failing operation calls it)
-//   screen   graphics, text grid and drawing (screen.h)
-//   keys     key buffer, readKey and the blocking waits (keyboard.h)
+//   screen   graphics, text grid and drawing (screen/screen.h)
+//   keys     key buffer, readKey and the blocking waits (input/keyboard.h)
 //   speaker  beep and tone (speaker.h)
 //   clock    date and time texts (clock.h)
-//   files    the file channel and the printer devices (files.h, printers.h)
-//   ports    I/O port bus: parallel port and graphics controller (port_bus.h)
+//   files    the file channel and the printer devices (storage/file_channel.h,
+//            storage/printer_routes.h)
+//   ports    I/O port bus: parallel port and graphics controller (ports/port_bus.h)
 // Program code uses these members and nothing of the operating system.
 #pragma once
 
@@ -15,19 +16,19 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/port_bus.h"
-#include "platform/printers.h"
-#include "platform/screen.h"
+#include "platform/input/keyboard.h"
+#include "platform/ports/port_bus.h"
+#include "platform/screen/screen.h"
 #include "platform/settings.h"
 #include "platform/speaker.h"
+#include "platform/storage/file_channel.h"
+#include "platform/storage/printer_routes.h"
 #include "platform/trap.h"
 #include "platform/video_backend.h"
 
 namespace fenk::platform {
 
-// The parts a platform is built from; createPlatform fills them from the settings,
+// The parts a platform is built from; main fills them from the settings,
 // tests fill them with their own.
 struct PlatformParts {
   std::unique_ptr<VideoBackend> video;
@@ -63,11 +64,6 @@ class Platform {
   std::string commandLineText() const;
   VideoBackend& video() { return *parts_.video; }
 };
-
-// Builds the platform the settings ask for. On failure (a bad key script, a port that
-// cannot be opened, an unreadable font) returns null with a message for standard error.
-std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
-                                         std::string& error);
 
 // Writes one line to standard error: the start-up failures that end a run before the
 // screen opens.

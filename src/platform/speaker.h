@@ -1,5 +1,5 @@
 // Speaker: the PC speaker's beep and tone. The sound itself comes from a backend:
-// silent (headless, FENK_SOUND=off) or SDL audio.
+// silent (headless/sound_silent.h) or SDL audio (sdl/sound_sdl.h).
 #pragma once
 
 namespace fenk::platform {
@@ -10,12 +10,6 @@ class SoundBackend {
   virtual void beep() = 0;
   // A square-ish tone; may return before it has ended.
   virtual void tone(double frequency_hz, double duration_ms) = 0;
-};
-
-class SilentSound final : public SoundBackend {
- public:
-  void beep() override {}
-  void tone(double, double) override {}
 };
 
 class Speaker {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/storage/file_channel.h"
 #include "platform/trap.h"
 
 namespace fenk::print {

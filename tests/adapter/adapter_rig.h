@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "adapter/port_lines.h"
-#include "platform/font_cp437.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
+#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 #include "support/test_platform.h"
 

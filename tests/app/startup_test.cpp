@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
+#include "platform/screen/fonts.h"
 #include "support/test_platform.h"
 
 namespace fenk::app {

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "e2e/run_folder.h"
-#include "platform/png_writer.h"
+#include "platform/screen/png_writer.h"
 
 namespace {
 

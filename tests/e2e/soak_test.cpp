@@ -36,8 +36,9 @@
 
 #include "app/startup.h"
 #include "files/config_file.h"
-#include "platform/font_cp437.h"
+#include "platform/headless/sound_silent.h"
 #include "platform/platform.h"
+#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 #include "support/test_platform.h"
 

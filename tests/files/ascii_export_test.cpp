@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "files/files_fixture.h"
-#include "platform/host_files.h"
+#include "platform/storage/host_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {

@@ -17,7 +17,7 @@
 #include "files/config_file.h"
 #include "files/files_fixture.h"
 #include "files/waveform_files.h"
-#include "platform/host_files.h"
+#include "platform/storage/host_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {

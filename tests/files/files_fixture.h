@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/message_line.h"
-#include "platform/key_script.h"
+#include "platform/input/key_script.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {

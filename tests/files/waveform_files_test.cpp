@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "files/files_fixture.h"
-#include "platform/host_files.h"
+#include "platform/storage/host_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "platform/font_cp437.h"
 #include "platform/headless/video_headless.h"
+#include "platform/screen/fonts.h"
 
 namespace fenk::test {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/png_writer.h"
+#include "platform/screen/png_writer.h"
 #include "printview/job_decoder.h"
 
 namespace {

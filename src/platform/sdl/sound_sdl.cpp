@@ -2,6 +2,8 @@
 // neither opening the audio device nor the sound itself ever holds up the program. The
 // device is open only while a sound plays: an open SDL audio device keeps waking up
 // to feed silence, and an idle program must not wake at all.
+#include "platform/sdl/sound_sdl.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "platform/sdl/video_sdl.h"
 
 namespace fenk::platform {
 

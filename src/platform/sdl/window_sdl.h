@@ -83,4 +83,7 @@ class SdlWindow final : public VideoBackend {
                            // current key press is not for the program
 };
 
+// The window backend for the settings; its openGraphics fails when no window can be made.
+std::unique_ptr<VideoBackend> makeSdlVideo(const Settings& settings);
+
 }  // namespace fenk::platform

@@ -1,0 +1,80 @@
+// fenk: the host program of the FENK two-channel storage oscilloscope adapter.
+//
+// The one place that names the backends: it reads the settings, builds the platform
+// from the window or the headless parts, and runs the program on it.
+#include <memory>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/headless/sound_silent.h"
+#include "platform/headless/video_headless.h"
+#include "platform/input/key_script.h"
+#include "platform/platform.h"
+#include "platform/screen/fonts.h"
+#include "platform/screen/png_writer.h"
+#include "platform/sdl/sound_sdl.h"
+#include "platform/sdl/window_sdl.h"
+#include "state/scope_state.h"
+
+namespace {
+
+using namespace fenk::platform;
+
+// Builds the platform the settings ask for. On failure (a bad key script, a port that
+// cannot be opened, an unreadable font) returns null with a message for standard error.
+std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
+                                         std::string& error) {
+  // A bad script is refused before any window opens or anything is drawn.
+  std::vector<ScriptStep> script;
+  if (!settings.keysPath.empty() && !loadKeyScript(settings.keysPath, script, error))
+    return nullptr;
+
+  PlatformParts parts;
+  const bool window = settings.video == "window";
+  parts.video = window ? makeSdlVideo(settings) : makeHeadlessVideo();
+  parts.sound = (window && settings.sound) ? makeSdlSound() : std::make_unique<SilentSound>();
+  parts.time = makeSystemTimeSource();
+  parts.font = std::make_unique<Font8x8>(builtinFont());
+  if (!settings.fontPath.empty() && !loadPsfFont(settings.fontPath, *parts.font, error))
+    return nullptr;
+  parts.printerRoutes = settings.lpt;
+  parts.commandLine = std::move(commandLine);
+  auto p = std::make_unique<Platform>(std::move(parts));
+  if (!p->ports.configure(settings.port, settings.portLog, error)) return nullptr;
+
+  p->keys.setTimeout_s(settings.keysTimeout_s);
+  p->video().setQuitHandler([&keys = p->keys] { keys.requestQuit(); });
+  const ScreenModel& model = p->screen.model();
+  p->keys.setShotWriter([&model](const std::string& file, int page) {
+    std::string why;
+    const int which = page < 0 ? model.shownPage() : page;
+    if (!writeIndexedPng(file, model.pageData(which), kScreenWidth, kScreenHeight, why))
+      reportToStandardError("fenk: shot not written: " + why);
+  });
+  if (!settings.keysPath.empty()) p->keys.setScript(std::move(script));
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line after the program name, as DOS handed it over: one text.
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  Settings settings;
+  std::string error;
+  if (!readSettings(settings, error)) {
+    reportToStandardError("fenk: " + error);
+    return 2;
+  }
+  auto io = createPlatform(settings, commandLine, error);
+  if (!io) {
+    reportToStandardError("fenk: " + error);
+    return 2;
+  }
+  auto state = std::make_unique<fenk::state::ScopeState>();
+  return fenk::app::runProgram(*state, *io);
+}

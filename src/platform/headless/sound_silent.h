@@ -1,0 +1,14 @@
+// The silent speaker of headless runs and of FENK_SOUND=off: every sound is nothing.
+#pragma once
+
+#include "platform/speaker.h"
+
+namespace fenk::platform {
+
+class SilentSound final : public SoundBackend {
+ public:
+  void beep() override {}
+  void tone(double, double) override {}
+};
+
+}  // namespace fenk::platform

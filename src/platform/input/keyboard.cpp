@@ -1,0 +1,208 @@
+// Key buffer, the pump points, the blocking waits and the key script's timing.
+#include "platform/input/keyboard.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/clock.h"
+#include "platform/screen/screen_model.h"
+
+namespace fenk::platform {
+
+namespace {
+
+const std::string kEsc = "\x1b";
+// Backend events are collected at most this often by non-blocking reads.
+constexpr std::int64_t kPumpInterval_ms = 2;
+// In the window, the first slice of a blocking wait is this short, so that a frame
+// the backend held back for its refresh rate is shown before the long wait.
+constexpr std::int64_t kFirstSlice_ms = 20;
+constexpr std::int64_t kNoLimit = INT64_MAX;
+
+std::string secondsText(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
+void exitStarved(const std::string& why) {
+  std::fflush(stdout);
+  std::cout.flush();
+  std::cerr << "fenk: " << why << std::endl;
+  std::exit(kStarvedExitStatus);
+}
+
+}  // namespace
+
+Keyboard::Keyboard(VideoBackend& video, const Clock& clock, const ScreenModel& model)
+    : video_(video),
+      clock_(clock),
+      model_(model),
+      lastTaken_ms_(clock.monotonic_ms()),
+      onStarved_(exitStarved) {}
+
+std::int64_t Keyboard::now_ms() const {
+  return clock_.monotonic_ms();
+}
+
+std::int64_t Keyboard::starveAfter_ms() const {
+  // Bounded so that no sum with a clock reading can overflow.
+  constexpr double kMax_ms = 1e15;
+  const double ms = timeout_s_ * 1000.0;
+  return static_cast<std::int64_t>(ms > 0 ? (ms < kMax_ms ? ms : kMax_ms) : 0);
+}
+
+void Keyboard::setScript(std::vector<ScriptStep> steps) {
+  script_ = std::move(steps);
+  next_ = 0;
+  scripted_ = true;
+  lastTaken_ms_ = now_ms();
+}
+
+void Keyboard::pollBackend(std::int64_t now) {
+  video_.present(model_);
+  if (now - lastPump_ms_ >= kPumpInterval_ms || now < lastPump_ms_) {
+    video_.pumpEvents(buffer_, 0);
+    lastPump_ms_ = now;
+  }
+}
+
+void Keyboard::takeShotsAtFront() {
+  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Shot) {
+    const ScriptStep& shot = script_[next_++];
+    if (shotWriter_) shotWriter_(shot.file, shot.page);
+  }
+}
+
+std::optional<std::int64_t> Keyboard::heldKeyDue() const {
+  for (std::size_t i = next_; i < script_.size(); ++i) {
+    if (script_[i].kind != ScriptStep::Kind::Key) continue;
+    if (!script_[i].hold_ms || scriptKeyDepth_ > 0) return std::nullopt;
+    return lastTaken_ms_ + *script_[i].hold_ms;
+  }
+  return std::nullopt;
+}
+
+bool Keyboard::scriptUsedUp() const {
+  for (std::size_t i = next_; i < script_.size(); ++i)
+    if (script_[i].kind == ScriptStep::Kind::Key) return false;
+  return true;
+}
+
+void Keyboard::feedHeldKey(std::int64_t now) {
+  auto due = heldKeyDue();
+  if (!due || now < *due) return;
+  takeShotsAtFront();
+  buffer_.push_back(script_[next_++].key);
+  scriptKeyDepth_ = buffer_.size();
+}
+
+bool Keyboard::typePlainKey() {
+  if (next_ >= script_.size() || script_[next_].kind != ScriptStep::Kind::Key ||
+      script_[next_].hold_ms || scriptKeyDepth_ > 0)
+    return false;
+  buffer_.push_back(script_[next_++].key);
+  scriptKeyDepth_ = buffer_.size();
+  return true;
+}
+
+std::string Keyboard::take(std::int64_t now) {
+  std::string key = std::move(buffer_.front());
+  buffer_.pop_front();
+  if (scriptKeyDepth_ > 0) --scriptKeyDepth_;
+  lastTaken_ms_ = now;
+  return key;
+}
+
+void Keyboard::starve(const std::string& why) {
+  if (onStarved_) onStarved_(why);
+  requestQuit();
+}
+
+std::string Keyboard::readKey() {
+  const std::int64_t now = now_ms();
+  pollBackend(now);
+  if (quitRequested()) return kEsc;
+  feedHeldKey(now);
+  if (!buffer_.empty()) return take(now);
+  // A headless run whose script is used up can never get another key; a program
+  // that keeps polling for one would run for ever.
+  if (!video_.hasKeyboard() && scriptUsedUp() && now - lastTaken_ms_ >= starveAfter_ms()) {
+    starve("no key came within " + secondsText(timeout_s_) +
+           " s (FENK_KEYS_TIMEOUT) and the key script has none left");
+    return kEsc;
+  }
+  return "";
+}
+
+std::string Keyboard::waitKey() {
+  waitForKeyPress(-1);
+  if (quitRequested() || buffer_.empty()) return kEsc;
+  return take(now_ms());
+}
+
+bool Keyboard::waitForKeyPress(std::int64_t timeout_ms) {
+  const std::int64_t start = now_ms();
+  const std::int64_t end = timeout_ms >= 0 ? start + timeout_ms : kNoLimit;
+  const bool headless = !video_.hasKeyboard();
+  bool firstSlice = true;
+  for (;;) {
+    const std::int64_t now = now_ms();
+    video_.present(model_);
+    video_.pumpEvents(buffer_, 0);
+    lastPump_ms_ = now;
+    if (quitRequested()) return true;
+    // Shots are due when the program really waits: with no key waiting, before the
+    // next key is typed. A held key typed here is the program's to handle first; the
+    // shots behind it wait for the next wait.
+    if (buffer_.empty()) takeShotsAtFront();
+    feedHeldKey(now);
+    if (!buffer_.empty() || typePlainKey()) return true;
+    if (now >= end) return false;
+
+    std::int64_t until = end;
+    const auto due = heldKeyDue();
+    if (due) until = std::min(until, *due);
+    if (headless && timeout_ms < 0) {
+      // Nothing but the script can answer this wait.
+      if (!due) {
+        starve(scripted_ ? "the key script is used up and the program waits for a key"
+                         : "no key script (FENK_KEYS) and the program waits for a key");
+        return true;
+      }
+      const auto limit = start + starveAfter_ms();
+      if (now >= limit) {
+        starve("no key came within " + secondsText(timeout_s_) +
+               " s (FENK_KEYS_TIMEOUT) while the program waits for one");
+        return true;
+      }
+      until = std::min(until, limit);
+    }
+    std::int64_t slice = until == kNoLimit ? -1 : std::max<std::int64_t>(until - now, 0);
+    if (firstSlice && !headless && (slice < 0 || slice > kFirstSlice_ms)) slice = kFirstSlice_ms;
+    firstSlice = false;
+    video_.pumpEvents(buffer_, static_cast<int>(std::min<std::int64_t>(slice, INT_MAX)));
+  }
+}
+
+void Keyboard::sleepSeconds(std::int32_t n) {
+  if (n <= 0 || n >= 131072)
+    waitForKeyPress(-1);
+  else
+    waitForKeyPress(static_cast<std::int64_t>(n) * 1000);
+}
+
+void Keyboard::pause_ms(int ms) {
+  const std::int64_t now = now_ms();
+  video_.present(model_);
+  if (quitRequested() || !buffer_.empty() || ms <= 0) return;
+  std::int64_t until = now + ms;
+  if (const auto due = heldKeyDue()) until = std::min(until, *due);
+  if (until > now) video_.pumpEvents(buffer_, static_cast<int>(until - now));
+  lastPump_ms_ = now_ms();
+}
+
+}  // namespace fenk::platform

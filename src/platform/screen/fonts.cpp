@@ -1,0 +1,76 @@
+// Loading a PSF console font in place of the built-in glyphs (FENK_FONT). PSF1 and
+// PSF2 are read, gzip-compressed or plain (zlib reads both); only fonts of 8 × 8
+// glyphs with at least 256 of them fit the 8 × 8 text cells, and the first 256
+// glyphs are taken as code page 437 codes 0 … 255.
+//
+//   PSF1: 0x36 0x04, mode (bit 0: 512 glyphs), bytes per glyph (= height), glyphs
+//   PSF2: 0x72 0xB5 0x4A 0x86, then little-endian 32-bit version, header size,
+//         flags, glyph count, bytes per glyph, height, width; glyphs at header size
+#include "platform/screen/fonts.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace fenk::platform {
+
+namespace {
+
+// A font file is a few kilobytes; anything far larger is not a font.
+constexpr std::size_t kMaxFontBytes = 1 << 20;
+
+bool readWhole(const std::string& path, std::vector<std::uint8_t>& data) {
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t buf[4096];
+  int n;
+  while ((n = gzread(f, buf, sizeof buf)) > 0) {
+    data.insert(data.end(), buf, buf + n);
+    if (data.size() > kMaxFontBytes) break;
+  }
+  gzclose(f);
+  return n == 0;
+}
+
+std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
+  return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
+}
+
+}  // namespace
+
+bool loadPsfFont(const std::string& path, Font8x8& font, std::string& error) {
+  std::vector<std::uint8_t> d;
+  if (!readWhole(path, d)) {
+    error = "cannot read the font " + path;
+    return false;
+  }
+  std::size_t offset = 0, count = 0, bytesPerGlyph = 0, height = 0, width = 8;
+  if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
+    offset = 4;
+    count = (d[2] & 1) ? 512 : 256;
+    bytesPerGlyph = height = d[3];
+  } else if (d.size() >= 32 && u32(d, 0) == 0x864AB572u) {
+    offset = u32(d, 8);
+    count = u32(d, 16);
+    bytesPerGlyph = u32(d, 20);
+    height = u32(d, 24);
+    width = u32(d, 28);
+  } else {
+    error = "the font " + path + " is not a PSF font";
+    return false;
+  }
+  if (width != 8 || height != 8 || bytesPerGlyph != 8) {
+    error = "the font " + path + " does not have 8 x 8 glyphs";
+    return false;
+  }
+  if (count < 256 || offset > d.size() || d.size() - offset < 256 * 8) {
+    error = "the font " + path + " has fewer than 256 glyphs";
+    return false;
+  }
+  for (std::size_t g = 0; g < 256; ++g)
+    for (std::size_t r = 0; r < 8; ++r) font[g][r] = d[offset + g * 8 + r];
+  return true;
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,483 @@
+// Screen services over the shared screen model: the graphics mode and its pages,
+// the text grid with cursor, viewport, scrolling and control codes, digit fields,
+// lines with styles, boxes, and the 80 × 25 text mode that follows closeGraphics,
+// whose output goes to the text stream (standard output in a run).
+//
+// Every operation that changes the drawing page tells the model once, when it is
+// done, so that a window shows the change; single pixels are never reported.
+#include "platform/screen/screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <utility>
+
+#include "platform/speaker.h"
+#include "platform/trap.h"
+#include "platform/video_backend.h"
+
+namespace fenk::platform {
+
+namespace {
+
+// A glyph row byte spread over eight pixel bytes, leftmost pixel first in memory:
+// 0xFF where the bit is set, 0x00 elsewhere. ANDed with the colour in every byte it
+// gives the cell's pixel row.
+constexpr std::array<std::uint64_t, 256> makeRowMasks() {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::uint64_t m = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (bits & (0x80u >> i)) m |= std::uint64_t{0xFF} << (8 * i);
+    masks[bits] = m;
+  }
+  return masks;
+}
+constexpr std::array<std::uint64_t, 256> kRowMasks = makeRowMasks();
+
+// A program coordinate: nearest integer, halves to even, held to the 16-bit range.
+int coordinate(double v) {
+  return std::clamp(roundHalfEven(v), -32768, 32767);
+}
+
+bool isControlCode(std::uint8_t c) {
+  return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
+}
+
+}  // namespace
+
+int roundHalfEven(double x) {
+  if (std::isnan(x)) return 0;
+  constexpr double lo = std::numeric_limits<int>::min();
+  constexpr double hi = std::numeric_limits<int>::max();
+  if (x <= lo) return std::numeric_limits<int>::min();
+  if (x >= hi) return std::numeric_limits<int>::max();
+  double r = std::floor(x);
+  const double d = x - r;
+  if (d > 0.5 || (d == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  return static_cast<int>(r);
+}
+
+std::string digitField(std::string_view format, double value) {
+  int decimals = 0;
+  bool point = false;
+  for (char c : format) {
+    if (c == '.')
+      point = true;
+    else if (point && c == '#')
+      ++decimals;
+  }
+  if (!std::isfinite(value)) value = 0;
+  const bool negative = value < 0;
+  // Rounding works on the value's first seven significant decimal digits, the
+  // precision of the single-precision numbers the program formats, so that 0.35
+  // rounds up although its binary value lies just below.
+  const double magnitude = std::min(std::fabs(value), 1e12);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6e", magnitude);
+  std::int64_t digits = buf[0] - '0';
+  for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
+  const int exponent = std::atoi(buf + 9);
+  // digits × 10^(exponent − 6) is the magnitude; scale it to units of the last decimal.
+  const int p = exponent - 6 + decimals;
+  std::int64_t scaled = 0;
+  if (p >= 0) {
+    scaled = digits;
+    for (int i = 0; i < p; ++i) scaled *= 10;
+  } else if (p >= -8) {
+    std::int64_t q = 1;
+    for (int i = 0; i < -p; ++i) q *= 10;
+    scaled = digits / q;
+    if (2 * (digits % q) >= q) ++scaled;  // a half goes away from zero
+  }
+  std::int64_t unit = 1;
+  for (int i = 0; i < decimals; ++i) unit *= 10;
+  std::string text = negative ? "-" : "";
+  text += std::to_string(scaled / unit);
+  if (decimals > 0) {
+    std::string frac = std::to_string(scaled % unit);
+    text += '.';
+    text += std::string(static_cast<std::size_t>(decimals) - frac.size(), '0') + frac;
+  }
+  if (text.size() > format.size()) return "%" + text;
+  return std::string(format.size() - text.size(), ' ') + text;
+}
+
+Screen::Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font,
+               std::ostream& textOut)
+    : trap_(trap), video_(video), speaker_(speaker), font_(font), textOut_(textOut) {}
+
+void Screen::openGraphics() {
+  if (!video_.openGraphics()) {
+    trap_.fail(err::kBadArgument);
+    return;
+  }
+  graphics_ = true;
+  std::memset(model_.pageData(0), 0, kPagePixels);
+  std::memset(model_.pageData(1), 0, kPagePixels);
+  model_.setPages(0, 0);
+  model_.markDrawn();
+  setTextGrid(25);
+  penX_ = 0;
+  penY_ = 0;
+}
+
+void Screen::closeGraphics() {
+  if (graphics_) video_.closeGraphics();
+  graphics_ = false;
+  model_.setPages(0, 0);
+  setTextGrid(25);
+}
+
+void Screen::setTextGrid(int rows) {
+  rows_ = rows == 43 ? 43 : 25;
+  top_ = 1;
+  bottom_ = rows_;
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::clearScreen() {
+  if (graphics_) model_.clearDrawPage();
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::setTextViewport(int top, int bottom) {
+  top_ = std::clamp(top, 1, rows_);
+  bottom_ = std::clamp(bottom, top_, rows_);
+  row_ = top_;
+  column_ = 1;
+}
+
+void Screen::resetTextViewport() {
+  setTextViewport(1, rows_);
+}
+
+void Screen::clearTextViewport() {
+  if (graphics_) {
+    clearRows(top_, bottom_);
+    model_.markDrawn();
+  }
+  row_ = top_;
+  column_ = 1;
+}
+
+void Screen::moveCursor(int row, int column) {
+  if (row < top_ || row > bottom_ || column < 1 || column > kTextColumns) {
+    trap_.fail(err::kBadArgument);
+    return;
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::printText(std::string_view text) {
+  if (!graphics_) {
+    textOut_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
+  }
+  printGraphics(text);
+  model_.markDrawn();
+}
+
+void Screen::printLine(std::string_view text) {
+  if (!graphics_) {
+    textOut_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    textOut_ << '\n';
+    textOut_.flush();
+    return;
+  }
+  printGraphics(text);
+  newLine();
+  model_.markDrawn();
+}
+
+void Screen::printFormatted(std::string_view format, double value) {
+  printText(digitField(format, value));
+}
+
+int Screen::cursorRow() {
+  if (graphics_ && column_ > kTextColumns) {
+    newLine();
+    model_.markDrawn();
+  }
+  return row_;
+}
+
+void Screen::printGraphics(std::string_view text) {
+  // Room check: a string that does not fit the rest of the row starts on a new one,
+  // unless the cursor already stands at the start of a row.
+  const std::size_t room =
+      column_ > kTextColumns ? 0 : static_cast<std::size_t>(kTextColumns + 1 - column_);
+  if (text.size() > room && column_ != 1) newLine();
+  for (char ch : text) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    if (isControlCode(code)) {
+      printControl(code);
+      continue;
+    }
+    if (column_ > kTextColumns) newLine();
+    putGlyph(code);
+    ++column_;
+  }
+}
+
+void Screen::printControl(std::uint8_t code) {
+  switch (code) {
+    case 7:
+      speaker_.beep();
+      break;
+    case 9:  // spaces up to the next column 8k + 1, at least one
+      do {
+        if (column_ > kTextColumns) newLine();
+        putGlyph(' ');
+        ++column_;
+      } while (column_ <= kTextColumns && (column_ - 1) % 8 != 0);
+      break;
+    case 10:
+    case 13:
+      newLine();
+      break;
+    case 11:
+      row_ = top_;
+      column_ = 1;
+      break;
+    case 12:
+      clearRows(top_, bottom_);
+      row_ = top_;
+      column_ = 1;
+      break;
+    // The cursor moves stay inside the viewport and never scroll; a cursor past
+    // column 80 counts as standing after column 80.
+    case 28:
+      if (column_ < kTextColumns) {
+        ++column_;
+      } else if (row_ < bottom_) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > top_) {
+        --row_;
+        column_ = kTextColumns;
+      }
+      break;
+    case 30:
+      if (row_ > top_) --row_;
+      break;
+    case 31:
+      if (row_ < bottom_) ++row_;
+      break;
+    default:
+      break;
+  }
+}
+
+void Screen::newLine() {
+  column_ = 1;
+  if (row_ >= bottom_) {
+    scrollViewport();
+    row_ = bottom_;
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::putGlyph(std::uint8_t code) {
+  const int h = cellHeight();
+  std::uint8_t* cell = model_.drawPixels() + (row_ - 1) * h * kScreenWidth + (column_ - 1) * 8;
+  const std::uint64_t colour = 0x0101010101010101ull * static_cast<unsigned>(textColour_ & 15);
+  const auto& glyph = font_[code];
+  for (int y = 0; y < 8; ++y) {
+    const std::uint64_t row = kRowMasks[glyph[static_cast<std::size_t>(y)]] & colour;
+    std::memcpy(cell + y * kScreenWidth, &row, 8);
+  }
+  // The 14-row cells of the 25-row grid hold the glyph in their top 8 rows.
+  for (int y = 8; y < h; ++y) std::memset(cell + y * kScreenWidth, 0, 8);
+}
+
+void Screen::scrollViewport() {
+  const int rowBytes = cellHeight() * kScreenWidth;
+  std::uint8_t* base = model_.drawPixels() + (top_ - 1) * rowBytes;
+  const auto moved = static_cast<std::size_t>((bottom_ - top_) * rowBytes);
+  std::memmove(base, base + rowBytes, moved);
+  std::memset(base + moved, 0, static_cast<std::size_t>(rowBytes));
+}
+
+void Screen::clearRows(int top, int bottom) {
+  const int rowBytes = cellHeight() * kScreenWidth;
+  std::memset(model_.drawPixels() + (top - 1) * rowBytes, 0,
+              static_cast<std::size_t>((bottom - top + 1) * rowBytes));
+}
+
+void Screen::setPixel(double x, double y, int colour) {
+  penX_ = coordinate(x);
+  penY_ = coordinate(y);
+  model_.plot(penX_, penY_, colour);
+  model_.markDrawn();
+}
+
+void Screen::drawLine(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {
+  unsigned k = 0;
+  const int ex = coordinate(x2), ey = coordinate(y2);
+  plotLine(coordinate(x1), coordinate(y1), ex, ey, colour, style, k);
+  penX_ = ex;
+  penY_ = ey;
+  model_.markDrawn();
+}
+
+void Screen::drawLineFromPen(double x2, double y2, int colour, std::uint16_t style) {
+  drawLine(penX_, penY_, x2, y2, colour, style);
+}
+
+void Screen::solidLineFromPen(int x2, int y2, int colour) {
+  x2 = std::clamp(x2, -32768, 32767);
+  y2 = std::clamp(y2, -32768, 32767);
+  unsigned k = 0;
+  plotLine(penX_, penY_, x2, y2, colour, 0xFFFF, k);
+  penX_ = x2;
+  penY_ = y2;
+  model_.markDrawn();
+}
+
+void Screen::copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const {
+  const std::uint8_t* px = model_.pageData(model_.drawPage());
+  for (int row = 0; row < h; ++row)
+    std::memcpy(out + row * w, px + (y + row) * kScreenWidth + x, static_cast<std::size_t>(w));
+}
+
+void Screen::copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in) {
+  std::uint8_t* px = model_.drawPixels();
+  for (int row = 0; row < h; ++row)
+    std::memcpy(px + (y + row) * kScreenWidth + x, in + row * w, static_cast<std::size_t>(w));
+  model_.markDrawn();
+}
+
+void Screen::drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {
+  const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
+  unsigned k = 0;
+  plotLine(ax, by, bx, by, colour, style, k);
+  plotLine(ax, ay, bx, ay, colour, style, k);
+  plotLine(bx, ay, bx, by, colour, style, k);
+  plotLine(ax, ay, ax, by, colour, style, k);
+  penX_ = bx;
+  penY_ = by;
+  model_.markDrawn();
+}
+
+void Screen::fillBox(double x1, double y1, double x2, double y2, int colour) {
+  const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
+  const int left = std::max(std::min(ax, bx), 0),
+            right = std::min(std::max(ax, bx), kScreenWidth - 1);
+  const int top = std::max(std::min(ay, by), 0),
+            bottom = std::min(std::max(ay, by), kScreenHeight - 1);
+  if (left <= right) {
+    std::uint8_t* px = model_.drawPixels();
+    for (int y = top; y <= bottom; ++y)
+      std::memset(px + y * kScreenWidth + left, colour & 15,
+                  static_cast<std::size_t>(right - left + 1));
+  }
+  penX_ = bx;
+  penY_ = by;
+  model_.markDrawn();
+}
+
+void Screen::plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t style,
+                      unsigned& k) {
+  // Drawn from the end with the smaller x; with equal x from the first point given.
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const int dx = x2 - x1;
+  const int sy = y2 < y1 ? -1 : 1;
+  const int dy = std::abs(y2 - y1);
+  const bool xMajor = dx > dy;
+  const int longer = xMajor ? dx : dy;
+  const int shorter = xMajor ? dy : dx;
+  // Unit steps along the longer axis; the shorter one follows the error term.
+  const int stepLong = xMajor ? 1 : sy * kScreenWidth;
+  const int stepShort = xMajor ? sy * kScreenWidth : 1;
+  const int longDx = xMajor ? 1 : 0, longDy = xMajor ? 0 : sy;
+  const int shortDx = xMajor ? 0 : 1, shortDy = xMajor ? sy : 0;
+  const int grow = 4 * shorter, shrink = 4 * (shorter - longer);
+  int e = 4 * shorter - longer;
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  std::uint8_t* const page = model_.drawPixels();
+
+  const bool onScreen = std::min(x1, x2) >= 0 && std::max(x1, x2) < kScreenWidth &&
+                        std::min(y1, y2) >= 0 && std::max(y1, y2) < kScreenHeight;
+  if (onScreen && style == 0xFFFF && !xMajor && dx <= 1) {
+    // Steep lines one column wide or two, as the traces join neighbouring columns:
+    // the error term steps at most once, after pixel `split`, so the line is one or
+    // two vertical runs.
+    const int split = dx == 0 ? longer : std::max(0, (longer - 4 + 3) / 4);
+    const int step = sy * kScreenWidth;
+    int at = y1 * kScreenWidth + x1;
+    for (int i = 0; i <= split; ++i, at += step) page[at] = c;
+    at += 1;
+    for (int i = split + 1; i <= longer; ++i, at += step) page[at] = c;
+    k += static_cast<unsigned>(longer + 1);
+    return;
+  }
+  if (onScreen && style == 0xFFFF) {
+    int at = y1 * kScreenWidth + x1;
+    for (int i = 0; i <= longer; ++i) {
+      page[at] = c;
+      at += stepLong;
+      if (e >= 0) {
+        at += stepShort;
+        e += shrink;
+      } else {
+        e += grow;
+      }
+    }
+    k += static_cast<unsigned>(longer + 1);
+    return;
+  }
+  if (onScreen) {
+    // The style pattern rotated to the line's first pixel; bit 15 decides each pixel.
+    const unsigned shift = k & 15;
+    unsigned pattern = ((style << shift) | (style >> (16 - shift))) & 0xFFFF;
+    int at = y1 * kScreenWidth + x1;
+    for (int i = 0; i <= longer; ++i) {
+      if (pattern & 0x8000) page[at] = c;
+      pattern = ((pattern << 1) | (pattern >> 15)) & 0xFFFF;
+      at += stepLong;
+      if (e >= 0) {
+        at += stepShort;
+        e += shrink;
+      } else {
+        e += grow;
+      }
+    }
+    k += static_cast<unsigned>(longer + 1);
+    return;
+  }
+  int x = x1, y = y1;
+  for (int i = 0; i <= longer; ++i, ++k) {
+    if (((style >> (15 - (k & 15))) & 1) && static_cast<unsigned>(x) < kScreenWidth &&
+        static_cast<unsigned>(y) < kScreenHeight)
+      page[y * kScreenWidth + x] = c;
+    x += longDx;
+    y += longDy;
+    if (e >= 0) {
+      x += shortDx;
+      y += shortDy;
+      e += shrink;
+    } else {
+      e += grow;
+    }
+  }
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,23 @@
+// Page selection and the graphics controller of the screen model.
+#include "platform/screen/screen_model.h"
+
+namespace fenk::platform {
+
+ScreenModel::ScreenModel() : pixels_(2 * kPagePixels, 0), draw_(pixels_.data()) {}
+
+void ScreenModel::setPages(int drawPage, int shownPage) {
+  drawPage_ = drawPage & 1;
+  if ((shownPage & 1) != shownPage_) ++shownVersion_;
+  shownPage_ = shownPage & 1;
+  draw_ = pixels_.data() + drawPage_ * kPagePixels;
+}
+
+void ScreenModel::graphicsControllerOut(int port, std::uint8_t value) {
+  if (port == 0x3CE) {
+    gcIndex_ = value & 0x0F;
+  } else if (port == 0x3CF && gcIndex_ == 4) {
+    readMapSelect_ = value & 3;
+  }
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,291 @@
+// The SDL2 window backend: opening the window, presenting the shown page, and the
+// window's events.
+
+#include "platform/sdl/window_sdl.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/screen/png_writer.h"
+#include "platform/screen/screen_model.h"
+#include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/shot_names.h"
+
+namespace fenk::platform {
+
+namespace {
+
+// Room left on the desktop for the window's title bar and frame when the default
+// scale is chosen.
+constexpr int kDecorationAllowance_px = 48;
+
+bool fourByThree(const Settings& s) {
+  return s.aspect == "4:3";
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(const Settings& settings) : settings_(settings) {}
+
+SdlWindow::~SdlWindow() {
+  closeGraphics();
+}
+
+bool SdlWindow::openGraphics() {
+  if (window_) return true;
+  // Drawing goes into the window surface; a GPU renderer behind it would load the GL
+  // stack for nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The desktop's screensaver policy holds while the program sits at its menu.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Without a display SDL falls back to drivers that show nothing; only a user who asks
+  // for one by name gets it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || SDL_strcasecmp(asked, driver) != 0) &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+
+  const bool stretch = fourByThree(settings_);
+  scale_ = settings_.scale;
+  if (scale_ <= 0) {
+    SDL_Rect usable{0, 0, kScreenWidth, pictureHeightAtScale1(stretch)};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+      SDL_DisplayMode mode;
+      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
+    }
+    scale_ = largestScale(usable.w, usable.h - kDecorationAllowance_px, stretch);
+  }
+  const auto create = [&] {
+    return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kScreenWidth * scale_, pictureHeightAtScale1(stretch) * scale_,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  };
+  window_ = create();
+  if (window_ && !SDL_GetWindowSurface(window_)) {
+    // A video driver without a surface of its own (Wayland): SDL then has to draw the
+    // surface through a renderer, which it decides once per start of the video system.
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    window_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
+    if (!window_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!window_) return false;
+  } else if (!window_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    frameInterval_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
+  // Events that nothing here uses would only wake the waits.
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+  SDL_StartTextInput();
+  signals_ = std::make_unique<QuitSignals>();
+  needsRedraw_ = true;
+  // A black window at once, before the program has drawn anything.
+  if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+  }
+  return true;
+}
+
+void SdlWindow::closeGraphics() {
+  if (!window_) return;
+  signals_.reset();
+  if (shadow_) SDL_FreeSurface(shadow_);
+  shadow_ = nullptr;
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::fullScreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+PictureRect SdlWindow::pictureRectNow() const {
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return pictureRect(w, h, fourByThree(settings_));
+}
+
+std::uint32_t SdlWindow::windowPixel(int x, int y) const {
+  if (!window_) return 0;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+  const auto* p =
+      static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+  Uint32 v = 0;
+  std::memcpy(&v, p, std::min<int>(s->format->BytesPerPixel, sizeof v));
+  Uint8 r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+void SdlWindow::present(const ScreenModel& model) {
+  model_ = &model;
+  if (!window_) return;
+  if (!needsRedraw_ && model.shownVersion() == presentedVersion_) return;
+  presentIfDue();
+}
+
+void SdlWindow::presentIfDue() {
+  if (!model_ || !window_) return;
+  if (!needsRedraw_ && model_->shownVersion() == presentedVersion_) return;
+  const std::uint64_t now = now_ms();
+  if (frames_ > 0 && now - lastPresent_ms_ < frameInterval_ms_) return;
+  draw(*model_);
+  lastPresent_ms_ = now;
+}
+
+void SdlWindow::draw(const ScreenModel& model) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  SDL_Surface* target = surface;
+  if (surface->format->BytesPerPixel != 4) {
+    if (!shadow_ || shadow_->w != surface->w || shadow_->h != surface->h) {
+      if (shadow_) SDL_FreeSurface(shadow_);
+      shadow_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (!shadow_) return;
+    }
+    target = shadow_;
+  }
+  std::array<std::uint32_t, 16> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::uint32_t rgb = kEgaPalette[i];
+    palette[i] = SDL_MapRGB(target->format, static_cast<Uint8>(rgb >> 16),
+                            static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
+  const PictureRect rect = pictureRect(target->w, target->h, fourByThree(settings_));
+  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  drawPicture(model.pageData(model.shownPage()), palette,
+              static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h,
+              rect, palette[0]);
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(window_);
+  presentedVersion_ = model.shownVersion();
+  needsRedraw_ = false;
+  ++frames_;
+}
+
+void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
+  SDL_Event e;
+  if (!window_) {
+    if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
+    return;
+  }
+  // The wait ends early for a key or a request to quit, not for the window's own events.
+  const std::size_t before = keys.size();
+  quitSeen_ = false;
+  while (SDL_PollEvent(&e)) handle(e, keys);
+  presentIfDue();
+  const auto answered = [&] { return keys.size() > before || quitSeen_; };
+  if (timeout_ms == 0 || answered()) return;
+
+  const std::uint64_t start = now_ms();
+  for (;;) {
+    // Wait for an event, but no longer than until a held-back frame is due.
+    long long wait = -1;
+    const long long elapsed = static_cast<long long>(now_ms() - start);
+    if (timeout_ms > 0) wait = std::max<long long>(0, timeout_ms - elapsed);
+    if (model_ && (needsRedraw_ || model_->shownVersion() != presentedVersion_)) {
+      const long long sinceLast = static_cast<long long>(now_ms() - lastPresent_ms_);
+      const long long dueIn =
+          std::max<long long>(0, static_cast<long long>(frameInterval_ms_) - sinceLast);
+      wait = wait < 0 ? dueIn : std::min(wait, dueIn);
+    }
+    const int got =
+        wait < 0 ? SDL_WaitEvent(&e)
+                 : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(wait, INT_MAX)));
+    if (got) {
+      handle(e, keys);
+      while (SDL_PollEvent(&e)) handle(e, keys);
+    }
+    presentIfDue();
+    if (answered()) return;
+    if (timeout_ms > 0 && now_ms() - start >= static_cast<std::uint64_t>(timeout_ms)) return;
+  }
+}
+
+void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {
+  switch (e.type) {
+    case SDL_QUIT:  // also the window's close button: it is the only window
+      quitSeen_ = true;
+      if (onQuit_) onQuit_();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          needsRedraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      handleKeyDown(e.key, keys);
+      break;
+    case SDL_TEXTINPUT:
+      if (!dropText_)
+        for (char c : cp437FromUtf8(e.text.text)) keys.push_back(std::string(1, c));
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys) {
+  const SDL_Scancode sc = k.keysym.scancode;
+  const Uint16 mod = k.keysym.mod;
+  if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
+    dropText_ = true;
+    if (!k.repeat) {
+      SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      needsRedraw_ = true;
+    }
+    return;
+  }
+  if (sc == SDL_SCANCODE_F12) {
+    dropText_ = true;
+    if (!k.repeat) writeShot();
+    return;
+  }
+  KeyDownMeaning m = keyDownMeaning(sc, k.keysym.sym, mod);
+  dropText_ = m.dropText;
+  if (!m.key.empty()) keys.push_back(std::move(m.key));
+}
+
+void SdlWindow::writeShot() {
+  if (!model_) return;
+  const auto name = nextShotName(shotFolder_);
+  if (!name) {
+    reportToStandardError("fenk: screenshot not written: no free FENKnnnn.PNG name");
+    return;
+  }
+  std::string why;
+  if (!writeIndexedPng((shotFolder_ / *name).string(), model_->pageData(model_->shownPage()),
+                       kScreenWidth, kScreenHeight, why))
+    reportToStandardError("fenk: screenshot not written: " + why);
+}
+
+std::unique_ptr<VideoBackend> makeSdlVideo(const Settings& settings) {
+  return std::make_unique<SdlWindow>(settings);
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,254 @@
+// DOS names on the host file system.
+#include "platform/storage/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/trap.h"
+
+namespace fenk::platform {
+
+namespace {
+
+char foldCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  return true;
+}
+
+std::string upper(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) c = foldCase(c);
+  return out;
+}
+
+std::string join(const std::string& dir, const std::string& part) {
+  if (dir == ".") return part;
+  if (!dir.empty() && dir.back() == '/') return dir + part;
+  return dir + "/" + part;
+}
+
+struct Entry {
+  bool exists = false;
+  bool regular = false;
+  bool directory = false;
+};
+
+Entry look(const std::string& path) {
+  struct stat st {};
+  Entry e;
+  if (::stat(path.c_str(), &st) == 0) {
+    e.exists = true;
+  } else {
+    struct stat lst {};
+    // A dangling symbolic link still occupies the name.
+    e.exists = ::lstat(path.c_str(), &lst) == 0;
+    return e;
+  }
+  e.regular = S_ISREG(st.st_mode);
+  e.directory = S_ISDIR(st.st_mode);
+  return e;
+}
+
+// The entry of `dir` that `part` names: exact, else case-folded (exact, upper, first).
+std::string findPart(const std::string& dir, const std::string& part, bool wantDirectory,
+                     Entry& found) {
+  found = look(join(dir, part));
+  if (found.exists && (!wantDirectory || found.directory)) return part;
+  std::vector<std::string> candidates;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != part && equalFolded(n, part)) candidates.emplace_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(candidates.begin(), candidates.end());
+  const std::string up = upper(part);
+  std::stable_partition(candidates.begin(), candidates.end(),
+                        [&](const std::string& c) { return c == up; });
+  for (const auto& c : candidates) {
+    Entry e = look(join(dir, c));
+    if (e.exists && (!wantDirectory || e.directory)) {
+      found = e;
+      return c;
+    }
+  }
+  found = Entry{};
+  return {};
+}
+
+constexpr std::string_view kForbidden = " \"*+,/:;<=>?[\\]|";
+
+bool allowedInName(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u != 0x7F && kForbidden.find(c) == std::string_view::npos;
+}
+
+// The 11-character FCB form: name part padded to 8, extension padded to 3.
+std::string fcbForm(std::string_view name, bool pattern) {
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  std::string out;
+  auto field = [&](std::string_view part, std::size_t width) {
+    std::string f;
+    for (char c : part) {
+      if (f.size() == width) break;
+      if (pattern && c == '*') {
+        f.append(width - f.size(), '?');
+        break;
+      }
+      f += foldCase(c);
+    }
+    f.append(width - f.size(), ' ');
+    out += f;
+  };
+  field(base, 8);
+  field(ext, 3);
+  return out;
+}
+
+}  // namespace
+
+ResolvedName resolveDosName(std::string_view typed) {
+  ResolvedName r;
+  std::string t(typed);
+  if (t.empty() || t.find('\0') != std::string::npos) {
+    r.failure = err::kBadFileName;
+    return r;
+  }
+  std::replace(t.begin(), t.end(), '\\', '/');
+  if (t.size() >= 2 && t[1] == ':' &&
+      ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z')))
+    t.erase(0, 2);
+  std::string dir = ".";
+  if (!t.empty() && t.front() == '/') dir = "/";
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= t.size(); ++i) {
+    if (i < t.size() && t[i] != '/') continue;
+    if (i > start) parts.push_back(t.substr(start, i - start));
+    start = i + 1;
+  }
+  // The last part must be a name of its own: not empty, not "." or "..", and not a
+  // host hidden name (DOS names never begin with a point).
+  if (parts.empty() || t.back() == '/' || parts.back().front() == '.') {
+    r.failure = err::kBadFileName;
+    return r;
+  }
+  for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+    const std::string& p = parts[k];
+    if (p == "." || p == "..") {
+      dir = join(dir, p);
+      continue;
+    }
+    Entry e;
+    std::string name = findPart(dir, p, true, e);
+    if (name.empty()) {
+      r.failure = err::kPathNotFound;
+      return r;
+    }
+    dir = join(dir, name);
+  }
+  Entry e;
+  std::string name = findPart(dir, parts.back(), false, e);
+  r.directory = dir;
+  if (name.empty()) {
+    r.path = join(dir, upper(parts.back()));
+    return r;
+  }
+  r.path = join(dir, name);
+  r.exists = e.exists;
+  r.isRegular = e.regular;
+  r.isDirectory = e.directory;
+  return r;
+}
+
+int printerNumber(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (name.size() != 4 || !equalFolded(name.substr(0, 3), "LPT")) return 0;
+  return name[3] >= '1' && name[3] <= '3' ? name[3] - '0' : 0;
+}
+
+bool fitsDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), allowedInName) &&
+         std::all_of(ext.begin(), ext.end(), [](char c) { return c != '.' && allowedInName(c); });
+}
+
+bool matchesDosPattern(std::string_view name, std::string_view pattern) {
+  const std::string n = fcbForm(name, false);
+  const std::string p = fcbForm(pattern, true);
+  for (std::size_t i = 0; i < n.size(); ++i)
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  return true;
+}
+
+std::string dosListingName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  std::string out(name.substr(0, dot));
+  out.resize(8, ' ');
+  std::string ext = dot == std::string_view::npos ? std::string{} : std::string(name.substr(dot));
+  ext.resize(4, ' ');
+  return out + ext;
+}
+
+int failureForErrno(int e) {
+  switch (e) {
+    case ENOENT:
+      return err::kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return err::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return err::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::kDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return err::kBadFileName;
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+    case ETXTBSY:
+    case EXDEV:
+      return err::kPathFileAccess;
+    case ENOMEM:
+      return err::kOutOfMemory;
+    case EBADF:
+      return err::kBadFileNumber;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+      return err::kDiskNotReady;
+    case EMFILE:
+    case ENFILE:
+      return 67;  // too many files: no text of its own, shown as "# 67"
+    case EIO:
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,105 @@
+// FileChannel: the program's one file channel (channel 1) and the file services
+// around it: text lines and fields, words at byte positions, raw bytes (also to the
+// printer devices "LPT1" … "LPT3"), existence, deletion and the directory listing.
+// Every failure goes to the trap with its number and the operation then returns as
+// if it had completed, without further effect.
+//
+// Names are DOS names resolved on the host (dos_names.h): any case finds an existing
+// file, a new file gets the upper-cased name. Text output is collected and written
+// out in large pieces; a binary channel works on an image of the whole file in
+// memory, written out when the channel is closed. Failures of those writes are
+// reported by the operation that performs them (at the latest closeFiles).
+//
+// Staged replacement: a file opened with Replace::Staged is written under a hidden
+// temporary name beside its target and flushed to disk when closed; commitStaged then
+// renames every file staged since the last commit or discard over its target (the
+// name it has on disk when it exists), and discardStaged removes them, so the old
+// files stay untouched until the new ones are complete. Several files in one folder
+// are committed through a journal (staged_commit.h), and every look-up of a name
+// first finishes a commit that a crash interrupted in its folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "state/fixed4.h"
+
+namespace fenk::platform {
+
+class Trap;
+class Screen;
+class PrinterDevices;
+class HostFiles;
+
+enum class FileMode { Input, Output, Binary };
+enum class Replace { Direct, Staged };
+
+class FileChannel {
+ public:
+  FileChannel(Trap& trap, Screen& screen, PrinterDevices& printers);
+  ~FileChannel();
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
+  // Routes every later operating-system call through `host` (tests: FaultyFiles).
+  // The channel must be closed.
+  void useHostFiles(HostFiles& host);
+
+  // Input: the file must exist (53). Output: creates or empties it. Binary: reads and
+  // writes at any position, creating the file when missing; a file that may not be
+  // opened for both is opened for writing only or, failing that, for reading only.
+  // Staged (Output and Binary only): a new, empty file that replaces the target at
+  // commitStaged. "LPT1" … "LPT3" open the printer devices. An open while the channel
+  // is open reports 55 and leaves the open channel as it is.
+  void openFile(std::string_view name, FileMode mode, Replace how = Replace::Direct);
+  // Closes every open file or device; closing nothing is no failure.
+  void closeFiles();
+  bool isOpen() const;
+  // Renames the staged files over their targets and flushes the directory. A staging
+  // in which any open, write or close failed is discarded instead, and nothing is
+  // renamed. Call with the channel closed.
+  void commitStaged();
+  // Removes the staged files; never fails.
+  void discardStaged();
+
+  // Text lines: the item's text form, then CR LF.
+  void writeTextLine(std::string_view text);
+  void writeTextLine(std::int16_t value);
+  void writeTextLine(state::Fixed4 value);
+  // Text fields (rules in text_forms.h); the target is left unchanged when the read fails.
+  void readTextField(std::int16_t& target);
+  void readTextField(state::Fixed4& target);
+  void readTextField(std::string& target);
+  // The rest of the current line, every byte up to its line end; 62 at the end of the file.
+  void readTextLine(std::string& target);
+
+  // Binary channel: a 16-bit word, low byte first, at byte position p ≥ 1.
+  void writeWordAt(std::int32_t position, std::int16_t value);
+  void readWordAt(std::int32_t position, std::int16_t& target);
+  bool atEndOfFile() const;
+  // Binary channel: the bytes at positions p … p + out.size() − 1 into `out`, those
+  // beyond the end of the file as 0; the number that the file holds there. Sets the
+  // end-of-file condition when that is fewer than asked. (readWordAt for many words at once.)
+  std::size_t readBytesAt(std::int32_t position, std::span<std::uint8_t> out);
+  void writeBytes(std::string_view bytes);
+
+  bool fileExists(std::string_view name);
+  void deleteFiles(std::string_view name);
+  void listFiles(std::string_view pattern);
+
+  struct Impl;
+
+ private:
+  void writeText(std::string_view bytes, std::string_view end = {});
+  bool readableChannel(bool textInput);
+
+  Trap& trap_;
+  Screen& screen_;
+  PrinterDevices& printers_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace fenk::platform

@@ -1,0 +1,184 @@
+// Staged files put in place: a single rename, or a journal and its renames.
+#include "platform/storage/staged_commit.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/storage/dos_names.h"
+#include "platform/storage/host_files.h"
+
+namespace fenk::platform {
+
+namespace {
+
+constexpr std::string_view kHiddenPrefix = ".~";
+constexpr std::string_view kJournalSuffix = ".commit";
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string inDirectory(const std::string& dir, const std::string& name) {
+  if (dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool isJournalName(std::string_view name) {
+  return name.size() > kHiddenPrefix.size() + kJournalSuffix.size() &&
+         name.substr(0, kHiddenPrefix.size()) == kHiddenPrefix &&
+         name.substr(name.size() - kJournalSuffix.size()) == kJournalSuffix;
+}
+
+// 0 or the failure number of the first failing call.
+int writeWholeFile(HostFiles& host, const std::string& path, const std::string& bytes) {
+  const int fd = host.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return failureForErrno(-fd);
+  int failure = 0;
+  std::int64_t offset = 0;
+  while (failure == 0 && offset < static_cast<std::int64_t>(bytes.size())) {
+    const std::int64_t n = host.pwrite(fd, bytes.data() + offset,
+                                       bytes.size() - static_cast<std::size_t>(offset), offset);
+    if (n < 0) failure = failureForErrno(static_cast<int>(-n));
+    if (n == 0) failure = failureForErrno(ENOSPC);
+    if (n > 0) offset += n;
+  }
+  if (failure == 0) {
+    if (const int r = host.fsync(fd); r < 0) failure = failureForErrno(-r);
+  }
+  if (const int r = host.close(fd); r < 0 && failure == 0) failure = failureForErrno(-r);
+  return failure;
+}
+
+bool readWholeFile(HostFiles& host, const std::string& path, std::string& out) {
+  const int fd = host.open(path, O_RDONLY, 0);
+  if (fd < 0) return false;
+  char buf[4096];
+  std::int64_t n = 0;
+  while ((n = host.read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  host.close(fd);
+  return n == 0;
+}
+
+// 0 or the failure number; a folder that cannot be flushed (EINVAL) counts as flushed.
+int syncDirectory(HostFiles& host, const std::string& dir) {
+  const int fd = host.open(dir, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return 0;
+  const int r = host.fsync(fd);
+  host.close(fd);
+  return r < 0 && r != -EINVAL ? failureForErrno(-r) : 0;
+}
+
+// The journal's text: the temporary file's name and the target's, each on a line of
+// its own, for every rename; both are names in the journal's folder.
+std::string journalText(const std::vector<StagedRename>& renames) {
+  std::string text;
+  for (const auto& r : renames) text += baseName(r.temp) + "\n" + baseName(r.target) + "\n";
+  return text;
+}
+
+bool parseJournal(const std::string& text, std::vector<std::pair<std::string, std::string>>& out) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    if (end == std::string::npos) return false;  // cut short: never completed, so never renamed
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty() || lines.size() % 2 != 0) return false;
+  for (std::size_t k = 0; k < lines.size(); k += 2) {
+    const std::string& temp = lines[k];
+    const std::string& target = lines[k + 1];
+    const bool plain = temp.find('/') == std::string::npos &&
+                       target.find('/') == std::string::npos && !target.empty() &&
+                       temp.substr(0, kHiddenPrefix.size()) == kHiddenPrefix &&
+                       !isJournalName(temp);
+    if (!plain) return false;
+    out.emplace_back(temp, target);
+  }
+  return true;
+}
+
+// Does the renames of a journal that stands; a temporary file that is gone was renamed
+// already. 0 when every rename is done, flushed, and the journal removed.
+int finishJournal(HostFiles& host, const std::string& dir, const std::string& journal) {
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> renames;
+  if (!readWholeFile(host, journal, text) || !parseJournal(text, renames)) return 57;
+  for (const auto& [temp, target] : renames) {
+    const int r = host.rename(inDirectory(dir, temp), inDirectory(dir, target));
+    if (r < 0 && r != -ENOENT) return failureForErrno(-r);
+  }
+  if (const int failure = syncDirectory(host, dir)) return failure;
+  host.unlink(journal);
+  return 0;
+}
+
+}  // namespace
+
+int commitRenames(HostFiles& host, const std::string& directory,
+                  const std::vector<StagedRename>& renames) {
+  auto removeTemps = [&] {
+    for (const auto& r : renames) host.unlink(r.temp);
+  };
+  if (renames.size() == 1) {
+    if (const int r = host.rename(renames[0].temp, renames[0].target); r < 0) {
+      removeTemps();
+      return failureForErrno(-r);
+    }
+    return syncDirectory(host, directory);
+  }
+
+  const std::string journal =
+      inDirectory(directory, std::string(kHiddenPrefix) + baseName(renames[0].target) +
+                                 std::string(kJournalSuffix));
+  const std::string journalTemp = journal + "." + std::to_string(::getpid());
+  int failure = writeWholeFile(host, journalTemp, journalText(renames));
+  if (failure == 0) {
+    if (const int r = host.rename(journalTemp, journal); r < 0) failure = failureForErrno(-r);
+  }
+  if (failure == 0) failure = syncDirectory(host, directory);
+  if (failure != 0) {
+    host.unlink(journalTemp);
+    host.unlink(journal);
+    removeTemps();
+    return failure;
+  }
+  // From here on the new files win: a crash leaves the journal to finish the renames.
+  for (const auto& r : renames) {
+    if (host.rename(r.temp, r.target) < 0) return finishJournal(host, directory, journal);
+  }
+  failure = syncDirectory(host, directory);
+  host.unlink(journal);
+  return failure;
+}
+
+bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
+  DIR* d = ::opendir(directory.c_str());
+  if (d == nullptr) return false;
+  std::vector<std::string> journals;
+  while (const dirent* e = ::readdir(d)) {
+    if (isJournalName(e->d_name)) journals.push_back(inDirectory(directory, e->d_name));
+  }
+  ::closedir(d);
+  for (const auto& journal : journals) finishJournal(host, directory, journal);
+  return !journals.empty();
+}
+
+bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
+                               const std::string& targetName) {
+  const std::string journal =
+      inDirectory(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
+  // Looked for as the folder search looks: past the host seam, which sees only the
+  // journal's own reading and renames.
+  if (::access(journal.c_str(), F_OK) != 0) return false;
+  finishJournal(host, directory, journal);
+  return true;
+}
+
+}  // namespace fenk::platform

@@ -1,0 +1,589 @@
+// The window backend: key events into PC key strings and text into code page 437, the
+// picture's place and scaling in the window, screenshot names; then, on a private
+// Xvfb server, the real window: keys typed with xdotool, presenting (only changes, a
+// page flip complete, at most once per refresh), the keys the window keeps for itself,
+// scale and letterbox, closing and signals; and the speaker through SDL audio.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "e2e/window_xvfb.h"
+#include "platform/screen/png_writer.h"
+#include "platform/screen/screen_model.h"
+#include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/picture_scaling.h"
+#include "platform/sdl/shot_names.h"
+#include "platform/sdl/sound_sdl.h"
+#include "platform/sdl/window_sdl.h"
+
+namespace fenk::platform {
+
+void PrintTo(const PictureRect& r, std::ostream* os) {
+  *os << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ext(int scan) {
+  std::string key(2, '\0');
+  key[1] = static_cast<char>(scan);
+  return key;
+}
+
+// ---- key events -----------------------------------------------------------------
+
+TEST(WindowKeys, KeysWithoutCharactersGiveTheirPcKeyStrings) {
+  struct Case {
+    const char* name;
+    SDL_Scancode sc;
+    SDL_Keycode key;
+    Uint16 mod;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, "\r"},
+      {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, "\r"},
+      {"ctrl+enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, "\n"},
+      {"esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, "\x1b"},
+      {"backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, "\b"},
+      {"tab", SDL_SCANCODE_TAB, SDLK_TAB, 0, "\t"},
+      {"shift+tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, ext(15)},
+      {"home", SDL_SCANCODE_HOME, SDLK_HOME, 0, ext(71)},
+      {"up", SDL_SCANCODE_UP, SDLK_UP, 0, ext(72)},
+      {"pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, ext(73)},
+      {"left", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, ext(75)},
+      {"right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, ext(77)},
+      {"end", SDL_SCANCODE_END, SDLK_END, 0, ext(79)},
+      {"down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, ext(80)},
+      {"pgdn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, ext(81)},
+      {"ins", SDL_SCANCODE_INSERT, SDLK_INSERT, 0, ext(82)},
+      {"del", SDL_SCANCODE_DELETE, SDLK_DELETE, 0, ext(83)},
+      {"shift+left is left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_RSHIFT, ext(75)},
+      {"ctrl+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, ext(115)},
+      {"ctrl+pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_RCTRL, ext(132)},
+      {"f1", SDL_SCANCODE_F1, SDLK_F1, 0, ext(59)},
+      {"f10", SDL_SCANCODE_F10, SDLK_F10, 0, ext(68)},
+      {"shift+f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, ext(84)},
+      {"ctrl+f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, ext(103)},
+      {"alt+f4", SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, ext(107)},
+      {"ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, "\x01"},
+      {"ctrl+z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, "\x1a"},
+      {"ctrl+shift+c", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, "\x03"},
+      // The layout decides the letter for Ctrl, the key's place the scan code for Alt.
+      {"ctrl+q on the a key (azerty)", SDL_SCANCODE_A, SDLK_q, KMOD_LCTRL, "\x11"},
+      {"alt+a key (azerty)", SDL_SCANCODE_Q, SDLK_a, KMOD_LALT, ext(16)},
+      {"alt+x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, ext(45)},
+      {"alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, ext(120)},
+      {"keypad 7, num lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, 0, ext(71)},
+      {"keypad 2, num lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, 0, ext(80)},
+      {"keypad 0, num lock off", SDL_SCANCODE_KP_0, SDLK_KP_0, 0, ext(82)},
+      {"keypad point, num lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, ext(83)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyDownMeaning m = keyDownMeaning(c.sc, c.key, c.mod);
+    EXPECT_EQ(m.key, c.expected);
+    EXPECT_TRUE(m.dropText);
+  }
+}
+
+TEST(WindowKeys, KeysThatTypeCharactersAreLeftToTheTextEvents) {
+  struct Case {
+    const char* name;
+    SDL_Scancode sc;
+    SDL_Keycode key;
+    Uint16 mod;
+    bool dropText;
+  };
+  const Case cases[] = {
+      {"a", SDL_SCANCODE_A, SDLK_a, 0, false},
+      {"shift+a", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, false},
+      {"caps lock a", SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, false},
+      {"AltGr+q (right Alt types characters)", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, false},
+      {"keypad 7, num lock on", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, false},
+      {"shift+keypad 7, num lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_LSHIFT, false},
+      {"keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 0, false},
+      {"shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, false},
+      // Keys a PC keyboard gave nothing for: no key, and their text is dropped too.
+      {"keypad 5, num lock off", SDL_SCANCODE_KP_5, SDLK_KP_5, 0, true},
+      {"ctrl+1", SDL_SCANCODE_1, SDLK_1, KMOD_LCTRL, true},
+      {"alt+comma", SDL_SCANCODE_COMMA, SDLK_COMMA, KMOD_LALT, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KeyDownMeaning m = keyDownMeaning(c.sc, c.key, c.mod);
+    EXPECT_EQ(m.key, "");
+    EXPECT_EQ(m.dropText, c.dropText);
+  }
+}
+
+// The upper half agrees with the C library's own code page 437 table, byte for byte.
+TEST(WindowKeys, UnicodeToCodePage437MatchesTheSystemTable) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "the C library has no CP437 converter";
+  for (int b = 128; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    char out[4] = {};
+    char* ip = &in;
+    char* op = out;
+    std::size_t il = 1, ol = 4;
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1)) << b;
+    const char32_t c = static_cast<unsigned char>(out[0]) |
+                       static_cast<unsigned char>(out[1]) << 8 |
+                       static_cast<unsigned char>(out[2]) << 16;
+    EXPECT_EQ(cp437FromUnicode(c), b) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+  iconv_close(cd);
+  for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_EQ(cp437FromUnicode(c), static_cast<int>(c));
+}
+
+TEST(WindowKeys, TextBecomesCodePage437BytesAndTheRestIsDropped) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ascii", "aZ 9~", "aZ 9~"},
+      {"accents and micro", "\xC3\xA9\xC2\xB5", "\x82\xE6"},
+      {"greek mu is the micro glyph", "\xCE\xBC", "\xE6"},
+      {"euro sign has no code",
+       "a\xE2\x82\xAC"
+       "b",
+       "ab"},
+      {"emoji (four bytes) dropped", "\xF0\x9F\x98\x80x", "x"},
+      {"control characters dropped", "\x01\x7F", ""},
+      {"cut-off sequence dropped", "a\xC3", "a"},
+      {"stray continuation byte dropped",
+       "\x80"
+       "a",
+       "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cp437FromUtf8(c.utf8), c.expected);
+  }
+}
+
+// ---- the picture in the window ----------------------------------------------------
+
+TEST(WindowPicture, WholeScalesCentredAndLetterboxed) {
+  struct Case {
+    int w, h;
+    bool fourByThree;
+    PictureRect expected;
+  };
+  const Case cases[] = {
+      {640, 350, false, {0, 0, 640, 350}},
+      {1280, 700, false, {0, 0, 1280, 700}},
+      {1279, 700, false, {319, 175, 640, 350}},  // one pixel short of scale 2
+      {1920, 1080, false, {0, 15, 1920, 1050}},  // scale 3, bars above and below
+      {2000, 700, false, {360, 0, 1280, 700}},   // bars left and right
+      {1920, 1080, true, {320, 60, 1280, 960}},  // 4:3 at scale 2
+      {640, 480, true, {0, 0, 640, 480}},
+      {320, 350, false, {0, 87, 320, 175}},  // smaller than scale 1: same shape
+      {640, 100, false, {229, 0, 182, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.fourByThree ? " 4:3" : ""));
+    EXPECT_EQ(pictureRect(c.w, c.h, c.fourByThree), c.expected);
+  }
+  EXPECT_EQ(largestScale(1280, 1024 - 48, false), 2);
+  EXPECT_EQ(largestScale(3840, 2160 - 48, false), 6);
+  EXPECT_EQ(largestScale(3840, 2160 - 48, true), 4);
+  EXPECT_EQ(largestScale(800, 300, false), 1);
+}
+
+// Each source pixel becomes a k × k block; the bars are the border colour.
+TEST(WindowPicture, NearestNeighbourBlocksAndBars) {
+  std::vector<std::uint8_t> page(kPagePixels, 0);
+  page[0] = 1;                          // (0, 0)
+  page[1] = 2;                          // (1, 0)
+  page[kScreenWidth] = 3;               // (0, 1)
+  page[349 * kScreenWidth + 639] = 15;  // bottom right
+  std::array<std::uint32_t, 16> pal{};
+  for (std::uint32_t i = 0; i < 16; ++i) pal[i] = 0x100 + i;
+  const int w = 1290, h = 710;
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(w * h), 0xDEAD);
+  const PictureRect r = pictureRect(w, h, false);
+  ASSERT_EQ(r, (PictureRect{5, 5, 1280, 700}));
+  drawPicture(page.data(), pal, dst.data(), w, w, h, r, 0xB0);
+  auto at = [&](int x, int y) { return dst[static_cast<std::size_t>(y * w + x)]; };
+  EXPECT_EQ(at(4, 5), 0xB0u);  // bar left of the picture
+  EXPECT_EQ(at(5, 4), 0xB0u);  // bar above
+  for (int dy : {0, 1})
+    for (int dx : {0, 1}) {
+      EXPECT_EQ(at(5 + dx, 5 + dy), 0x101u);
+      EXPECT_EQ(at(7 + dx, 5 + dy), 0x102u);
+      EXPECT_EQ(at(5 + dx, 7 + dy), 0x103u);
+    }
+  EXPECT_EQ(at(9, 5), 0x100u);
+  EXPECT_EQ(at(5 + 1279, 5 + 699), 0x10Fu);
+  EXPECT_EQ(at(5 + 1278, 5 + 698), 0x10Fu);
+  EXPECT_EQ(at(5 + 1277, 5 + 699), 0x100u);
+  EXPECT_EQ(at(5 + 1280, 5 + 699), 0xB0u);  // bar right
+  EXPECT_EQ(at(5 + 1279, 5 + 700), 0xB0u);  // bar below
+}
+
+// Stretched to 4:3, 350 rows fill 480: every source row appears, in order, once or twice.
+TEST(WindowPicture, FourByThreeShowsEveryRowInOrder) {
+  std::vector<std::uint8_t> page(kPagePixels, 0);
+  for (int y = 0; y < kScreenHeight; ++y) page[static_cast<std::size_t>(y * kScreenWidth)] = y % 16;
+  std::array<std::uint32_t, 16> pal{};
+  for (std::uint32_t i = 0; i < 16; ++i) pal[i] = i;
+  std::vector<std::uint32_t> dst(640 * 480, 99);
+  drawPicture(page.data(), pal, dst.data(), 640, 640, 480, pictureRect(640, 480, true), 99);
+  int row = 0, repeats = 0;
+  for (int y = 1; y < 480; ++y) {
+    const auto v = dst[static_cast<std::size_t>(y * 640)];
+    const auto prev = dst[static_cast<std::size_t>((y - 1) * 640)];
+    if (v == prev) {
+      ++repeats;
+      ASSERT_LE(repeats, 1) << "row " << y;
+    } else {
+      ++row;
+      repeats = 0;
+      ASSERT_EQ(v, static_cast<std::uint32_t>(row % 16)) << "row " << y;
+    }
+  }
+  EXPECT_EQ(row, 349);
+}
+
+TEST(WindowShots, NextFreeNameIgnoresCaseAndFillsGaps) {
+  const fs::path dir = fs::temp_directory_path() / ("fenk-shots-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  EXPECT_EQ(nextShotName(dir), "FENK0000.PNG");
+  for (const char* f :
+       {"fenk0000.png", "FENK0001.PNG", "FENK0003.PNG", "FENK00x2.PNG", "FENK0002.PNGX"})
+    std::ofstream(dir / f) << "x";
+  EXPECT_EQ(nextShotName(dir), "FENK0002.PNG");
+  fs::remove_all(dir);
+  EXPECT_EQ(nextShotName(dir), std::nullopt);
+}
+
+// ---- the real window, on a private X server ----------------------------------------
+
+class WindowOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!xvfb_.start()) GTEST_SKIP() << xvfb_.why();
+    test::useDisplay(xvfb_.display());
+    dir_ = fs::temp_directory_path() / ("fenk-window-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(dir_);
+  }
+
+  SdlWindow& open(Settings s = {}) {
+    window_ = std::make_unique<SdlWindow>(s);
+    EXPECT_TRUE(window_->openGraphics()) << SDL_GetError();
+    window_->setShotFolder(dir_);
+    window_->setQuitHandler([this] { ++quits_; });
+    window_->present(model_);
+    return *window_;
+  }
+
+  unsigned long xWindow() {
+    if (!xWindow_) xWindow_ = test::findWindow(xvfb_.display(), "FENK");
+    return xWindow_;
+  }
+
+  // Runs xdotool command lines against the window in the background (the first one
+  // after focusing it) while pumping its events, until `count` keys have come or five
+  // seconds have passed.
+  KeyBuffer typeAndCollect(const std::vector<std::string>& commands, std::size_t count) {
+    std::thread typist([&] {
+      std::string focus = "windowfocus --sync " + std::to_string(xWindow()) + " ";
+      for (const auto& c : commands) {
+        EXPECT_TRUE(test::xdotool(xvfb_.display(), focus + c)) << c;
+        focus.clear();
+      }
+    });
+    KeyBuffer keys;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (keys.size() < count && std::chrono::steady_clock::now() < end)
+      window_->pumpEvents(keys, 50);
+    typist.join();
+    window_->pumpEvents(keys, 100);  // anything beyond the expected keys
+    return keys;
+  }
+
+  void paint(int page, int colour) {
+    std::fill(model_.pageData(page), model_.pageData(page) + kPagePixels, colour);
+    model_.markDrawn();
+  }
+
+  test::XvfbServer xvfb_;
+  fs::path dir_;
+  ScreenModel model_;
+  std::unique_ptr<SdlWindow> window_;
+  int quits_ = 0;
+  unsigned long xWindow_ = 0;
+};
+
+std::string printable(const KeyBuffer& keys) {
+  std::string out;
+  for (const auto& k : keys) {
+    out += '[';
+    for (unsigned char c : k) {
+      if (c >= 32 && c < 127) {
+        out += static_cast<char>(c);
+      } else {
+        out += '\\';
+        out += std::to_string(c);
+      }
+    }
+    out += ']';
+  }
+  return out;
+}
+
+TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeyStrings) {
+  open();
+  const KeyBuffer expected = {"a",     "B",     "\r",    "\x1b",  "\b", ext(75), ext(77),
+                              ext(72), ext(80), ext(71), ext(79), "\t", "\x03",  ext(71),
+                              ext(59), "A",     "z",     "\x82",  "x"};
+  const KeyBuffer keys = typeAndCollect(
+      {"type aB",
+       "key Return Escape BackSpace Left Right Up Down Home End Tab ctrl+c KP_Home F1 "
+       "Caps_Lock a Caps_Lock z eacute EuroSign x"},
+      expected.size());
+  EXPECT_EQ(printable(keys), printable(expected));
+}
+
+TEST_F(WindowOnXvfb, HeldKeyRepeatsLikeAPcKey) {
+  open();
+  // Key down, 900 ms held (the server repeats after 660 ms, then 25 a second), key up.
+  const KeyBuffer keys = typeAndCollect({"keydown Right sleep 0.9 keyup Right"}, 5);
+  ASSERT_GE(keys.size(), 2u) << printable(keys);
+  for (const auto& k : keys) EXPECT_EQ(k, ext(77));
+}
+
+TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
+  SdlWindow& w = open();
+  paint(1, 9);
+  model_.plot(3, 4, 14);
+  model_.setPages(0, 1);
+  w.present(model_);
+  EXPECT_FALSE(w.fullScreen());
+  const KeyBuffer keys = typeAndCollect({"key F12 alt+Return q"}, 1);
+  EXPECT_EQ(printable(keys), "[q]");
+  EXPECT_TRUE(w.fullScreen());
+
+  // The screenshot is the shown page (1), in the same form as a script's shot.
+  const fs::path expectedShot = dir_ / "expected.png";
+  std::string why;
+  ASSERT_TRUE(
+      writeIndexedPng(expectedShot.string(), model_.pageData(1), kScreenWidth, kScreenHeight, why));
+  auto slurp = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  ASSERT_TRUE(fs::exists(dir_ / "FENK0000.PNG"));
+  EXPECT_EQ(slurp(dir_ / "FENK0000.PNG"), slurp(expectedShot));
+
+  typeAndCollect({"key alt+Return"}, 0);
+  EXPECT_FALSE(w.fullScreen());
+}
+
+TEST_F(WindowOnXvfb, PresentsOnlyChangesAndAPageFlipShowsTheOtherPageWhole) {
+  Settings s;
+  s.scale = 1;
+  SdlWindow& w = open(s);
+  KeyBuffer keys;
+  w.pumpEvents(keys, 100);  // the window's first exposure
+  const auto colourOf = [](int c) { return kEgaPalette[static_cast<std::size_t>(c)]; };
+
+  paint(0, 4);
+  paint(1, 2);  // the hidden page
+  model_.setPages(1, 0);
+  model_.setPages(0, 0);
+  w.pumpEvents(keys, 50);
+  w.present(model_);
+  EXPECT_EQ(w.windowPixel(0, 0), colourOf(4));
+  const auto frames = w.framesPresented();
+  for (int i = 0; i < 50; ++i) w.present(model_);
+  EXPECT_EQ(w.framesPresented(), frames) << "presented without a change";
+
+  // The flip shows page 1 whole, every corner of it.
+  model_.setPages(0, 1);
+  w.pumpEvents(keys, 50);
+  for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 349}, {639, 349}, {320, 175}})
+    EXPECT_EQ(w.windowPixel(x, y), colourOf(2)) << x << "," << y;
+  EXPECT_EQ(w.framesPresented(), frames + 1);
+}
+
+TEST_F(WindowOnXvfb, ChangesFasterThanTheRefreshAreHeldBackThenShownByTheWait) {
+  SdlWindow& w = open();
+  KeyBuffer keys;
+  w.pumpEvents(keys, 100);
+  paint(0, 1);
+  w.present(model_);
+  const auto frames = w.framesPresented();
+  // A burst of drawing within one refresh: at most one further frame, and the last
+  // drawing reaches the window once the refresh interval has passed. The frame
+  // counts hold only when the burst really fell within one refresh, which a loaded
+  // machine (a sanitizer build under ctest -j) does not promise.
+  const Uint64 start = SDL_GetTicks64();
+  for (int c = 2; c <= 6; ++c) {
+    paint(0, c);
+    w.present(model_);
+  }
+  const bool withinOneRefresh = SDL_GetTicks64() - start < 8;
+  if (withinOneRefresh) {
+    EXPECT_LE(w.framesPresented(), frames + 1);
+  }
+  w.pumpEvents(keys, 100);
+  EXPECT_EQ(w.windowPixel(10, 10), kEgaPalette[6]);
+  if (withinOneRefresh) {
+    EXPECT_LE(w.framesPresented(), frames + 2);
+  }
+}
+
+TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
+  {
+    SdlWindow& w = open();  // 1280 × 1024 desktop: scale 2
+    EXPECT_EQ(w.openingScale(), 2);
+    EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 1280, 700}));
+  }
+  window_.reset();
+  {
+    Settings s;
+    s.scale = 1;
+    s.aspect = "4:3";
+    SdlWindow& w = open(s);
+    EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 640, 480}));
+    // A larger window: the picture stays at a whole scale, centred, black around.
+    SDL_SetWindowSize(SDL_GetWindowFromID(w.windowId()), 800, 600);
+    KeyBuffer keys;
+    paint(0, 15);
+    for (int i = 0; i < 10 && w.pictureRectNow() != PictureRect{80, 60, 640, 480}; ++i)
+      w.pumpEvents(keys, 50);
+    EXPECT_EQ(w.pictureRectNow(), (PictureRect{80, 60, 640, 480}));
+    w.present(model_);
+    for (int i = 0; i < 20 && w.windowPixel(80, 60) != 0xFFFFFFu; ++i) w.pumpEvents(keys, 50);
+    EXPECT_EQ(w.windowPixel(79, 300), 0u);
+    EXPECT_EQ(w.windowPixel(80, 60), 0xFFFFFFu);
+    EXPECT_EQ(w.windowPixel(719, 539), 0xFFFFFFu);
+    EXPECT_EQ(w.windowPixel(400, 540), 0u);
+  }
+}
+
+TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
+  open();
+  KeyBuffer keys;
+  window_->pumpEvents(keys, 100);
+  ASSERT_TRUE(test::closeWindow(xvfb_.display(), xWindow()));
+  window_->pumpEvents(keys, 5000);
+  EXPECT_EQ(quits_, 1);
+
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const int before = quits_;
+    std::thread sender([sig] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      kill(getpid(), sig);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    window_->pumpEvents(keys, -1);  // no limit: only the signal can end it
+    sender.join();
+    EXPECT_EQ(quits_, before + 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  EXPECT_TRUE(keys.empty());
+}
+
+TEST(WindowNoDisplay, OpenFailsWithoutADisplay) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  auto w = makeSdlVideo(Settings{});
+  EXPECT_FALSE(w->openGraphics());
+  w->closeGraphics();
+}
+
+// ---- the speaker ------------------------------------------------------------------
+
+// Counts sign changes of 16-bit samples and the span from the first sound to the last.
+struct Wave {
+  int changes = 0;
+  std::size_t first = 0, last = 0;
+};
+Wave analyse(const std::string& raw) {
+  Wave w;
+  int prev = 0;
+  bool any = false;
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(raw[i]) |
+                                             static_cast<unsigned char>(raw[i + 1]) << 8);
+    if (v == 0) continue;
+    const int sign = v > 0 ? 1 : -1;
+    if (!any) w.first = i / 2;
+    any = true;
+    w.last = i / 2;
+    if (prev != 0 && sign != prev) ++w.changes;
+    prev = sign;
+  }
+  return w;
+}
+
+int audioThreads() {
+  int n = 0;
+  for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream f(t.path() / "comm");
+    std::string name;
+    std::getline(f, name);
+    if (name.rfind("SDLAudio", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST(WindowSound, BeepIsAQuarterSecondSquareWaveAt800HzAndNeverBlocks) {
+  const fs::path raw =
+      fs::temp_directory_path() / ("fenk-beep-" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto sound = makeSdlSound();
+    const auto start = std::chrono::steady_clock::now();
+    sound->beep();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    // Once the sound has ended the device is closed: no thread left feeding silence.
+    EXPECT_EQ(audioThreads(), 0);
+  }
+  std::ifstream f(raw, std::ios::binary);
+  const std::string data(std::istreambuf_iterator<char>(f), {});
+  fs::remove(raw);
+  const Wave w = analyse(data);
+  // 800 Hz for 0.25 s at 44100 samples a second: 200 periods, 11025 samples.
+  EXPECT_NEAR(w.changes, 399, 3);
+  EXPECT_NEAR(static_cast<double>(w.last - w.first + 1), 11025.0, 60.0);
+}
+
+TEST(WindowSound, NoAudioDeviceMeansSilence) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  auto sound = makeSdlSound();
+  sound->beep();
+  sound->tone(1000, 27);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  sound->beep();  // after the failure: still no error, no wait
+  EXPECT_EQ(audioThreads(), 0);
+}
+
+}  // namespace
+}  // namespace fenk::platform
