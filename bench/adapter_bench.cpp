@@ -32,7 +32,7 @@ struct Bench : bench::BenchRig {
   // One update-mode run of `passes` acquisitions, ended by ESC.
   void updateRun(int passes) {
     for (int i = 0; i < passes; ++i) io->keys.pushKey("a");
-    io->keys.pushKey(adapter::kEscKey);
+    io->keys.pushKey(std::string(platform::kKeyEsc));
     adapter::runAcquisition(s, *io, false);
   }
 };

@@ -297,7 +297,7 @@ void BM_UpdateModeInTheWindow(benchmark::State& state) {
   std::uint64_t frames = 0;
   for (auto _ : state) {
     for (int i = 0; i < passes; ++i) io.keys.pushKey("a");
-    io.keys.pushKey(adapter::kEscKey);
+    io.keys.pushKey(std::string(platform::kKeyEsc));
     const auto f0 = window->framesPresented();
     const auto t0 = Clock::now();
     adapter::runAcquisition(s, io, false);

@@ -5,6 +5,7 @@
 #include "console/message_line.h"
 #include "console/status_panel.h"
 #include "display/plot_frame.h"
+#include "platform/key_codes.h"
 #include "state/number_text.h"
 
 namespace fenk::adapter {
@@ -82,7 +83,7 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   constexpr std::int64_t kSpinFor_ms = 2;
   std::int64_t waitingSince = io.clock.monotonic_ms();
   for (;;) {
-    if (io.keys.readKey() == kEscKey) break;
+    if (io.keys.readKey() == platform::kKeyEsc) break;
     if (!readStatusLine(s, io)) {
       if (io.clock.monotonic_ms() - waitingSince >= kSpinFor_ms) io.keys.pause_ms(1);
       continue;
@@ -132,7 +133,7 @@ void runDataLogging(state::ScopeState& s, platform::Platform& io) {
     ++count;
     console::showMessageBothPages(s, io, "Number of samples logged :" + state::numberText(count));
     pulseD2ThenWait(s, io);
-    if (io.keys.readKey() == kEscKey) break;
+    if (io.keys.readKey() == platform::kKeyEsc) break;
     if (count >= s.current.bufferLast) break;
   }
   console::showMessage(s, io, "Retrieving sampled data...");

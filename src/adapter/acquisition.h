@@ -13,8 +13,6 @@
 
 namespace fenk::adapter {
 
-inline constexpr char kEscKey[] = "\x1b";
-
 // Clears the active buffer and acquires: once (oneShot) or until ESC. STOP mode
 // needs the 32K buffer; without it only a message is shown. Ends with page 0 drawn
 // and shown and the lines idle.

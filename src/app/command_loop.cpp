@@ -20,14 +20,12 @@
 #include "display/plot_frame.h"
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
+#include "platform/key_codes.h"
 #include "print/print_dialog.h"
 
 namespace fenk::app {
 
 namespace {
-
-constexpr char kEnter[] = "\r";
-constexpr char kEscape[] = "\x1b";
 
 enum class Next { Inner, Outer, Quit };
 
@@ -107,7 +105,7 @@ void bufferSizeDialog(Loop& l) {
   console::showMessage(s, l.io, "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");
   const std::string key = pollKey(l.io);
   console::showMessage(s, l.io, "");
-  if (key == kEscape) return;
+  if (key == platform::kKeyEsc) return;
   if (key.size() == 1 && key[0] >= '1' && key[0] <= '4')
     s.current.bufferLast = state::bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
   state::clearActiveSamples(s);
@@ -166,29 +164,41 @@ void fileList(Loop& l) {
   scr.setTextColour(l.s.normalColour);
 }
 
-// Home, End and the four arrow keys, by the key's tail; false when none matches.
+// Home, End and the four arrow keys, by the key's tail (its scan code); false when
+// none matches.
 bool extendedKey(Loop& l, std::string_view tail) {
   state::ScopeState& s = l.s;
-  if (tail == "G") {
-    s.windowStart = 0;
-    l.redrawPending = true;
-  } else if (tail == "O") {
-    s.windowStart = state::saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
-    l.redrawPending = true;
-  } else if (tail == "K" || tail == "M") {
-    s.current.timePerSample = tail == "K" ? walkUp(state::timeStepTable, s.current.timePerSample)
-                                          : walkDown(state::timeStepTable, s.current.timePerSample);
-    state::storeCurrentSettings(s);
-    console::drawTimeLabels(s, l.io);
-  } else if (tail == "H" || tail == "P") {
-    s.current.fullScaleVolts = tail == "H"
-                                   ? walkUp(state::voltsStepTable, s.current.fullScaleVolts)
-                                   : walkDown(state::voltsStepTable, s.current.fullScaleVolts);
-    state::storeCurrentSettings(s);
-    console::drawStatusPanel(s, l.io);
-  } else {
-    return false;
+  switch (tail.size() == 1 ? tail[0] : 0) {
+    case platform::scan::kHome:
+      s.windowStart = 0;
+      l.redrawPending = true;
+      return true;
+    case platform::scan::kEnd:
+      s.windowStart = state::saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
+      l.redrawPending = true;
+      return true;
+    case platform::scan::kLeft:
+      s.current.timePerSample = walkUp(state::timeStepTable, s.current.timePerSample);
+      break;
+    case platform::scan::kRight:
+      s.current.timePerSample = walkDown(state::timeStepTable, s.current.timePerSample);
+      break;
+    case platform::scan::kUp:
+      s.current.fullScaleVolts = walkUp(state::voltsStepTable, s.current.fullScaleVolts);
+      state::storeCurrentSettings(s);
+      console::drawStatusPanel(s, l.io);
+      return true;
+    case platform::scan::kDown:
+      s.current.fullScaleVolts = walkDown(state::voltsStepTable, s.current.fullScaleVolts);
+      state::storeCurrentSettings(s);
+      console::drawStatusPanel(s, l.io);
+      return true;
+    default:
+      return false;
   }
+  // Left and Right: the time per sample changed.
+  state::storeCurrentSettings(s);
+  console::drawTimeLabels(s, l.io);
   return true;
 }
 
@@ -196,7 +206,7 @@ Next commandKey(Loop& l, const std::string& key) {
   state::ScopeState& s = l.s;
   platform::Platform& io = l.io;
   if (key == "Q") return Next::Quit;
-  if (key == kEnter) {
+  if (key == platform::kKeyEnter) {
     display::redrawPlot(s, io);
     return Next::Outer;
   }

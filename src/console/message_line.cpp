@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/key_codes.h"
+
 namespace fenk::console {
 
 namespace {
@@ -52,19 +54,19 @@ void editLine(state::ScopeState&, platform::Platform& io, int maxLength, std::st
     scr.printText(kBlock);
     scr.moveCursor(row, startColumn + n);
     std::string key = io.keys.waitKey();
-    if (key == "\b") {
+    if (key == platform::kKeyBackspace) {
       if (n > 0) --n;
       text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
       scr.printText(" ");
       scr.moveCursor(row, startColumn + n);
       scr.printText(" ");
       scr.moveCursor(row, startColumn + n);
-    } else if (key == "\r") {
+    } else if (key == platform::kKeyEnter) {
       scr.moveCursor(row, startColumn + n);
       scr.printText(" ");
       text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
       return;
-    } else if (key == "\x1b") {
+    } else if (key == platform::kKeyEsc) {
       text.clear();
       return;
     } else if (n + 1 > maxLength || startColumn + n + 1 > platform::kTextColumns) {

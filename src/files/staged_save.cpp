@@ -1,6 +1,8 @@
 // The end of a save written through staged files.
 #include "files/staged_save.h"
 
+#include "platform/key_codes.h"
+
 namespace fenk::files {
 
 void finishStagedSave(const state::ScopeState& s, platform::FileChannel& files) {
@@ -14,7 +16,7 @@ void finishStagedSave(const state::ScopeState& s, platform::FileChannel& files) 
 bool escapeEndsSave(state::ScopeState& s, platform::Platform& io, int& poll, int every) {
   if (++poll < every) return false;
   poll = 0;
-  if (io.keys.readKey() != "\x1b") return false;
+  if (io.keys.readKey() != platform::kKeyEsc) return false;
   s.errorFlag = state::kTrue;
   return true;
 }

@@ -20,12 +20,12 @@
 
 #include "console/message_line.h"
 #include "files/staged_save.h"
+#include "platform/key_codes.h"
 
 namespace fenk::files {
 
 namespace {
 
-const std::string kEsc = "\x1b";
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
 constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
@@ -133,7 +133,7 @@ void loadWaveform(state::ScopeState& s, platform::Platform& io) {
     std::copy_n(block.begin(), stored, samples.begin() + k);
     if (ends) break;
     k += count;
-    if (count == kPollEvery && io.keys.readKey() == kEsc) break;
+    if (count == kPollEvery && io.keys.readKey() == platform::kKeyEsc) break;
   }
   files.closeFiles();
   io.speaker.beep();

@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/input/keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/ports/port_bus.h"
 #include "platform/screen/screen.h"
 #include "platform/settings.h"

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/key_codes.h"
+
 namespace fenk::print {
 
 namespace {
@@ -110,7 +112,7 @@ void printEpson(state::ScopeState& s, platform::Platform& io, DumpOutput& out,
     if (failed()) return stop();
     // Not tested: a failure here shows at the next line's first write.
     out.writeBytes(kBlankColumns + kCrLf);
-    if (io.keys.readKey() == "\x1b") break;
+    if (io.keys.readKey() == platform::kKeyEsc) break;
   }
 
   out.writeBytes(kMargin + kBlankLine);

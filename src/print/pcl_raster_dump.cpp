@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "state/number_text.h"
 
 namespace fenk::print {
@@ -68,7 +69,7 @@ void printLaserJet(state::ScopeState& s, platform::Platform& io, DumpOutput& out
       for (int k = 0; k < kRowDataBytes; ++k) data[k] = static_cast<char>(column[k * kColumns]);
       out.writeBytes(row);
       // Any other key is read and dropped.
-      if (io.keys.readKey() == "\x1b" || s.errorFlag != state::kFalse) break;
+      if (io.keys.readKey() == platform::kKeyEsc || s.errorFlag != state::kFalse) break;
     }
     // The page is ejected after ESC and after a failed write as well.
     out.writeBytes("\f");

@@ -7,6 +7,7 @@
 
 #include "console/message_line.h"
 #include "console/screen_layout.h"
+#include "platform/key_codes.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "state/number_text.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kHeaderRow = 35;
 const std::string kBlankRow(80, ' ');
-const std::string kEscKey = "\x1b";
 
 void eraseHeaderRow(state::ScopeState& s, platform::Platform& io) {
   io.screen.setTextColour(s.keyColour);
@@ -46,7 +46,7 @@ void printScreen(state::ScopeState& s, platform::Platform& io, DumpOutput& out) 
   console::showMessage(
       s, io, "Select printer type : (1)-HP LaserJet/DeskJet    (2)-IBM/EPSON     ESC-Exit");
   const std::string printerType = io.keys.waitKey();
-  if (printerType == kEscKey) {
+  if (printerType == platform::kKeyEsc) {
     console::showMessage(s, io, "");
     return;
   }

@@ -6,33 +6,32 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/key_codes.h"
+
 namespace fenk::platform {
 
 namespace {
 
-std::string extended(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
 // The named keys, by their lower-case names.
 std::optional<std::string> namedKey(const std::string& name) {
-  static const std::pair<const char*, int> kExtended[] = {
-      {"home", 71}, {"up", 72},   {"pgup", 73}, {"left", 75}, {"right", 77},
-      {"end", 79},  {"down", 80}, {"pgdn", 81}, {"ins", 82},  {"del", 83}};
-  if (name == "enter") return "\r";
-  if (name == "esc") return "\x1b";
-  if (name == "backspace") return "\b";
-  if (name == "tab") return "\t";
+  static const std::pair<const char*, char> kExtended[] = {
+      {"home", scan::kHome},   {"up", scan::kUp},   {"pgup", scan::kPgUp}, {"left", scan::kLeft},
+      {"right", scan::kRight}, {"end", scan::kEnd}, {"down", scan::kDown}, {"pgdn", scan::kPgDn},
+      {"ins", scan::kIns},     {"del", scan::kDel}};
+  if (name == "enter") return std::string(kKeyEnter);
+  if (name == "esc") return std::string(kKeyEsc);
+  if (name == "backspace") return std::string(kKeyBackspace);
+  if (name == "tab") return std::string(kKeyTab);
   if (name == "lt") return "<";
   for (const auto& [n, code] : kExtended)
-    if (name == n) return extended(code);
+    if (name == n) return extendedKey(code);
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && name[1] != '0') {
     int f = 0;
     for (std::size_t i = 1; i < name.size(); ++i) {
       if (name[i] < '0' || name[i] > '9') return std::nullopt;
       f = f * 10 + (name[i] - '0');
     }
-    if (f <= 10) return extended(58 + f);
+    if (f <= 10) return extendedKey(scan::kF1 + f - 1);
   }
   return std::nullopt;
 }

@@ -8,13 +8,13 @@
 #include <iostream>
 
 #include "platform/clock.h"
+#include "platform/key_codes.h"
 #include "platform/screen/screen_model.h"
 
 namespace fenk::platform {
 
 namespace {
 
-const std::string kEsc = "\x1b";
 // Backend events are collected at most this often by non-blocking reads.
 constexpr std::int64_t kPumpInterval_ms = 2;
 // In the window, the first slice of a blocking wait is this short, so that a frame
@@ -125,7 +125,7 @@ void Keyboard::starve(const std::string& why) {
 std::string Keyboard::readKey() {
   const std::int64_t now = now_ms();
   pollBackend(now);
-  if (quitRequested()) return kEsc;
+  if (quitRequested()) return std::string(kKeyEsc);
   feedHeldKey(now);
   if (!buffer_.empty()) return take(now);
   // A headless run whose script is used up can never get another key; a program
@@ -133,14 +133,14 @@ std::string Keyboard::readKey() {
   if (!video_.hasKeyboard() && scriptUsedUp() && now - lastTaken_ms_ >= starveAfter_ms()) {
     starve("no key came within " + secondsText(timeout_s_) +
            " s (FENK_KEYS_TIMEOUT) and the key script has none left");
-    return kEsc;
+    return std::string(kKeyEsc);
   }
   return "";
 }
 
 std::string Keyboard::waitKey() {
   waitForKeyPress(-1);
-  if (quitRequested() || buffer_.empty()) return kEsc;
+  if (quitRequested() || buffer_.empty()) return std::string(kKeyEsc);
   return take(now_ms());
 }
 

@@ -4,15 +4,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 namespace fenk::platform {
 
 namespace {
-
-std::string extended(int scan) {
-  std::string key(2, '\0');
-  key[1] = static_cast<char>(scan);
-  return key;
-}
 
 // Scan codes of a key without a character, plain, with Shift, Ctrl and Alt; 0 where the
 // PC keyboard gave nothing for that combination.
@@ -22,16 +18,26 @@ struct ScanRow {
 };
 
 constexpr ScanRow kCursorBlock[] = {
-    {SDL_SCANCODE_HOME, 71, 71, 119, 0},    {SDL_SCANCODE_UP, 72, 72, 0, 0},
-    {SDL_SCANCODE_PAGEUP, 73, 73, 132, 0},  {SDL_SCANCODE_LEFT, 75, 75, 115, 0},
-    {SDL_SCANCODE_RIGHT, 77, 77, 116, 0},   {SDL_SCANCODE_END, 79, 79, 117, 0},
-    {SDL_SCANCODE_DOWN, 80, 80, 0, 0},      {SDL_SCANCODE_PAGEDOWN, 81, 81, 118, 0},
-    {SDL_SCANCODE_INSERT, 82, 82, 0, 0},    {SDL_SCANCODE_DELETE, 83, 83, 0, 0},
-    {SDL_SCANCODE_F1, 59, 84, 94, 104},     {SDL_SCANCODE_F2, 60, 85, 95, 105},
-    {SDL_SCANCODE_F3, 61, 86, 96, 106},     {SDL_SCANCODE_F4, 62, 87, 97, 107},
-    {SDL_SCANCODE_F5, 63, 88, 98, 108},     {SDL_SCANCODE_F6, 64, 89, 99, 109},
-    {SDL_SCANCODE_F7, 65, 90, 100, 110},    {SDL_SCANCODE_F8, 66, 91, 101, 111},
-    {SDL_SCANCODE_F9, 67, 92, 102, 112},    {SDL_SCANCODE_F10, 68, 93, 103, 113},
+    {SDL_SCANCODE_HOME, scan::kHome, scan::kHome, 119, 0},
+    {SDL_SCANCODE_UP, scan::kUp, scan::kUp, 0, 0},
+    {SDL_SCANCODE_PAGEUP, scan::kPgUp, scan::kPgUp, 132, 0},
+    {SDL_SCANCODE_LEFT, scan::kLeft, scan::kLeft, 115, 0},
+    {SDL_SCANCODE_RIGHT, scan::kRight, scan::kRight, 116, 0},
+    {SDL_SCANCODE_END, scan::kEnd, scan::kEnd, 117, 0},
+    {SDL_SCANCODE_DOWN, scan::kDown, scan::kDown, 0, 0},
+    {SDL_SCANCODE_PAGEDOWN, scan::kPgDn, scan::kPgDn, 118, 0},
+    {SDL_SCANCODE_INSERT, scan::kIns, scan::kIns, 0, 0},
+    {SDL_SCANCODE_DELETE, scan::kDel, scan::kDel, 0, 0},
+    {SDL_SCANCODE_F1, 59, 84, 94, 104},
+    {SDL_SCANCODE_F2, 60, 85, 95, 105},
+    {SDL_SCANCODE_F3, 61, 86, 96, 106},
+    {SDL_SCANCODE_F4, 62, 87, 97, 107},
+    {SDL_SCANCODE_F5, 63, 88, 98, 108},
+    {SDL_SCANCODE_F6, 64, 89, 99, 109},
+    {SDL_SCANCODE_F7, 65, 90, 100, 110},
+    {SDL_SCANCODE_F8, 66, 91, 101, 111},
+    {SDL_SCANCODE_F9, 67, 92, 102, 112},
+    {SDL_SCANCODE_F10, 68, 93, 103, 113},
     {SDL_SCANCODE_F11, 133, 135, 137, 139},
 };
 
@@ -84,7 +90,7 @@ KeyDownMeaning cursorBlockKey(const ScanRow& r, Uint16 mod) {
     scan = r.ctrl;
   else if (mod & KMOD_SHIFT)
     scan = r.shift;
-  return {scan ? extended(scan) : "", true};
+  return {scan ? extendedKey(scan) : "", true};
 }
 
 // Code page 437 bytes 128 … 255 as Unicode.
@@ -113,13 +119,13 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
   switch (sc) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      return {ctrl ? "\n" : "\r", true};
+      return {ctrl ? "\n" : std::string(kKeyEnter), true};
     case SDL_SCANCODE_ESCAPE:
-      return {"\x1b", true};
+      return {std::string(kKeyEsc), true};
     case SDL_SCANCODE_BACKSPACE:
-      return {ctrl ? "\x7f" : "\b", true};
+      return {ctrl ? "\x7f" : std::string(kKeyBackspace), true};
     case SDL_SCANCODE_TAB:
-      return {shift ? extended(15) : "\t", true};
+      return {shift ? extendedKey(15) : std::string(kKeyTab), true};
     default:
       break;
   }
@@ -133,7 +139,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
   }
   if (alt) {
     for (const AltRow& a : kAltKeys)
-      if (a.sdl == sc) return {extended(a.scan), true};
+      if (a.sdl == sc) return {extendedKey(a.scan), true};
     return {"", true};
   }
   if (ctrl) {
@@ -151,7 +157,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
       case SDLK_MINUS:
         return {"\x1f", true};
       case SDLK_2:
-        return {extended(3), true};
+        return {extendedKey(3), true};
       default:
         break;
     }
