@@ -13,6 +13,7 @@
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "state/scope_state.h"
+#include "support/memory_printer.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Bench : bench::BenchRig {
 
 void laserJetDump(benchmark::State& state) {
   Bench b;
-  print::MemoryOutput out(b.io->trap);
+  test::MemoryOutput out(b.io->trap);
   out.bytes.reserve(60000);
   for (auto _ : state) {
     out.bytes.clear();
@@ -42,7 +43,7 @@ void laserJetDump(benchmark::State& state) {
 
 void epsonDump(benchmark::State& state) {
   Bench b;
-  print::MemoryOutput out(b.io->trap);
+  test::MemoryOutput out(b.io->trap);
   out.bytes.reserve(50000);
   for (auto _ : state) {
     out.bytes.clear();

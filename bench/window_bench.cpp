@@ -6,6 +6,7 @@
 // against the simulated adapter, and the cost of scaling one frame.
 //
 // Run from the build folder (the fenk binary beside this one):  ./window_bench
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -22,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/e2e/window_xvfb.h"
 #include "adapter/acquisition.h"
 #include "bench_report.h"
 #include "platform/headless/sound_silent.h"
@@ -33,6 +33,7 @@
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/window_sdl.h"
 #include "state/scope_state.h"
+#include "support/window_xvfb.h"
 
 namespace {
 

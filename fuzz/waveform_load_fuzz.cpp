@@ -17,6 +17,7 @@
 #include "files/waveform_files.h"
 #include "fuzz_rig.h"
 #include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.activeChannel = channel2 ? 2 : 1;
   s.ch1Samples.assign(fenk::state::kSampleCells, kOldSample);
   s.ch2Samples.assign(fenk::state::kSampleCells, kOldSample);
-  fenk::platform::FaultPlan plan;
+  fenk::test::FaultPlan plan;
   if (fault == 1) plan.failOpenOf = lowerCaseOnDisk ? "f.wav" : "F.WAV";
   if (fault == 2) plan.failOpenOf = lowerCaseOnDisk ? "f.dsc" : "F.DSC";
   plan.onOpen = [&rig, escWhileReading, otherKeyFirst](const std::string& path) {
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (otherKeyFirst) rig.io->keys.pushKey("z");
     if (escWhileReading) rig.io->keys.pushKey("\x1b");
   };
-  fenk::platform::FaultyFiles faulty(plan);
+  fenk::test::FaultyFiles faulty(plan);
   rig.io->files.useHostFiles(faulty);
   // The name, then a key for each error and for the closing message.
   std::vector<std::string> keys = {"f", "\r"};

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "e2e/run_folder.h"
-#include "e2e/window_xvfb.h"
+#include "support/window_xvfb.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -58,7 +59,7 @@ TEST(AsciiExport, ZeroBufferOf32KGives32767FourByteLines) {
 
 TEST(AsciiExport, PollsAfterEvery150thLine) {
   // 4096 lines: polls after lines 150, 300, … 4050, 27 in all. Each drops the key it reads.
-  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
   rig.io->files.useHostFiles(faulty);
   rig.s.current.bufferLast = 4095;
@@ -83,29 +84,26 @@ TEST(AsciiExport, ExportingAgainReplacesTheFileCompletelyUnderItsName) {
 TEST(AsciiExport, EscOrAFailureKeepsTheOldFile) {
   struct Case {
     const char* label;
-    std::function<void(platform::FaultPlan&)> fault;
+    std::function<void(test::FaultPlan&)> fault;
     bool esc;
     std::vector<int> trapped;
   };
   const std::vector<Case> cases = {
-      {"ESC at the first poll", [](platform::FaultPlan&) {}, true, {}},
-      {"disk full at byte 0",
-       [](platform::FaultPlan& p) { p.diskFullAfterBytes = 0; },
-       false,
-       {61}},
+      {"ESC at the first poll", [](test::FaultPlan&) {}, true, {}},
+      {"disk full at byte 0", [](test::FaultPlan& p) { p.diskFullAfterBytes = 0; }, false, {61}},
       {"disk full at the last byte",
-       [](platform::FaultPlan& p) { p.diskFullAfterBytes = 32767 * 4 - 1; },
+       [](test::FaultPlan& p) { p.diskFullAfterBytes = 32767 * 4 - 1; },
        false,
        {61}},
       {"file cannot be created",
-       [](platform::FaultPlan& p) { p.failOpenOf = "OLD.ASC"; },
+       [](test::FaultPlan& p) { p.failOpenOf = "OLD.ASC"; },
        false,
        {70, 52}},
-      {"fsync fails", [](platform::FaultPlan& p) { p.fsyncErrno = 5; }, false, {57}},
+      {"fsync fails", [](test::FaultPlan& p) { p.fsyncErrno = 5; }, false, {57}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    test::FaultyFiles faulty{test::FaultPlan{}};
     TestRig rig;
     rig.io->files.useHostFiles(faulty);
     spit(rig.dir / "OLD.ASC", "old export");
@@ -138,7 +136,7 @@ TEST(AsciiExport, EmptyNameDoesNothing) {
 TEST(AsciiExport, ClosingMessageNamesTheFileAsTypedOrReportsTheError) {
   for (const bool esc : {false, true}) {
     SCOPED_TRACE(esc ? "ESC" : "saved");
-    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    test::FaultyFiles faulty{test::FaultPlan{}};
     TestRig rig;
     rig.io->files.useHostFiles(faulty);
     std::string during;

@@ -7,6 +7,7 @@
 
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -200,19 +201,19 @@ TEST(ConfigFile, PortBytesAreRecordedAtTheFilesAddressAndPutBackAtTheCurrentOne)
 TEST(ConfigFile, FailedSaveKeepsThePreviousFile) {
   struct Case {
     const char* label;
-    std::function<void(platform::FaultPlan&)> fault;
+    std::function<void(test::FaultPlan&)> fault;
     bool portRestored;
   };
   const std::vector<Case> cases = {
-      {"disk full at byte 0", [](platform::FaultPlan& p) { p.diskFullAfterBytes = 0; }, true},
-      {"disk full at byte 20", [](platform::FaultPlan& p) { p.diskFullAfterBytes = 20; }, true},
-      {"disk full at byte 43", [](platform::FaultPlan& p) { p.diskFullAfterBytes = 43; }, true},
-      {"file cannot be created", [](platform::FaultPlan& p) { p.failOpenOf = "GORVFENK"; }, false},
+      {"disk full at byte 0", [](test::FaultPlan& p) { p.diskFullAfterBytes = 0; }, true},
+      {"disk full at byte 20", [](test::FaultPlan& p) { p.diskFullAfterBytes = 20; }, true},
+      {"disk full at byte 43", [](test::FaultPlan& p) { p.diskFullAfterBytes = 43; }, true},
+      {"file cannot be created", [](test::FaultPlan& p) { p.failOpenOf = "GORVFENK"; }, false},
   };
   const std::string old = " 632 \r\n 1 \r\n 0 \r\n 1 \r\n .001 \r\n 32766 \r\n 0 \r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    test::FaultyFiles faulty{test::FaultPlan{}};
     TestRig rig;
     rig.io->files.useHostFiles(faulty);
     spit(rig.dir / "GORVFENK.CFG", old);

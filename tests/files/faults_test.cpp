@@ -18,6 +18,7 @@
 #include "files/files_fixture.h"
 #include "files/waveform_files.h"
 #include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -231,7 +232,7 @@ TEST(SaveFaults, EveryByteAndEveryStepOfEachSaveFailsCleanly) {
     for (const std::int64_t b : diskFullPoints(recorder)) {
       SCOPED_TRACE("disk full after byte " + std::to_string(b));
       StepFaults steps;
-      platform::FaultyFiles faulty(platform::FaultPlan{}, steps);
+      test::FaultyFiles faulty(test::FaultPlan{}, steps);
       faulty.plan().diskFullAfterBytes = b;
       const Outcome got = runSave(rig, save, faulty);
       ASSERT_TRUE(expectOldOrNew(got, save, clean));

@@ -10,6 +10,7 @@
 
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -44,7 +45,7 @@ void fillRamp(state::SampleBuffer& b, int last) {
 }
 
 // Presses keys (into the buffer the polls read) when a file whose path holds `part` is opened.
-void pressOnOpen(platform::FaultyFiles& faulty, TestRig& rig, std::string part,
+void pressOnOpen(test::FaultyFiles& faulty, TestRig& rig, std::string part,
                  std::vector<std::string> keys) {
   faulty.plan().onOpen = [&rig, part, keys, done = false](const std::string& path) mutable {
     if (done || path.find(part) == std::string::npos) return;
@@ -231,7 +232,7 @@ TEST(Polling, EscDuringTheLoadKeepsTheSamplesReadSoFar) {
   fillRamp(rig.s.ch1Samples, 32766);
   save(rig, "P", "poll");
   rig.s.ch1Samples.assign(state::kSampleCells, 0);
-  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   rig.io->files.useHostFiles(faulty);
   // "z" is read at the poll after sample 249 and dropped; ESC at the poll after sample 499.
   pressOnOpen(faulty, rig, "P.WAV", {"z", kEsc});
@@ -244,7 +245,7 @@ TEST(Polling, EscDuringTheLoadKeepsTheSamplesReadSoFar) {
 }
 
 TEST(Polling, KeysPressedDuringTheSaveAreDroppedAtEachPoll) {
-  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
   rig.io->files.useHostFiles(faulty);
   rig.s.current.bufferLast = 4095;  // 4096 samples: polls after 250, 500, … 4000 samples: 16
@@ -258,38 +259,37 @@ TEST(Polling, KeysPressedDuringTheSaveAreDroppedAtEachPoll) {
 TEST(SaveWaveform, EscOrAFailureKeepsTheOldPairAndReportsTheError) {
   struct Case {
     const char* label;
-    std::function<void(platform::FaultPlan&)> fault;
+    std::function<void(test::FaultPlan&)> fault;
     bool esc;
   };
   const std::vector<Case> cases = {
-      {"ESC at the first poll", [](platform::FaultPlan&) {}, true},
-      {"disk full at byte 0", [](platform::FaultPlan& p) { p.diskFullAfterBytes = 0; }, false},
-      {"disk full inside the description",
-       [](platform::FaultPlan& p) { p.diskFullAfterBytes = 20; }, false},
-      {"disk full after the description", [](platform::FaultPlan& p) { p.diskFullAfterBytes = 38; },
+      {"ESC at the first poll", [](test::FaultPlan&) {}, true},
+      {"disk full at byte 0", [](test::FaultPlan& p) { p.diskFullAfterBytes = 0; }, false},
+      {"disk full inside the description", [](test::FaultPlan& p) { p.diskFullAfterBytes = 20; },
        false},
-      {"disk full inside the samples",
-       [](platform::FaultPlan& p) { p.diskFullAfterBytes = 38 + 1000; }, false},
+      {"disk full after the description", [](test::FaultPlan& p) { p.diskFullAfterBytes = 38; },
+       false},
+      {"disk full inside the samples", [](test::FaultPlan& p) { p.diskFullAfterBytes = 38 + 1000; },
+       false},
       {"disk full at the last sample byte",
-       [](platform::FaultPlan& p) { p.diskFullAfterBytes = 38 + 32767; }, false},
+       [](test::FaultPlan& p) { p.diskFullAfterBytes = 38 + 32767; }, false},
       // The Part's save ends with "File saved OK." here: the description's failure
       // was cleared before the samples were written.
-      {"description cannot be created", [](platform::FaultPlan& p) { p.failOpenOf = "old.dsc"; },
+      {"description cannot be created", [](test::FaultPlan& p) { p.failOpenOf = "old.dsc"; },
        false},
-      {"samples cannot be created", [](platform::FaultPlan& p) { p.failOpenOf = "old.wav"; },
-       false},
+      {"samples cannot be created", [](test::FaultPlan& p) { p.failOpenOf = "old.wav"; }, false},
       {"write-protected old samples",
-       [](platform::FaultPlan& p) {
+       [](test::FaultPlan& p) {
          p.failOpenOf = "old.wav";
          p.failOpenOnlyForWriting = true;
        },
        false},
-      {"fsync fails", [](platform::FaultPlan& p) { p.fsyncErrno = 5; }, false},
-      {"rename fails", [](platform::FaultPlan& p) { p.renameErrno = 5; }, false},
+      {"fsync fails", [](test::FaultPlan& p) { p.fsyncErrno = 5; }, false},
+      {"rename fails", [](test::FaultPlan& p) { p.renameErrno = 5; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    test::FaultyFiles faulty{test::FaultPlan{}};
     TestRig rig;
     rig.io->files.useHostFiles(faulty);
     spit(rig.dir / "old.dsc", "old description\r\n");
@@ -307,7 +307,7 @@ TEST(SaveWaveform, EscOrAFailureKeepsTheOldPairAndReportsTheError) {
 }
 
 TEST(SaveWaveform, EscOnAFreshNameLeavesNoFiles) {
-  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
   rig.io->files.useHostFiles(faulty);
   pressOnOpen(faulty, rig, "NEW.WAV", {kEsc});
@@ -363,38 +363,38 @@ TEST(SaveWaveform, NamesWithFoldersAndWildcardsAreTakenLiterally) {
 TEST(WaveformMessages, ClosingMessagesStayUntilAKeyIsPressed) {
   struct Case {
     const char* label;
-    std::function<void(TestRig&, platform::FaultyFiles&)> run;
+    std::function<void(TestRig&, test::FaultyFiles&)> run;
     std::string message;
   };
   const std::vector<Case> cases = {
       {"saved",
-       [](TestRig& rig, platform::FaultyFiles&) {
+       [](TestRig& rig, test::FaultyFiles&) {
          keysAtWaits(rig, typed({"OK\rtest\r"}), false);
          saveWaveform(rig.s, *rig.io);
        },
        "File saved OK. Press any key..."},
       {"ESC while saving",
-       [](TestRig& rig, platform::FaultyFiles& faulty) {
+       [](TestRig& rig, test::FaultyFiles& faulty) {
          pressOnOpen(faulty, rig, "ESC.WAV", {kEsc});
          keysAtWaits(rig, typed({"ESC\rtest\r"}), false);
          saveWaveform(rig.s, *rig.io);
        },
        "ERROR while saving file. Press any key..."},
       {"description file failed, samples written",
-       [](TestRig& rig, platform::FaultyFiles& faulty) {
+       [](TestRig& rig, test::FaultyFiles& faulty) {
          faulty.plan().failOpenOf = "BAD.DSC";
          keysAtWaits(rig, typed({"BAD\rtest\r"}), false);
          saveWaveform(rig.s, *rig.io);
        },
        "ERROR while saving file. Press any key..."},
       {"no description file",
-       [](TestRig& rig, platform::FaultyFiles&) {
+       [](TestRig& rig, test::FaultyFiles&) {
          keysAtWaits(rig, typed({"NONE\r"}), false);
          loadWaveform(rig.s, *rig.io);
        },
        "File not found. Press any key..."},
       {"loaded",
-       [](TestRig& rig, platform::FaultyFiles&) {
+       [](TestRig& rig, test::FaultyFiles&) {
          spit(rig.dir / "L.DSC", " a, \"b\"\r\n 1 \r\n 1 \r\n 1 \r\n 4095 \r\n 0 \r\n");
          spit(rig.dir / "L.WAV", "");
          keysAtWaits(rig, typed({"l\r"}), false);
@@ -404,7 +404,7 @@ TEST(WaveformMessages, ClosingMessagesStayUntilAKeyIsPressed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    platform::FaultyFiles faulty{platform::FaultPlan{}};
+    test::FaultyFiles faulty{test::FaultPlan{}};
     TestRig rig;
     rig.io->files.useHostFiles(faulty);
     EXPECT_THROW(c.run(rig, faulty), test::KeysExhausted);
@@ -413,7 +413,7 @@ TEST(WaveformMessages, ClosingMessagesStayUntilAKeyIsPressed) {
 }
 
 TEST(WaveformMessages, ProgressNoteStandsWhileTheSamplesAreWritten) {
-  platform::FaultyFiles faulty{platform::FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
   rig.io->files.useHostFiles(faulty);
   std::string during;

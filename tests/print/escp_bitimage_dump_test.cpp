@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_printer.h"
 #include "support/test_platform.h"
 
 namespace fenk::print {
@@ -18,7 +19,7 @@ constexpr std::size_t kLineBytes = 585;
 
 struct EpsonDump : ::testing::Test {
   test::TestRig rig;
-  MemoryOutput out{rig.io->trap};
+  test::MemoryOutput out{rig.io->trap};
 
   void lit(int x, int y, int colour) { rig.screen().model().plot(x, y, colour); }
   void dump() { printEpson(rig.s, *rig.io, out, "LPT3"); }
@@ -59,7 +60,7 @@ TEST_F(EpsonDump, SinglePixelsLandInTheirLineAndColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ") colour " << c.colour);
     test::TestRig fresh;
-    MemoryOutput sink(fresh.io->trap);
+    test::MemoryOutput sink(fresh.io->trap);
     fresh.screen().model().plot(c.x, c.y, c.colour);
     printEpson(fresh.s, *fresh.io, sink, "LPT1");
     ASSERT_EQ(sink.bytes.size(), 48017u);
@@ -145,7 +146,7 @@ TEST_F(EpsonDump, FailureStopsAtTheNextTestWithNothingMoreSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     test::TestRig fresh;
-    MemoryOutput sink(fresh.io->trap);
+    test::MemoryOutput sink(fresh.io->trap);
     sink.failFromByte(c.failAt, platform::err::kOutOfPaper);
     printEpson(fresh.s, *fresh.io, sink, "LPT1");
     EXPECT_EQ(fresh.trapped, c.reports);

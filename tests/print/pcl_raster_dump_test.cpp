@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_printer.h"
 #include "support/test_platform.h"
 
 namespace fenk::print {
@@ -15,7 +16,7 @@ constexpr std::size_t kRowBytes = 91;
 
 struct LaserJetDump : ::testing::Test {
   test::TestRig rig;
-  MemoryOutput out{rig.io->trap};
+  test::MemoryOutput out{rig.io->trap};
 
   void lit(int x, int y, int colour = 15) { rig.screen().model().plot(x, y, colour); }
   void dump(int dpi = 75, state::Flag rowGap = state::kTrue) {
@@ -87,7 +88,7 @@ TEST_F(LaserJetDump, SinglePixelsLandInTheirRowAndByte) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << "," << c.y << ")");
     test::TestRig fresh;
-    MemoryOutput sink(fresh.io->trap);
+    test::MemoryOutput sink(fresh.io->trap);
     fresh.screen().model().plot(c.x, c.y, c.colour);
     printLaserJet(fresh.s, *fresh.io, sink, 75, "LPT2", state::kTrue);
     ASSERT_EQ(sink.bytes.size(), 58248u);

@@ -11,6 +11,7 @@
 
 #include "app/error_trap.h"
 #include "console/screen_layout.h"
+#include "support/memory_printer.h"
 #include "support/test_platform.h"
 
 namespace fenk::print {
@@ -35,7 +36,7 @@ class WatchingOutput final : public DumpOutput {
   void closeFiles() override { sink.closeFiles(); }
 
   test::TestRig& rig_;
-  MemoryOutput sink;
+  test::MemoryOutput sink;
   std::string headerRow, messageRow;
   std::vector<std::uint8_t> picture;     // page 0
   std::vector<std::uint8_t> page1Row35;  // pixel rows 272 … 279 of page 1

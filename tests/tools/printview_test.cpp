@@ -10,6 +10,7 @@
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "printview/job_decoder.h"
+#include "support/memory_printer.h"
 #include "support/test_platform.h"
 
 namespace fenk::printview {
@@ -27,13 +28,13 @@ void drawPattern(test::TestRig& rig) {
 }
 
 std::string dumpLaserJet(test::TestRig& rig, int dpi, state::Flag rowGap) {
-  print::MemoryOutput out(rig.io->trap);
+  test::MemoryOutput out(rig.io->trap);
   print::printLaserJet(rig.s, *rig.io, out, dpi, "LPT1", rowGap);
   return out.bytes;
 }
 
 std::string dumpEpson(test::TestRig& rig) {
-  print::MemoryOutput out(rig.io->trap);
+  test::MemoryOutput out(rig.io->trap);
   print::printEpson(rig.s, *rig.io, out, "LPT1");
   return out.bytes;
 }

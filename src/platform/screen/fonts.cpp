@@ -34,7 +34,8 @@ bool readWhole(const std::string& path, std::vector<std::uint8_t>& data) {
 }
 
 std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(d[at + k]); };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
     // With Num Lock on, or Shift held, the keypad types its digits (text events).
     if (numLock != shift) return {"", false};
     const ScanRow* r = cursorBlockRow(k.asKey);
-    return r ? cursorBlockKey(*r, mod & ~KMOD_SHIFT) : KeyDownMeaning{"", true};
+    return r ? cursorBlockKey(*r, static_cast<Uint16>(mod & ~KMOD_SHIFT))
+             : KeyDownMeaning{"", true};
   }
   if (alt) {
     for (const AltRow& a : kAltKeys)

@@ -1,7 +1,8 @@
 // The SDL2 window backend: opening the window, presenting the shown page, and the
 // window's events.
-
 #include "platform/sdl/window_sdl.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +29,14 @@ bool fourByThree(const Settings& s) {
 }  // namespace
 
 SdlWindow::SdlWindow(const Settings& settings) : settings_(settings) {}
+
+std::uint32_t SdlWindow::windowId() const {
+  return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+std::uint64_t SdlWindow::now_ms() const {
+  return SDL_GetTicks64();
+}
 
 SdlWindow::~SdlWindow() {
   closeGraphics();
@@ -127,7 +136,7 @@ std::uint32_t SdlWindow::windowPixel(int x, int y) const {
   const auto* p =
       static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
   Uint32 v = 0;
-  std::memcpy(&v, p, std::min<int>(s->format->BytesPerPixel, sizeof v));
+  std::memcpy(&v, p, std::min<std::size_t>(s->format->BytesPerPixel, sizeof v));
   Uint8 r, g, b;
   SDL_GetRGB(v, s->format, &r, &g, &b);
   return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;

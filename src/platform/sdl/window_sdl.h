@@ -5,8 +5,6 @@
 // the program. Waiting for events blocks in SDL's event wait and costs nothing.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,11 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/settings.h"
 #include "platform/video_backend.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+struct SDL_KeyboardEvent;
+union SDL_Event;
 
 namespace fenk::platform {
 
@@ -46,7 +49,7 @@ class SdlWindow final : public VideoBackend {
   void setShotFolder(std::filesystem::path dir) { shotFolder_ = std::move(dir); }
   bool isOpen() const { return window_ != nullptr; }
   bool fullScreen() const;
-  std::uint32_t windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  std::uint32_t windowId() const;
   // The display's refresh interval, the shortest time between two frames.
   std::uint64_t frameInterval_ms() const { return frameInterval_ms_; }
   // Frames drawn into the window so far.
@@ -63,7 +66,7 @@ class SdlWindow final : public VideoBackend {
   void writeShot();
   void draw(const ScreenModel& model);
   void presentIfDue();
-  std::uint64_t now_ms() const { return SDL_GetTicks64(); }
+  std::uint64_t now_ms() const;
 
   Settings settings_;
   SDL_Window* window_ = nullptr;
@@ -78,9 +81,8 @@ class SdlWindow final : public VideoBackend {
   std::uint64_t frames_ = 0;
   std::uint64_t presentedVersion_ = 0;
   bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)
-  bool dropText_ = false;
-  bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents    // the text of the
-                           // current key press is not for the program
+  bool dropText_ = false;    // the text of the current key press is not for the program
+  bool quitSeen_ = false;    // SDL_QUIT came during the current pumpEvents
 };
 
 // The window backend for the settings; its openGraphics fails when no window can be made.

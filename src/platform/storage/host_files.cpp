@@ -1,4 +1,4 @@
-// The host file system behind HostFiles, and the fault-injecting stand-in.
+// The host file system behind HostFiles.
 #include "platform/storage/host_files.h"
 
 #include <fcntl.h>
@@ -51,65 +51,11 @@ class SystemHostFiles final : public HostFiles {
   }
 };
 
-bool matches(const std::string& path, const std::string& pattern) {
-  return !pattern.empty() && path.find(pattern) != std::string::npos;
-}
-
 }  // namespace
 
 HostFiles& systemHostFiles() {
   static SystemHostFiles host;
   return host;
-}
-
-int FaultyFiles::open(const std::string& path, int flags, unsigned mode) {
-  if (plan_.onOpen) plan_.onOpen(path);
-  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-  if (matches(path, plan_.failOpenOf) && (writing || !plan_.failOpenOnlyForWriting))
-    return -plan_.openErrno;
-  return inner_.open(path, flags, mode);
-}
-
-std::int64_t FaultyFiles::read(int fd, void* data, std::size_t size) {
-  return inner_.read(fd, data, size);
-}
-
-std::int64_t FaultyFiles::pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) {
-  if (plan_.diskFullAfterBytes >= 0) {
-    const std::int64_t room = plan_.diskFullAfterBytes - written_;
-    if (room <= 0) return -ENOSPC;
-    if (static_cast<std::int64_t>(size) > room) size = static_cast<std::size_t>(room);
-  }
-  std::int64_t n = inner_.pwrite(fd, data, size, offset);
-  if (n > 0) written_ += n;
-  return n;
-}
-
-int FaultyFiles::fsync(int fd) {
-  ++fsyncs_;
-  if (plan_.fsyncErrno != 0) return -plan_.fsyncErrno;
-  return inner_.fsync(fd);
-}
-
-int FaultyFiles::close(int fd) {
-  int r = inner_.close(fd);
-  if (plan_.closeErrno != 0) return -plan_.closeErrno;
-  return r;
-}
-
-int FaultyFiles::rename(const std::string& from, const std::string& to) {
-  ++renames_;
-  if (plan_.renameErrno != 0) return -plan_.renameErrno;
-  return inner_.rename(from, to);
-}
-
-int FaultyFiles::unlink(const std::string& path) {
-  return inner_.unlink(path);
-}
-
-std::optional<std::uint64_t> FaultyFiles::freeBytes(const std::string& dir) {
-  if (plan_.freeBytes) return plan_.freeBytes;
-  return inner_.freeBytes(dir);
 }
 
 }  // namespace fenk::platform

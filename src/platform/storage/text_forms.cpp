@@ -9,7 +9,7 @@ namespace fenk::platform {
 
 namespace {
 
-using U128 = unsigned __int128;
+__extension__ using U128 = unsigned __int128;
 
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
@@ -73,7 +73,8 @@ std::int64_t scaledValue(std::string_view text, int scale, std::int64_t lo, std:
   if (!huge) {
     const std::int64_t keep = std::clamp<std::int64_t>(intLen, 0, len);
     for (std::int64_t k = 0; k < keep; ++k)
-      magnitude = magnitude * 10 + static_cast<unsigned>(d.digits[k] - '0');
+      magnitude =
+          magnitude * 10 + static_cast<unsigned>(d.digits[static_cast<std::size_t>(k)] - '0');
     for (std::int64_t k = len; k < intLen; ++k) magnitude *= 10;
     if (intLen < len) {
       // Round on the dropped digits: the first one, and whether any after it is non-zero.

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/window_xvfb.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
@@ -23,6 +22,7 @@
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/sound_sdl.h"
 #include "platform/sdl/window_sdl.h"
+#include "support/window_xvfb.h"
 
 namespace fenk::platform {
 

@@ -13,6 +13,7 @@
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/text_forms.h"
+#include "support/faulty_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::platform {
@@ -346,7 +347,7 @@ TEST(BinaryChannel, ExistingFileKeepsTheBytesNotWritten) {
 }
 
 TEST(BinaryChannel, ReadOnlyFileCanStillBeRead) {
-  FaultyFiles faulty{FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   faulty.plan().failOpenOf = "R.WAV";
   faulty.plan().failOpenOnlyForWriting = true;
   TestRig rig;
@@ -438,7 +439,7 @@ TEST(DosNames, PrinterNames) {
 // --- listing and printers -----------------------------------------------------------
 
 TEST(FileListing, FourEntriesARowThenTheFreeSpace) {
-  FaultyFiles faulty{FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   faulty.plan().freeBytes = 123456;
   TestRig rig;
   rig.io->files.useHostFiles(faulty);
@@ -485,7 +486,7 @@ TEST(Printers, PrinterNamesGoToThePrinterDevicesNotToFiles) {
 // --- staged replacement under faults ------------------------------------------------------
 
 struct StagedFixture : ::testing::Test {
-  FaultyFiles faulty{FaultPlan{}};
+  test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
   FileChannel& f = rig.io->files;
   StagedFixture() { f.useHostFiles(faulty); }
@@ -528,23 +529,23 @@ TEST_F(StagedFixture, DiscardLeavesTheFolderAsItWas) {
 TEST_F(StagedFixture, AnyFailureSpoilsTheWholeStaging) {
   struct Case {
     const char* label;
-    std::function<void(FaultPlan&)> fault;
+    std::function<void(test::FaultPlan&)> fault;
     int number;
   };
   const std::vector<Case> cases = {
-      {"disk full at byte 0", [](FaultPlan& p) { p.diskFullAfterBytes = 0; }, 61},
-      {"disk full at byte 3", [](FaultPlan& p) { p.diskFullAfterBytes = 3; }, 61},
-      {"disk full in the second file", [](FaultPlan& p) { p.diskFullAfterBytes = 6; }, 61},
-      {"fsync fails", [](FaultPlan& p) { p.fsyncErrno = EIO; }, 57},
-      {"close fails", [](FaultPlan& p) { p.closeErrno = EDQUOT; }, 61},
-      {"open of the second fails", [](FaultPlan& p) { p.failOpenOf = "B.TXT"; }, 70},
-      {"rename fails", [](FaultPlan& p) { p.renameErrno = EXDEV; }, 75},
+      {"disk full at byte 0", [](test::FaultPlan& p) { p.diskFullAfterBytes = 0; }, 61},
+      {"disk full at byte 3", [](test::FaultPlan& p) { p.diskFullAfterBytes = 3; }, 61},
+      {"disk full in the second file", [](test::FaultPlan& p) { p.diskFullAfterBytes = 6; }, 61},
+      {"fsync fails", [](test::FaultPlan& p) { p.fsyncErrno = EIO; }, 57},
+      {"close fails", [](test::FaultPlan& p) { p.closeErrno = EDQUOT; }, 61},
+      {"open of the second fails", [](test::FaultPlan& p) { p.failOpenOf = "B.TXT"; }, 70},
+      {"rename fails", [](test::FaultPlan& p) { p.renameErrno = EXDEV; }, 75},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     spit(rig.dir / "A.TXT", "old a");
     spit(rig.dir / "B.TXT", "old b");
-    faulty.plan() = FaultPlan{};
+    faulty.plan() = test::FaultPlan{};
     c.fault(faulty.plan());
     rig.trapped.clear();
     stageText("A.TXT", "new");  // 5 bytes
@@ -557,7 +558,7 @@ TEST_F(StagedFixture, AnyFailureSpoilsTheWholeStaging) {
     EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"A.TXT", "B.TXT"}));
     EXPECT_EQ(slurp(rig.dir / "A.TXT"), "old a");
     EXPECT_EQ(slurp(rig.dir / "B.TXT"), "old b");
-    faulty.plan() = FaultPlan{};
+    faulty.plan() = test::FaultPlan{};
     f.discardStaged();
   }
 }

@@ -1,7 +1,7 @@
-// The in-memory printer of tests and benchmarks.
-#include "print/dump_output.h"
+// The in-memory printer.
+#include "support/memory_printer.h"
 
-namespace fenk::print {
+namespace fenk::test {
 
 void MemoryOutput::openPort(std::string_view name) {
   isOpen = false;
@@ -32,4 +32,4 @@ void MemoryOutput::closeFiles() {
   ++closes;
 }
 
-}  // namespace fenk::print
+}  // namespace fenk::test

@@ -1,0 +1,61 @@
+// FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
+// disk that fills up after a given number of bytes, an open, fsync, close or rename
+// that fails with a given errno. The file channel takes it through useHostFiles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/storage/host_files.h"
+
+namespace fenk::test {
+
+// What a FaultyFiles makes fail. Paths are matched by substring; an empty pattern
+// matches nothing.
+struct FaultPlan {
+  // Bytes that may still be written, over all files, before writes fail with
+  // ENOSPC (a write that crosses the limit is cut short there). −1: no limit.
+  std::int64_t diskFullAfterBytes = -1;
+  std::string failOpenOf;               // an open of a path containing this fails with openErrno
+  int openErrno = 13;                   // EACCES
+  bool failOpenOnlyForWriting = false;  // … only when the open asks for writing
+  int fsyncErrno = 0;                   // non-zero: every fsync fails so
+  int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
+  int renameErrno = 0;  // non-zero: every rename fails so
+  std::optional<std::uint64_t> freeBytes;  // reported free space, when set
+  // Called before every open with its path: lets a test act at a chosen moment of a
+  // sequence (press ESC once the sample file is open, for instance).
+  std::function<void(const std::string& path)> onOpen;
+};
+
+// Passes every call to `inner` unless the plan makes it fail; counts what it saw.
+class FaultyFiles final : public platform::HostFiles {
+ public:
+  explicit FaultyFiles(FaultPlan plan, platform::HostFiles& inner = platform::systemHostFiles())
+      : plan_(std::move(plan)), inner_(inner) {}
+
+  int open(const std::string& path, int flags, unsigned mode) override;
+  std::int64_t read(int fd, void* data, std::size_t size) override;
+  std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
+
+  FaultPlan& plan() { return plan_; }
+  std::int64_t bytesWritten() const { return written_; }
+  int fsyncCalls() const { return fsyncs_; }
+  int renameCalls() const { return renames_; }
+
+ private:
+  FaultPlan plan_;
+  platform::HostFiles& inner_;
+  std::int64_t written_ = 0;
+  int fsyncs_ = 0;
+  int renames_ = 0;
+};
+
+}  // namespace fenk::test
