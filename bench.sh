@@ -27,8 +27,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=deps/setup.sh
 source "$repo/deps/setup.sh"
 build="${FENK_BENCH_BUILD:-$repo/build}"
-fenk_install_packages
-FENK_QUIET_BUILD="${FENK_QUIET_BUILD:-1}" fenk_build "$build" Release
+fenk_install_packages run test
+FENK_QUIET_BUILD="${FENK_QUIET_BUILD:-1}" fenk_build release "$build"
 logs="$build/bench-logs"
 mkdir -p "$logs"
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds fenk (Release) into build/ and runs it with the
+# Installs what building and running need and is missing, builds fenk and its
+# companion commands (Release, without the tests) into build/ and runs fenk with the
 # arguments given, in the folder this script was called from.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=deps/setup.sh
 source "$repo/deps/setup.sh"
-fenk_install_packages
-FENK_QUIET_BUILD=1 fenk_build "$repo/build" Release --target fenk
+fenk_install_packages run
+FENK_QUIET_BUILD=1 fenk_build run
 exec "$repo/build/fenk" "$@"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds fenk and its tests (Release) into build/ and runs
-# every test with ctest.
+# every test with ctest, then the fuzz targets for a few seconds each.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=deps/setup.sh
 source "$repo/deps/setup.sh"
-fenk_install_packages
-fenk_build "$repo/build" Release
+fenk_install_packages run test
+fenk_build release
 cd "$repo/build"
 ctest --output-on-failure -j8
 # The fuzz targets, a few seconds each under AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1,19 +1,23 @@
-# Set-up shared by run.sh and test.sh (sourced, with $repo set to the repository):
-# installs the Debian packages of deps/debian-packages.txt that are missing, and
-# configures and builds a CMake build folder.
+# Set-up shared by run.sh, test.sh and bench.sh (sourced, with $repo set to the
+# repository): installs the Debian packages of the named lists that are missing, and
+# configures and builds a CMake preset.
 
-# Installs the missing packages; runs apt-get update only when something is missing.
+# fenk_install_packages LIST...: installs the missing packages of deps/LIST-packages.txt
+# (run: building and running; test: the tests, benchmarks and fuzzing); runs apt-get
+# update only when something is missing.
 fenk_install_packages() {
-  local list="$repo/deps/debian-packages.txt" pkg
+  local name pkg
   local -a missing=()
-  while IFS= read -r pkg || [[ -n "$pkg" ]]; do
-    pkg="${pkg%%#*}"
-    pkg="${pkg//[[:space:]]/}"
-    [[ -z "$pkg" ]] && continue
-    if [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]]; then
-      missing+=("$pkg")
-    fi
-  done <"$list"
+  for name in "$@"; do
+    while IFS= read -r pkg || [[ -n "$pkg" ]]; do
+      pkg="${pkg%%#*}"
+      pkg="${pkg//[[:space:]]/}"
+      [[ -z "$pkg" ]] && continue
+      if [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]]; then
+        missing+=("$pkg")
+      fi
+    done <"$repo/deps/$name-packages.txt"
+  done
   ((${#missing[@]} == 0)) && return 0
   echo "fenk: installing the missing Debian packages: ${missing[*]}" >&2
   local -a asRoot=()
@@ -22,22 +26,31 @@ fenk_install_packages() {
   "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >&2
 }
 
-# fenk_build FOLDER BUILD_TYPE [cmake --build options...]: configures (Release or
-# Debug) and builds. Set FENK_QUIET_BUILD=1 to keep the build's output in
-# FOLDER/build.log, shown only when the build fails.
+# fenk_build PRESET [FOLDER]: configures the CMake preset (CMakePresets.json), into
+# FOLDER instead of the preset's own folder when given, and builds it. Set
+# FENK_QUIET_BUILD=1 to keep the build's output in FOLDER/build.log, shown only when
+# the build fails.
 fenk_build() {
-  local folder="$1" type="$2"
-  shift 2
+  local preset="$1" folder="${2:-}"
+  [[ -n "$folder" ]] || folder="$(fenk_preset_folder "$preset")"
   if [[ "${FENK_QUIET_BUILD:-}" == 1 ]]; then
     mkdir -p "$folder"
-    if ! { cmake -S "$repo" -B "$folder" -DCMAKE_BUILD_TYPE="$type" &&
-      cmake --build "$folder" -j8 "$@"; } >"$folder/build.log" 2>&1; then
+    if ! { cmake -S "$repo" --preset "$preset" -B "$folder" &&
+      cmake --build "$folder" -j8; } >"$folder/build.log" 2>&1; then
       cat "$folder/build.log" >&2
       echo "fenk: the build failed (log: $folder/build.log)" >&2
       return 1
     fi
   else
-    cmake -S "$repo" -B "$folder" -DCMAKE_BUILD_TYPE="$type"
-    cmake --build "$folder" -j8 "$@"
+    cmake -S "$repo" --preset "$preset" -B "$folder"
+    cmake --build "$folder" -j8
   fi
+}
+
+# The build folder of a preset, as CMakePresets.json names it.
+fenk_preset_folder() {
+  case "$1" in
+    run | release) echo "$repo/build" ;;
+    *) echo "$repo/build-$1" ;;
+  esac
 }

@@ -25,9 +25,8 @@ if ! command -v clang++ >/dev/null; then
 fi
 
 mkdir -p "$build"
-if ! { CC=clang CXX=clang++ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFENK_FUZZ=ON -DFENK_BUILD_TESTS=OFF -DFENK_BUILD_BENCH=OFF &&
-  cmake --build "$build" -j8; } >"$build/fuzz-build.log" 2>&1; then
+if ! { cmake -S "$repo" --preset fuzz -B "$build" && cmake --build "$build" -j8; } \
+  >"$build/fuzz-build.log" 2>&1; then
   cat "$build/fuzz-build.log" >&2
   echo "fuzz: the build failed (log: $build/fuzz-build.log)" >&2
   exit 1
