@@ -187,7 +187,7 @@ std::string cp437FromUtf8(std::string_view utf8) {
       ++i;  // a stray or cut-off byte: skip it
       continue;
     }
-    char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
+    char32_t c = extra == 0 ? b : static_cast<char32_t>(b & (0x3F >> extra));
     bool good = true;
     for (int k = 1; k <= extra; ++k) {
       const auto t = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
