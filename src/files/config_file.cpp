@@ -9,6 +9,7 @@
 // file can never steer port access to another I/O address.
 #include "files/config_file.h"
 
+#include "files/channel_record.h"
 #include "files/staged_save.h"
 
 namespace fenk::files {
@@ -41,10 +42,7 @@ void loadConfiguration(state::ScopeState& s, platform::Platform& io) {
     files.readTextField(s.portBase);
     files.readTextField(s.graticuleOn);
     files.readTextField(s.hostTrigger);
-    files.readTextField(s.current.fullScaleVolts);
-    files.readTextField(s.current.timePerSample);
-    files.readTextField(s.current.bufferLast);
-    files.readTextField(s.current.stopMode);
+    readChannelRecord(files, s.current);
     files.closeFiles();
   }
   state::boundBufferLast(s.current);
@@ -67,10 +65,7 @@ void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
   files.writeTextLine(s.portBase);
   files.writeTextLine(s.graticuleOn);
   files.writeTextLine(s.hostTrigger);
-  files.writeTextLine(s.current.fullScaleVolts);
-  files.writeTextLine(s.current.timePerSample);
-  files.writeTextLine(s.current.bufferLast);
-  files.writeTextLine(s.current.stopMode);
+  writeChannelRecord(files, s.current);
   files.closeFiles();
   finishStagedSave(s, files);
 

@@ -19,6 +19,7 @@
 #include <span>
 
 #include "console/message_line.h"
+#include "files/channel_record.h"
 #include "files/staged_save.h"
 #include "platform/key_codes.h"
 
@@ -45,10 +46,7 @@ void saveWaveform(state::ScopeState& s, platform::Platform& io) {
   files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
   files.writeTextLine(description);
   files.writeTextLine(s.graticuleOn);
-  files.writeTextLine(s.current.fullScaleVolts);
-  files.writeTextLine(s.current.timePerSample);
-  files.writeTextLine(s.current.bufferLast);
-  files.writeTextLine(s.current.stopMode);
+  writeChannelRecord(files, s.current);
   files.closeFiles();
   const bool descriptionFailed = s.errorFlag != state::kFalse;
 
@@ -96,10 +94,7 @@ void loadWaveform(state::ScopeState& s, platform::Platform& io) {
   std::string description;
   files.readTextLine(description);
   files.readTextField(s.graticuleOn);
-  files.readTextField(s.current.fullScaleVolts);
-  files.readTextField(s.current.timePerSample);
-  files.readTextField(s.current.bufferLast);
-  files.readTextField(s.current.stopMode);
+  readChannelRecord(files, s.current);
   files.closeFiles();
   state::boundBufferLast(s.current);
   if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
