@@ -1,45 +1,16 @@
-// The main and start-up error traps and the table of error texts.
+// The main and start-up error traps; the texts come from the table of error numbers
+// (platform/errors.h).
 #include "app/error_trap.h"
 
 #include "console/message_line.h"
+#include "platform/errors.h"
 #include "state/number_text.h"
 
 namespace fenk::app {
 
 std::string errorText(int n) {
-  switch (n) {
-    case 7:
-      return "Out of memory";
-    case 24:
-    case 25:
-      return "Printer fault";
-    case 27:
-      return "Out of paper";
-    case 52:
-      return "Bad file name";
-    case 53:
-      return ".WAV file not found";
-    case 54:
-      return "Bad file mode";
-    case 57:
-      return "Device I/O error";
-    case 61:
-      return "Disk full";
-    case 64:
-      return "Bad file name";
-    case 70:
-      return "Disk is write protected";
-    case 71:
-      return "Disk not ready";
-    case 72:
-      return "Disk media error";
-    case 75:
-      return "Path/File access error";
-    case 76:
-      return "Path not found";
-    default:
-      break;
-  }
+  for (const platform::ErrorText& e : platform::kErrorTexts)
+    if (e.number == n) return std::string(e.text);
   std::string text = "#";
   text += state::numberText(n);
   return text;

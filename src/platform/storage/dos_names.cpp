@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/trap.h"
+#include "platform/errors.h"
 
 namespace fenk::platform {
 
@@ -244,7 +244,7 @@ int failureForErrno(int e) {
       return err::kDiskNotReady;
     case EMFILE:
     case ENFILE:
-      return 67;  // too many files: no text of its own, shown as "# 67"
+      return err::kTooManyFiles;
     case EIO:
     default:
       return err::kDeviceIoError;

@@ -29,8 +29,6 @@ namespace {
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 // A binary image may not grow beyond this; a write past it reports a full disk.
 constexpr std::int64_t kMaxImage = std::int64_t{1} << 28;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kBadRecordNumber = 63;
 constexpr int kListingWidth = 18;
 
 int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset) {
@@ -185,7 +183,7 @@ bool FileChannel::isOpen() const {
 void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   Impl& c = *impl_;
   if (c.kind != Impl::Kind::Closed) {
-    trap_.fail(kFileAlreadyOpen);
+    trap_.fail(err::kFileAlreadyOpen);
     return;
   }
   if (const int n = printerNumber(name)) {
@@ -472,7 +470,7 @@ void FileChannel::readTextLine(std::string& target) {
 void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
   Impl& c = *impl_;
   if (!readableChannel(false)) return;
-  if (position < 1) return trap_.fail(kBadRecordNumber);
+  if (position < 1) return trap_.fail(err::kBadRecordNumber);
   if (!c.canWrite) return trap_.fail(err::kPathFileAccess);
   const auto offset = static_cast<std::size_t>(position - 1);
   if (static_cast<std::int64_t>(offset) + 2 > kMaxImage) return trap_.fail(err::kDiskFull);
@@ -486,7 +484,7 @@ void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
 void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
   Impl& c = *impl_;
   if (!readableChannel(false)) return;
-  if (position < 1) return trap_.fail(kBadRecordNumber);
+  if (position < 1) return trap_.fail(err::kBadRecordNumber);
   if (!c.canRead) return trap_.fail(err::kPathFileAccess);
   const auto offset = static_cast<std::size_t>(position - 1);
   const auto byteAt = [&](std::size_t k) -> unsigned {
@@ -505,7 +503,7 @@ std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8
   Impl& c = *impl_;
   if (!readableChannel(false)) return 0;
   if (position < 1) {
-    trap_.fail(kBadRecordNumber);
+    trap_.fail(err::kBadRecordNumber);
     return 0;
   }
   if (!c.canRead) {

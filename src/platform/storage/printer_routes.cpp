@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/trap.h"
+#include "platform/errors.h"
 
 extern char** environ;
 

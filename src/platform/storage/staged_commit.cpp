@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/errors.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 
@@ -109,7 +110,8 @@ bool parseJournal(const std::string& text, std::vector<std::pair<std::string, st
 int finishJournal(HostFiles& host, const std::string& dir, const std::string& journal) {
   std::string text;
   std::vector<std::pair<std::string, std::string>> renames;
-  if (!readWholeFile(host, journal, text) || !parseJournal(text, renames)) return 57;
+  if (!readWholeFile(host, journal, text) || !parseJournal(text, renames))
+    return err::kDeviceIoError;
   for (const auto& [temp, target] : renames) {
     const int r = host.rename(inDirectory(dir, temp), inDirectory(dir, target));
     if (r < 0 && r != -ENOENT) return failureForErrno(-r);
