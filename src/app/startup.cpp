@@ -30,13 +30,7 @@ void chooseColours(state::ScopeState& s, const platform::Platform& io) {
         s.frameColour = 7;
     return;
   }
-  s.normalColour = 7;
-  s.keyColour = 15;
-  s.accentColour = 14;
-  s.alertColour = 12;
-  s.labelColour = 10;
-  s.gridColour = 2;
-  s.frameColour = 3;
+  state::applyColourScheme(s);
 }
 
 int runProgram(state::ScopeState& s, platform::Platform& io) {

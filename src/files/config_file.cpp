@@ -9,6 +9,8 @@
 // file can never steer port access to another I/O address.
 #include "files/config_file.h"
 
+#include <algorithm>
+
 #include "files/channel_record.h"
 #include "files/staged_save.h"
 
@@ -19,34 +21,29 @@ namespace {
 constexpr const char* kConfigName = "GORVFENK.CFG";
 
 bool isKnownPort(std::int16_t base) {
-  return base == 888 || base == 632 || base == 956;
+  return std::find(platform::kParallelBases.begin(), platform::kParallelBases.end(), base) !=
+         platform::kParallelBases.end();
 }
 
 }  // namespace
 
 void loadConfiguration(state::ScopeState& s, platform::Platform& io) {
-  s.portBase = 888;
-  s.activeChannel = 1;
-  s.windowSamples = 500;
-  s.graticuleOn = 1;
-  s.current.stopMode = state::kFalse;
-  s.current.timePerSample = state::Fixed4::fromRaw(10);
-  s.current.fullScaleVolts = 1;
-  s.current.bufferLast = state::bufferSizeTable.back();
-  s.hostTrigger = state::kFalse;
-  s.hostClockSeconds = 0;
+  state::applyStartValues(s);
 
   auto& files = io.files;
+  // A port address read is taken only when it is one of the three bases; otherwise
+  // the start value stays.
+  std::int16_t portBase = s.portBase;
   if (files.fileExists(kConfigName)) {
     files.openFile(kConfigName, platform::FileMode::Input);
-    files.readTextField(s.portBase);
+    files.readTextField(portBase);
     files.readTextField(s.graticuleOn);
     files.readTextField(s.hostTrigger);
     readChannelRecord(files, s.current);
     files.closeFiles();
   }
   state::boundBufferLast(s.current);
-  if (!isKnownPort(s.portBase)) s.portBase = 888;
+  if (isKnownPort(portBase)) s.portBase = portBase;
   s.ch1Settings = s.current;
   s.ch2Settings = s.current;
 

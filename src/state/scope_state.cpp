@@ -1,10 +1,33 @@
-// The operations on the active channel's settings and samples.
+// The start values put back, and the operations on the active channel's settings and
+// samples.
 #include "state/scope_state.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace fenk::state {
+
+void applyStartValues(ScopeState& s) {
+  const ScopeState start;
+  s.portBase = start.portBase;
+  s.activeChannel = start.activeChannel;
+  s.windowSamples = start.windowSamples;
+  s.graticuleOn = start.graticuleOn;
+  s.current = start.current;
+  s.hostTrigger = start.hostTrigger;
+  s.hostClockSeconds = start.hostClockSeconds;
+}
+
+void applyColourScheme(ScopeState& s) {
+  const ScopeState start;
+  s.normalColour = start.normalColour;
+  s.keyColour = start.keyColour;
+  s.accentColour = start.accentColour;
+  s.alertColour = start.alertColour;
+  s.labelColour = start.labelColour;
+  s.gridColour = start.gridColour;
+  s.frameColour = start.frameColour;
+}
 
 void storeCurrentSettings(ScopeState& s) {
   (s.activeChannel == 1 ? s.ch1Settings : s.ch2Settings) = s.current;

@@ -72,6 +72,13 @@ struct ScopeState {
   std::int16_t lastError = 0;
 };
 
+// Puts back the start values, the member initialisers above, of the members a run takes
+// from the configuration file or starts afresh: portBase, activeChannel, windowSamples,
+// graticuleOn, the four fields of current, hostTrigger and hostClockSeconds.
+void applyStartValues(ScopeState& s);
+// Gives the seven colour roles the colours of the colour scheme, their initialisers.
+void applyColourScheme(ScopeState& s);
+
 // Copies `current` into the active channel's record (any channel but 1 is channel 2).
 void storeCurrentSettings(ScopeState& s);
 // Copies the active channel's record into `current`.
