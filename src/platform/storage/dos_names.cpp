@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/storage/host_paths.h"
 
 namespace fenk::platform {
 
@@ -29,12 +30,6 @@ std::string upper(std::string_view t) {
   std::string out(t);
   for (char& c : out) c = foldCase(c);
   return out;
-}
-
-std::string join(const std::string& dir, const std::string& part) {
-  if (dir == ".") return part;
-  if (!dir.empty() && dir.back() == '/') return dir + part;
-  return dir + "/" + part;
 }
 
 struct Entry {
@@ -62,7 +57,7 @@ Entry look(const std::string& path) {
 // The entry of `dir` that `part` names: exact, else case-folded (exact, upper, first).
 std::string findPart(const std::string& dir, const std::string& part, bool wantDirectory,
                      Entry& found) {
-  found = look(join(dir, part));
+  found = look(joinPath(dir, part));
   if (found.exists && (!wantDirectory || found.directory)) return part;
   std::vector<std::string> candidates;
   if (DIR* d = ::opendir(dir.c_str())) {
@@ -77,7 +72,7 @@ std::string findPart(const std::string& dir, const std::string& part, bool wantD
   std::stable_partition(candidates.begin(), candidates.end(),
                         [&](const std::string& c) { return c == up; });
   for (const auto& c : candidates) {
-    Entry e = look(join(dir, c));
+    Entry e = look(joinPath(dir, c));
     if (e.exists && (!wantDirectory || e.directory)) {
       found = e;
       return c;
@@ -149,7 +144,7 @@ ResolvedName resolveDosName(std::string_view typed) {
   for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
     const std::string& p = parts[k];
     if (p == "." || p == "..") {
-      dir = join(dir, p);
+      dir = joinPath(dir, p);
       continue;
     }
     Entry e;
@@ -158,16 +153,16 @@ ResolvedName resolveDosName(std::string_view typed) {
       r.failure = err::kPathNotFound;
       return r;
     }
-    dir = join(dir, name);
+    dir = joinPath(dir, name);
   }
   Entry e;
   std::string name = findPart(dir, parts.back(), false, e);
   r.directory = dir;
   if (name.empty()) {
-    r.path = join(dir, upper(parts.back()));
+    r.path = joinPath(dir, upper(parts.back()));
     return r;
   }
-  r.path = join(dir, name);
+  r.path = joinPath(dir, name);
   r.exists = e.exists;
   r.isRegular = e.regular;
   r.isDirectory = e.directory;

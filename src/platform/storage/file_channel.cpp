@@ -15,6 +15,7 @@
 #include "platform/screen/screen.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
+#include "platform/storage/host_paths.h"
 #include "platform/storage/printer_routes.h"
 #include "platform/storage/staged_commit.h"
 #include "platform/storage/text_forms.h"
@@ -55,16 +56,6 @@ int readAll(HostFiles& host, int fd, std::string& out, bool regularFile) {
     out.append(buf, static_cast<std::size_t>(r));
     if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
   }
-}
-
-std::string baseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 bool isPermissionError(std::int64_t r) {
@@ -213,7 +204,8 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
       if (probe < 0) return fail(failureForErrno(-probe));
       c.host->close(probe);
     }
-    const std::string stem = ".~" + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
+    const std::string stem =
+        std::string(kHiddenPrefix) + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
     std::int64_t fd = -EEXIST;
     std::string temp;
     for (int attempt = 0; attempt < 100 && fd == -EEXIST; ++attempt) {

@@ -11,23 +11,13 @@
 #include "platform/errors.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
+#include "platform/storage/host_paths.h"
 
 namespace fenk::platform {
 
 namespace {
 
-constexpr std::string_view kHiddenPrefix = ".~";
 constexpr std::string_view kJournalSuffix = ".commit";
-
-std::string baseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string inDirectory(const std::string& dir, const std::string& name) {
-  if (dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 bool isJournalName(std::string_view name) {
   return name.size() > kHiddenPrefix.size() + kJournalSuffix.size() &&
@@ -113,7 +103,7 @@ int finishJournal(HostFiles& host, const std::string& dir, const std::string& jo
   if (!readWholeFile(host, journal, text) || !parseJournal(text, renames))
     return err::kDeviceIoError;
   for (const auto& [temp, target] : renames) {
-    const int r = host.rename(inDirectory(dir, temp), inDirectory(dir, target));
+    const int r = host.rename(joinPath(dir, temp), joinPath(dir, target));
     if (r < 0 && r != -ENOENT) return failureForErrno(-r);
   }
   if (const int failure = syncDirectory(host, dir)) return failure;
@@ -137,8 +127,8 @@ int commitRenames(HostFiles& host, const std::string& directory,
   }
 
   const std::string journal =
-      inDirectory(directory, std::string(kHiddenPrefix) + baseName(renames[0].target) +
-                                 std::string(kJournalSuffix));
+      joinPath(directory, std::string(kHiddenPrefix) + baseName(renames[0].target) +
+                              std::string(kJournalSuffix));
   const std::string journalTemp = journal + "." + std::to_string(::getpid());
   int failure = writeWholeFile(host, journalTemp, journalText(renames));
   if (failure == 0) {
@@ -165,7 +155,7 @@ bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
   if (d == nullptr) return false;
   std::vector<std::string> journals;
   while (const dirent* e = ::readdir(d)) {
-    if (isJournalName(e->d_name)) journals.push_back(inDirectory(directory, e->d_name));
+    if (isJournalName(e->d_name)) journals.push_back(joinPath(directory, e->d_name));
   }
   ::closedir(d);
   for (const auto& journal : journals) finishJournal(host, directory, journal);
@@ -175,7 +165,7 @@ bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
                                const std::string& targetName) {
   const std::string journal =
-      inDirectory(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
+      joinPath(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
   // Looked for as the folder search looks: past the host seam, which sees only the
   // journal's own reading and renames.
   if (::access(journal.c_str(), F_OK) != 0) return false;
