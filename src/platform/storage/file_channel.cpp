@@ -87,12 +87,6 @@ ResolvedName resolveFinished(HostFiles& host, std::string_view name,
 
 struct FileChannel::Impl {
   enum class Kind { Closed, Input, Output, Binary, Printer };
-  struct Staged {
-    std::string temp;
-    std::string target;
-    std::string directory;
-  };
-
   HostFiles* host = &systemHostFiles();
   Kind kind = Kind::Closed;
   int fd = -1;
@@ -110,7 +104,7 @@ struct FileChannel::Impl {
   bool eof = false;
   int writeFailure =
       0;  // output: the failure of an earlier write-out, reported again by later writes
-  std::vector<Staged> stagedFiles;
+  std::vector<StagedRename> stagedFiles;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
   // the same entry. Any other channel operation forgets it.
@@ -329,40 +323,9 @@ void FileChannel::commitStaged() {
     discardStaged();
     return;
   }
-  if (c.stagedFiles.size() > 1 &&
-      std::all_of(c.stagedFiles.begin(), c.stagedFiles.end(), [&](const Impl::Staged& f) {
-        return f.directory == c.stagedFiles.front().directory;
-      })) {
-    std::vector<StagedRename> renames;
-    for (const Impl::Staged& f : c.stagedFiles) renames.push_back({f.temp, f.target});
-    const std::string directory = c.stagedFiles.front().directory;
-    c.stagedFiles.clear();
-    if (const int failure = commitRenames(*c.host, directory, renames)) trap_.fail(failure);
-    return;
-  }
-  std::set<std::string> directories;
-  for (std::size_t k = 0; k < c.stagedFiles.size(); ++k) {
-    const Impl::Staged& f = c.stagedFiles[k];
-    if (const int r = c.host->rename(f.temp, f.target); r < 0) {
-      for (std::size_t j = k; j < c.stagedFiles.size(); ++j) c.host->unlink(c.stagedFiles[j].temp);
-      c.stagedFiles.clear();
-      trap_.fail(failureForErrno(-r));
-      return;
-    }
-    directories.insert(f.directory);
-  }
+  const std::vector<StagedRename> renames = std::move(c.stagedFiles);
   c.stagedFiles.clear();
-  // The renames themselves reach the disk only with their directory.
-  for (const std::string& dir : directories) {
-    const int fd = c.host->open(dir, O_RDONLY | O_DIRECTORY, 0);
-    if (fd < 0) continue;
-    const int r = c.host->fsync(fd);
-    c.host->close(fd);
-    if (r < 0 && r != -EINVAL) {
-      trap_.fail(failureForErrno(-r));
-      return;
-    }
-  }
+  if (const int failure = commitRenames(*c.host, renames)) trap_.fail(failure);
 }
 
 void FileChannel::discardStaged() {
@@ -373,7 +336,7 @@ void FileChannel::discardStaged() {
     c.host->unlink(c.path);
     c.reset();
   }
-  for (const Impl::Staged& f : c.stagedFiles) c.host->unlink(f.temp);
+  for (const StagedRename& f : c.stagedFiles) c.host->unlink(f.temp);
   c.stagedFiles.clear();
   c.stagingFailed = false;
 }

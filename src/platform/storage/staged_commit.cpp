@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <string_view>
 
 #include "platform/errors.h"
@@ -111,21 +113,30 @@ int finishJournal(HostFiles& host, const std::string& dir, const std::string& jo
   return 0;
 }
 
-}  // namespace
+// One rename after another, then each folder flushed. A failing rename removes the
+// temporary files from its own on; those renamed already stay.
+int renameInTurn(HostFiles& host, const std::vector<StagedRename>& renames) {
+  std::set<std::string> directories;
+  for (std::size_t k = 0; k < renames.size(); ++k) {
+    if (const int r = host.rename(renames[k].temp, renames[k].target); r < 0) {
+      for (std::size_t j = k; j < renames.size(); ++j) host.unlink(renames[j].temp);
+      return failureForErrno(-r);
+    }
+    directories.insert(renames[k].directory);
+  }
+  // The renames themselves reach the disk only with their folder.
+  for (const std::string& dir : directories) {
+    if (const int failure = syncDirectory(host, dir)) return failure;
+  }
+  return 0;
+}
 
-int commitRenames(HostFiles& host, const std::string& directory,
-                  const std::vector<StagedRename>& renames) {
+// Several files of one folder: the journal first, then the renames.
+int renameThroughJournal(HostFiles& host, const std::string& directory,
+                         const std::vector<StagedRename>& renames) {
   auto removeTemps = [&] {
     for (const auto& r : renames) host.unlink(r.temp);
   };
-  if (renames.size() == 1) {
-    if (const int r = host.rename(renames[0].temp, renames[0].target); r < 0) {
-      removeTemps();
-      return failureForErrno(-r);
-    }
-    return syncDirectory(host, directory);
-  }
-
   const std::string journal =
       joinPath(directory, std::string(kHiddenPrefix) + baseName(renames[0].target) +
                               std::string(kJournalSuffix));
@@ -148,6 +159,17 @@ int commitRenames(HostFiles& host, const std::string& directory,
   failure = syncDirectory(host, directory);
   host.unlink(journal);
   return failure;
+}
+
+}  // namespace
+
+int commitRenames(HostFiles& host, const std::vector<StagedRename>& renames) {
+  const bool oneFolder = std::all_of(renames.begin(), renames.end(), [&](const StagedRename& r) {
+    return r.directory == renames.front().directory;
+  });
+  if (renames.size() > 1 && oneFolder)
+    return renameThroughJournal(host, renames.front().directory, renames);
+  return renameInTurn(host, renames);
 }
 
 bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {

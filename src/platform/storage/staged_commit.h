@@ -18,16 +18,19 @@ namespace fenk::platform {
 class HostFiles;
 
 struct StagedRename {
-  std::string temp;    // host path of the complete, flushed temporary file
-  std::string target;  // host path it replaces
+  std::string temp;       // host path of the complete, flushed temporary file
+  std::string target;     // host path it replaces
+  std::string directory;  // host path of the folder holding both
 };
 
-// Renames every temp over its target and flushes `directory`, the folder holding them
-// all; 0, or the failure number. On a failure before the renames begin nothing has
-// changed and the temporary files are removed; a failure during the renames is tried
-// once more, and when that fails too the journal stays for a later finish.
-int commitRenames(HostFiles& host, const std::string& directory,
-                  const std::vector<StagedRename>& renames);
+// Renames every temp over its target and flushes the folders holding them; 0, or the
+// failure number of the first step that fails. Several files in one folder go through
+// the journal: on a failure before the renames begin nothing has changed and the
+// temporary files are removed; a failure during the renames is tried once more, and
+// when that fails too the journal stays for a later finish. Otherwise the files are
+// renamed one after another (a failing rename removes its own temporary file and
+// those not renamed yet) and then each folder is flushed, in the order of their names.
+int commitRenames(HostFiles& host, const std::vector<StagedRename>& renames);
 
 // Completes the commits that a crash interrupted in `directory`; true when it changed
 // anything there. Never fails: a journal it cannot finish stays for the next time.
