@@ -145,6 +145,93 @@ struct FileChannel::Impl {
     dirtyLo = std::min(dirtyLo, lo);
     dirtyHi = std::max(dirtyHi, hi);
   }
+
+  // The opens by mode, of a resolved name that is no folder: 0, or the failure number
+  // with the channel left closed.
+  // Staged: a new hidden file beside the target, renamed over it at commitStaged.
+  int openStaged(const ResolvedName& r, FileMode mode) {
+    // The target must be one the user may replace: a write-protected file stays.
+    if (r.isRegular) {
+      const int probe = host->open(r.path, O_WRONLY, 0);
+      if (probe < 0) return failureForErrno(-probe);
+      host->close(probe);
+    }
+    const std::string stem =
+        std::string(kHiddenPrefix) + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
+    std::int64_t newFd = -EEXIST;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && newFd == -EEXIST; ++attempt) {
+      temp = joinPath(r.directory, stem + std::to_string(tempCounter++));
+      newFd = host->open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    }
+    if (newFd < 0)
+      return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(static_cast<int>(-newFd));
+    struct stat old {};
+    if (r.exists && ::stat(r.path.c_str(), &old) == 0)
+      ::fchmod(static_cast<int>(newFd), old.st_mode & 07777);
+    fd = static_cast<int>(newFd);
+    staged = true;
+    path = temp;
+    target = r.path;
+    directory = r.directory;
+    canRead = canWrite = true;
+    kind = mode == FileMode::Output ? Kind::Output : Kind::Binary;
+    return 0;
+  }
+
+  int openInput(const ResolvedName& r) {
+    if (!r.exists) return err::kFileNotFound;
+    const int newFd = host->open(r.path, O_RDONLY, 0);
+    if (newFd < 0) return failureForErrno(-newFd);
+    std::string contents;
+    const int readFailure = readAll(*host, newFd, contents, r.isRegular);
+    host->close(newFd);
+    if (readFailure != 0) return readFailure;
+    data = std::move(contents);
+    kind = Kind::Input;
+    return 0;
+  }
+
+  int openOutput(const ResolvedName& r) {
+    const int newFd = host->open(r.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (newFd < 0) return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(-newFd);
+    fd = newFd;
+    path = r.path;
+    canWrite = true;
+    kind = Kind::Output;
+    return 0;
+  }
+
+  // Read and write; a file that may not be opened for both is opened for writing only
+  // or, failing that, for reading only.
+  int openBinary(const ResolvedName& r) {
+    int newFd = host->open(r.path, O_RDWR | O_CREAT, 0666);
+    canRead = canWrite = true;
+    if (isPermissionError(newFd) && r.exists) {
+      newFd = host->open(r.path, O_WRONLY, 0);
+      canRead = false;
+      if (isPermissionError(newFd)) {
+        newFd = host->open(r.path, O_RDONLY, 0);
+        canRead = true;
+        canWrite = false;
+      }
+    }
+    if (newFd < 0) {
+      canRead = canWrite = false;
+      return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(-newFd);
+    }
+    if (canRead) {
+      if (const int readFailure = readAll(*host, newFd, data, r.isRegular)) {
+        host->close(newFd);
+        reset();
+        return readFailure;
+      }
+    }
+    fd = newFd;
+    path = r.path;
+    kind = Kind::Binary;
+    return 0;
+  }
 };
 
 FileChannel::FileChannel(Trap& trap, Screen& screen, PrinterDevices& printers)
@@ -191,87 +278,17 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   if (r.failure != 0) return fail(r.failure);
   if (r.isDirectory) return fail(err::kPathFileAccess);
 
+  int failure = 0;
   if (staged) {
-    // The target must be one the user may replace: a write-protected file stays.
-    if (r.isRegular) {
-      const int probe = c.host->open(r.path, O_WRONLY, 0);
-      if (probe < 0) return fail(failureForErrno(-probe));
-      c.host->close(probe);
-    }
-    const std::string stem =
-        std::string(kHiddenPrefix) + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
-    std::int64_t fd = -EEXIST;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && fd == -EEXIST; ++attempt) {
-      temp = joinPath(r.directory, stem + std::to_string(c.tempCounter++));
-      fd = c.host->open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    }
-    if (fd < 0)
-      return fail(fd == -ENOENT ? err::kPathNotFound : failureForErrno(static_cast<int>(-fd)));
-    struct stat old {};
-    if (r.exists && ::stat(r.path.c_str(), &old) == 0)
-      ::fchmod(static_cast<int>(fd), old.st_mode & 07777);
-    c.fd = static_cast<int>(fd);
-    c.staged = true;
-    c.path = temp;
-    c.target = r.path;
-    c.directory = r.directory;
-    c.canRead = c.canWrite = true;
-    c.kind = mode == FileMode::Output ? Impl::Kind::Output : Impl::Kind::Binary;
-    return;
+    failure = c.openStaged(r, mode);
+  } else if (mode == FileMode::Input) {
+    failure = c.openInput(r);
+  } else if (mode == FileMode::Output) {
+    failure = c.openOutput(r);
+  } else {
+    failure = c.openBinary(r);
   }
-
-  switch (mode) {
-    case FileMode::Input: {
-      if (!r.exists) return fail(err::kFileNotFound);
-      const int fd = c.host->open(r.path, O_RDONLY, 0);
-      if (fd < 0) return fail(failureForErrno(-fd));
-      std::string contents;
-      const int readFailure = readAll(*c.host, fd, contents, r.isRegular);
-      c.host->close(fd);
-      if (readFailure != 0) return fail(readFailure);
-      c.data = std::move(contents);
-      c.kind = Impl::Kind::Input;
-      return;
-    }
-    case FileMode::Output: {
-      const int fd = c.host->open(r.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (fd < 0) return fail(fd == -ENOENT ? err::kPathNotFound : failureForErrno(-fd));
-      c.fd = fd;
-      c.path = r.path;
-      c.canWrite = true;
-      c.kind = Impl::Kind::Output;
-      return;
-    }
-    case FileMode::Binary: {
-      int fd = c.host->open(r.path, O_RDWR | O_CREAT, 0666);
-      c.canRead = c.canWrite = true;
-      if (isPermissionError(fd) && r.exists) {
-        fd = c.host->open(r.path, O_WRONLY, 0);
-        c.canRead = false;
-        if (isPermissionError(fd)) {
-          fd = c.host->open(r.path, O_RDONLY, 0);
-          c.canRead = true;
-          c.canWrite = false;
-        }
-      }
-      if (fd < 0) {
-        c.canRead = c.canWrite = false;
-        return fail(fd == -ENOENT ? err::kPathNotFound : failureForErrno(-fd));
-      }
-      if (c.canRead) {
-        if (const int readFailure = readAll(*c.host, fd, c.data, r.isRegular)) {
-          c.host->close(fd);
-          c.reset();
-          return fail(readFailure);
-        }
-      }
-      c.fd = fd;
-      c.path = r.path;
-      c.kind = Impl::Kind::Binary;
-      return;
-    }
-  }
+  if (failure != 0) fail(failure);
 }
 
 void FileChannel::closeFiles() {
