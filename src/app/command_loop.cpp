@@ -202,110 +202,114 @@ bool extendedKey(Loop& l, std::string_view tail) {
   return true;
 }
 
+// The commands of the key table below.
+void redraw(Loop& l) {
+  display::redrawPlot(l.s, l.io);
+}
+
+void nextTraceState(Loop& l) {
+  stepTraceState(l.s);
+  state::loadCurrentSettings(l.s);
+  console::drawStatusPanel(l.s, l.io);
+  display::redrawPlot(l.s, l.io);
+}
+
+void toggleGraticule(Loop& l) {
+  toggle(l.s.graticuleOn);
+  display::redrawPlot(l.s, l.io);
+}
+
+// The setting changes that show in the status panel.
+void nextPortAddress(Loop& l) {
+  stepPortAddress(l.s);
+  console::drawStatusPanel(l.s, l.io);
+}
+
+void setHostClock(Loop& l) {
+  hostClockDialog(l);
+  console::drawStatusPanel(l.s, l.io);
+}
+
+void toggleTrigger(Loop& l) {
+  toggle(l.s.hostTrigger);
+  console::drawStatusPanel(l.s, l.io);
+}
+
+void toggleStopMode(Loop& l) {
+  toggle(l.s.current.stopMode);
+  console::drawStatusPanel(l.s, l.io);
+}
+
+void retrieve(Loop& l) {
+  stopModeWarning(l);
+  adapter::retrieveData(l.s, l.io);
+}
+
+void oneShot(Loop& l) {
+  l.s.windowStart = 0;
+  adapter::runAcquisition(l.s, l.io, true);
+}
+
+void update(Loop& l) {
+  l.s.windowStart = 0;
+  adapter::runAcquisition(l.s, l.io, false);
+}
+
+void load(Loop& l) {
+  files::loadWaveform(l.s, l.io);
+  state::storeCurrentSettings(l.s);
+  console::showMessage(l.s, l.io, "");
+  display::redrawPlot(l.s, l.io);
+}
+
+void printOut(Loop& l) {
+  print::printScreen(l.s, l.io);
+  l.io.files.closeFiles();
+}
+
+struct Command {
+  std::string_view key;  // upper-cased
+  void (*run)(Loop& l);  // none for Q
+  Next next;             // the level the loop goes on at afterwards
+};
+
+// The one-key commands. Every key bound to nothing goes on at the inner level.
+constexpr Command kCommands[] = {
+    {"Q", nullptr, Next::Quit},
+    {platform::kKeyEnter, redraw, Next::Outer},
+    {"W", nextTraceState, Next::Outer},
+    {"B", bufferSizeDialog, Next::Inner},
+    {"G", toggleGraticule, Next::Outer},
+    {"+", widenWindow, Next::Inner},
+    {"-", narrowWindow, Next::Inner},
+    {",", [](Loop& l) { moveStart(l, -50); }, Next::Inner},
+    {"<", [](Loop& l) { moveStart(l, -50); }, Next::Inner},
+    {".", [](Loop& l) { moveStart(l, 50); }, Next::Inner},
+    {">", [](Loop& l) { moveStart(l, 50); }, Next::Inner},
+    {"A", nextPortAddress, Next::Inner},
+    {"C", setHostClock, Next::Inner},
+    {"R", retrieve, Next::Outer},
+    {"O", oneShot, Next::Outer},
+    {"U", update, Next::Inner},
+    {"T", toggleTrigger, Next::Inner},
+    {"M", toggleStopMode, Next::Inner},
+    {"L", load, Next::Outer},
+    {"S", [](Loop& l) { files::saveWaveform(l.s, l.io); }, Next::Inner},
+    {"F", fileList, Next::Outer},
+    {"]", [](Loop& l) { moveStart(l, l.s.windowSamples); }, Next::Inner},
+    {"[", [](Loop& l) { moveStart(l, -l.s.windowSamples); }, Next::Inner},
+    {"P", printOut, Next::Inner},
+    {"E", [](Loop& l) { files::exportAscii(l.s, l.io); }, Next::Inner},
+    {"D", [](Loop& l) { adapter::runDataLogging(l.s, l.io); }, Next::Inner},
+};
+
+// Runs the command of the (upper-cased) key and gives the level to go on at.
 Next commandKey(Loop& l, const std::string& key) {
-  state::ScopeState& s = l.s;
-  platform::Platform& io = l.io;
-  if (key == "Q") return Next::Quit;
-  if (key == platform::kKeyEnter) {
-    display::redrawPlot(s, io);
-    return Next::Outer;
+  for (const Command& c : kCommands) {
+    if (c.key != key) continue;
+    if (c.run != nullptr) c.run(l);
+    return c.next;
   }
-  if (key == "W") {
-    stepTraceState(s);
-    state::loadCurrentSettings(s);
-    console::drawStatusPanel(s, io);
-    display::redrawPlot(s, io);
-    return Next::Outer;
-  }
-  if (key == "B") {
-    bufferSizeDialog(l);
-    return Next::Inner;
-  }
-  if (key == "G") {
-    toggle(s.graticuleOn);
-    display::redrawPlot(s, io);
-    return Next::Outer;
-  }
-  if (key == "+") {
-    widenWindow(l);
-    return Next::Inner;
-  }
-  if (key == "-") {
-    narrowWindow(l);
-    return Next::Inner;
-  }
-  if (key == "," || key == "<") {
-    moveStart(l, -50);
-    return Next::Inner;
-  }
-  if (key == "." || key == ">") {
-    moveStart(l, 50);
-    return Next::Inner;
-  }
-  if (key == "A") {
-    stepPortAddress(s);
-    console::drawStatusPanel(s, io);
-    return Next::Inner;
-  }
-  if (key == "C") {
-    hostClockDialog(l);
-    console::drawStatusPanel(s, io);
-    return Next::Inner;
-  }
-  if (key == "R") {
-    stopModeWarning(l);
-    adapter::retrieveData(s, io);
-    return Next::Outer;
-  }
-  if (key == "O" || key == "U") {
-    s.windowStart = 0;
-    adapter::runAcquisition(s, io, key == "O");
-    return key == "O" ? Next::Outer : Next::Inner;
-  }
-  if (key == "T") {
-    toggle(s.hostTrigger);
-    console::drawStatusPanel(s, io);
-    return Next::Inner;
-  }
-  if (key == "M") {
-    toggle(s.current.stopMode);
-    console::drawStatusPanel(s, io);
-    return Next::Inner;
-  }
-  if (key == "L") {
-    files::loadWaveform(s, io);
-    state::storeCurrentSettings(s);
-    console::showMessage(s, io, "");
-    display::redrawPlot(s, io);
-    return Next::Outer;
-  }
-  if (key == "S") {
-    files::saveWaveform(s, io);
-    return Next::Inner;
-  }
-  if (key == "F") {
-    fileList(l);
-    return Next::Outer;
-  }
-  if (key == "]") {
-    moveStart(l, s.windowSamples);
-    return Next::Inner;
-  }
-  if (key == "[") {
-    moveStart(l, -s.windowSamples);
-    return Next::Inner;
-  }
-  if (key == "P") {
-    print::printScreen(s, io);
-    io.files.closeFiles();
-    return Next::Inner;
-  }
-  if (key == "E") {
-    files::exportAscii(s, io);
-    return Next::Inner;
-  }
-  if (key == "D") adapter::runDataLogging(s, io);
-  // D, and every key bound to nothing, go on at the inner level.
   return Next::Inner;
 }
 
