@@ -49,10 +49,8 @@ class PortBus {
   // Puts every logged access into the log file.
   void flushLog();
 
-  struct Impl;
-  Impl& impl() { return *impl_; }
-
  private:
+  struct Impl;
   ScreenModel& screen_;
   std::unique_ptr<Impl> impl_;
 };

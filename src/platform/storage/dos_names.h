@@ -39,7 +39,7 @@ bool matchesDosPattern(std::string_view name, std::string_view pattern);
 // extension with its point, or 4 spaces when there is none.
 std::string dosListingName(std::string_view name);
 
-// The failure number for a host errno (see docs/files.md for the table).
+// The failure number for a host errno (the table is in README.md, "Files on Linux").
 int failureForErrno(int hostErrno);
 
 }  // namespace fenk::platform
