@@ -2,7 +2,6 @@
 #include "display/plot_frame.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -69,19 +68,16 @@ BarColumns windowBarColumns(const state::ScopeState& s) {
 
 void redrawPlot(state::ScopeState& s, platform::Platform& io) {
   // The cleared plot with its graticule is the same picture every time for a grid
-  // colour: it is drawn once, kept, and copied in on later redraws (the traces that
-  // follow set the pen point afresh).
+  // colour: the screen keeps it once drawn, and later redraws copy it in (the traces
+  // that follow set the pen point afresh).
   constexpr int kWidth = kPlotRight - kPlotLeft + 1, kHeight = kPlotBottom - kPlotTop + 1;
-  static std::array<std::uint8_t, kWidth * kHeight> gridPicture;
-  static int gridPictureColour = -1;
-  if (s.graticuleOn != 0 && gridPictureColour == s.gridColour) {
-    io.screen.copyBlockIn(kPlotLeft, kPlotTop, kWidth, kHeight, gridPicture.data());
-  } else {
+  const bool restored = s.graticuleOn != 0 &&
+                        io.screen.restoreBlock(s.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
+  if (!restored) {
     io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
     if (s.graticuleOn != 0) {
       drawGraticule(s, io);
-      io.screen.copyBlockOut(kPlotLeft, kPlotTop, kWidth, kHeight, gridPicture.data());
-      gridPictureColour = s.gridColour;
+      io.screen.keepBlock(s.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
     }
   }
   drawTraces(s, io, s.activeChannel);

@@ -110,7 +110,9 @@ std::string digitField(std::string_view format, double value) {
 
 Screen::Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font,
                std::ostream& textOut)
-    : trap_(trap), video_(video), speaker_(speaker), font_(font), textOut_(textOut) {}
+    : trap_(trap), video_(video), speaker_(speaker), font_(font), textOut_(textOut) {
+  kept_.pixels.reserve(kPagePixels);
+}
 
 void Screen::openGraphics() {
   if (!video_.openGraphics()) {
@@ -360,6 +362,24 @@ void Screen::copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in) {
   for (int row = 0; row < h; ++row)
     std::memcpy(px + (y + row) * kScreenWidth + x, in + row * w, static_cast<std::size_t>(w));
   model_.markDrawn();
+}
+
+void Screen::keepBlock(int key, int x, int y, int w, int h) {
+  kept_.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  copyBlockOut(x, y, w, h, kept_.pixels.data());
+  kept_.held = true;
+  kept_.key = key;
+  kept_.x = x;
+  kept_.y = y;
+  kept_.w = w;
+  kept_.h = h;
+}
+
+bool Screen::restoreBlock(int key, int x, int y, int w, int h) {
+  const KeptBlock& k = kept_;
+  if (!k.held || k.key != key || k.x != x || k.y != y || k.w != w || k.h != h) return false;
+  copyBlockIn(x, y, w, h, k.pixels.data());
+  return true;
 }
 
 void Screen::drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {

@@ -1,7 +1,7 @@
 // The screen services, asserted pixel by pixel: the line walk and its styles, the pen
 // point, boxes, clipping, the text cursor with its pending column and room check,
 // viewport scrolling, the control codes, digit fields, cursor failures, the plane
-// view and the text mode after closeGraphics.
+// view, the kept blocks and the text mode after closeGraphics.
 #include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +181,32 @@ TEST(ScreenBoxes, DrawBoxCarriesTheStyleAcrossItsEdgesInOrder) {
   TestRig rig;
   rig.screen().drawBox(10, 10, 20, 15, 6, 0x8000);
   EXPECT_EQ(litPixels(rig), (Points{{10, 15}, {15, 10}, {10, 14}}));
+}
+
+TEST(ScreenBlocks, AKeptBlockComesBackOnlyUnderItsKeyPlaceAndSize) {
+  TestRig rig;
+  Screen& scr = rig.screen();
+  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 3));  // a fresh screen keeps nothing
+  scr.fillBox(10, 20, 13, 22, 5);
+  scr.setPixel(13, 22, 9);
+  scr.keepBlock(2, 10, 20, 4, 3);
+  scr.clearScreen();
+  scr.setPixel(0, 0, 1);
+  const auto pen = std::make_pair(scr.penX(), scr.penY());
+  EXPECT_FALSE(scr.restoreBlock(3, 10, 20, 4, 3));  // another key
+  EXPECT_FALSE(scr.restoreBlock(2, 11, 20, 4, 3));  // another place
+  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 2));  // another size
+  EXPECT_EQ(litPixels(rig), (Points{{0, 0}}));
+  ASSERT_TRUE(scr.restoreBlock(2, 10, 20, 4, 3));
+  EXPECT_EQ(litPixels(rig).size(), 13u);
+  EXPECT_EQ(rig.pixel(0, 10, 20), 5);
+  EXPECT_EQ(rig.pixel(0, 13, 22), 9);
+  EXPECT_EQ(rig.pixel(0, 9, 20), 0);
+  EXPECT_EQ(rig.pixel(0, 14, 22), 0);
+  EXPECT_EQ(std::make_pair(scr.penX(), scr.penY()), pen);
+
+  TestRig other;  // another platform's screen has its own, empty keep
+  EXPECT_FALSE(other.screen().restoreBlock(2, 10, 20, 4, 3));
 }
 
 // ---------------------------------------------------------------- text
