@@ -47,8 +47,9 @@ class Canvas {
     page.height = height_;
     page.ink.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     for (std::size_t y = 0; y < rows_.size(); ++y)
-      std::copy(rows_[y].begin(), rows_[y].end(),
-                page.ink.begin() + static_cast<std::ptrdiff_t>(y * width_));
+      std::copy(
+          rows_[y].begin(), rows_[y].end(),
+          page.ink.begin() + static_cast<std::ptrdiff_t>(y * static_cast<std::size_t>(width_)));
     rows_.clear();
     width_ = height_ = 0;
     used_ = false;
@@ -65,10 +66,11 @@ class Canvas {
 
 class Decoder {
  public:
-  Decoder(std::string_view job, const DecodeLimits& limits)
-      : job_(job), limits_(limits), canvas_(limits) {}
+  Decoder(std::string_view job, const DecodeLimits& limits,
+          const std::function<void(PrintedPage&&)>& onPage)
+      : job_(job), limits_(limits), onPage_(onPage), canvas_(limits) {}
 
-  std::vector<PrintedPage> run() {
+  void run() {
     while (at_ < job_.size()) {
       const auto c = static_cast<unsigned char>(job_[at_++]);
       switch (c) {
@@ -91,7 +93,6 @@ class Decoder {
       }
     }
     endPage();
-    return std::move(pages_);
   }
 
  private:
@@ -100,12 +101,15 @@ class Decoder {
   void skip(std::size_t n) { at_ += std::min(n, job_.size() - at_); }
 
   void endPage() {
-    if (canvas_.used() && static_cast<int>(pages_.size()) < limits_.maxPages) {
+    if (canvas_.used() && kept_ < limits_.maxPages) {
       PrintedPage page = canvas_.take();
       page.pcl = pagePcl_;
       page.escp = pageEscp_;
       page.pclDpi = pageDpi_;
-      if (page.width > 0 && page.height > 0) pages_.push_back(std::move(page));
+      if (page.width > 0 && page.height > 0) {
+        ++kept_;
+        onPage_(std::move(page));
+      }
     } else {
       canvas_.take();
     }
@@ -189,12 +193,17 @@ class Decoder {
 
   // One raster row: 8 dots per byte, most significant bit leftmost, then one row down.
   void rasterRow(long count) {
+    if (pageEscp_) {  // the page of an Epson job that ended without a form feed
+      const long y = pclY_;
+      endPage();
+      pclY_ = y;
+    }
     const auto n = static_cast<std::size_t>(std::max(0L, count));
     const std::size_t available = std::min(n, job_.size() - at_);
     const long y = pclY_ * dpi_ / kPclUnitsPerInch;
     canvas_.markUsed();
     pagePcl_ = true;
-    pageDpi_ = dpi_;
+    pageDpi_ = static_cast<int>(dpi_);
     if (compression_ == 0) {
       canvas_.touch(static_cast<long>(8 * n) - 1, y);
       for (std::size_t i = 0; i < available; ++i) {
@@ -275,6 +284,12 @@ class Decoder {
     if (!have(2)) return skip(2);
     const std::size_t columns = byteAt(at_) + 256u * byteAt(at_ + 1);
     at_ += 2;
+    if (pagePcl_) {  // a LaserJet page that ended without a form feed
+      const long line = lineY_, carriage = carriage_;
+      endPage();
+      lineY_ = line;
+      carriage_ = carriage;
+    }
     const std::size_t n = columns * static_cast<std::size_t>(bytesPerColumn);
     const std::size_t available = std::min(n, job_.size() - at_);
     canvas_.markUsed();
@@ -299,9 +314,10 @@ class Decoder {
 
   std::string_view job_;
   const DecodeLimits& limits_;
+  const std::function<void(PrintedPage&&)>& onPage_;
   std::size_t at_ = 0;
   Canvas canvas_;
-  std::vector<PrintedPage> pages_;
+  int kept_ = 0;
   bool pagePcl_ = false;
   bool pageEscp_ = false;
   int pageDpi_ = 0;
@@ -324,8 +340,15 @@ std::string PrintedPage::description() const {
   return text;
 }
 
+void decodePrintJob(std::string_view job, const DecodeLimits& limits,
+                    const std::function<void(PrintedPage&&)>& onPage) {
+  Decoder(job, limits, onPage).run();
+}
+
 std::vector<PrintedPage> decodePrintJob(std::string_view job, const DecodeLimits& limits) {
-  return Decoder(job, limits).run();
+  std::vector<PrintedPage> pages;
+  decodePrintJob(job, limits, [&pages](PrintedPage&& page) { pages.push_back(std::move(page)); });
+  return pages;
 }
 
 }  // namespace fenk::printview

@@ -4,6 +4,11 @@
 // "Z" and ESC "*", line spacing, CR, LF, spaces, FF). Whatever else a job holds is
 // skipped; any byte sequence decodes without fault, within the limits given.
 //
+// A page holds one printer language: when the other one starts printing on a page that
+// already has dots, that page ends there (a file that collects the jobs of both kinds,
+// as LPT1.PRN does, holds Epson jobs, which end without a form feed, followed by
+// LaserJet jobs).
+//
 // Dots land on one grid per page: a PCL raster row of n bytes fills the dots 0 … 8n − 1
 // of the pixel row at the current vertical position (in 1/300 inch, turned into rows
 // at the raster resolution, so a one-unit move between rows shows as a thin gap at 75
@@ -11,7 +16,9 @@
 // apart) at the carriage position in 1/120 inch, bit 7 the top pin.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +35,8 @@ struct PrintedPage {
 
   bool dot(int x, int y) const {
     return x >= 0 && y >= 0 && x < width && y < height &&
-           ink[static_cast<std::size_t>(y) * width + x] != 0;
+           ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x)] != 0;
   }
   // ‹PCL raster, 75 dpi›, ‹ESC/P bit image, 120 x 72 dpi› or both.
   std::string description() const;
@@ -43,5 +51,8 @@ struct DecodeLimits {
 // The pages of a job, in order. A page ends at FF or at the end of the job; pages on which nothing
 // was printed (no raster row, no graphics) are left out.
 std::vector<PrintedPage> decodePrintJob(std::string_view job, const DecodeLimits& limits = {});
+// The same pages handed over one at a time as each ends, so that only one is held at once.
+void decodePrintJob(std::string_view job, const DecodeLimits& limits,
+                    const std::function<void(PrintedPage&&)>& onPage);
 
 }  // namespace fenk::printview
