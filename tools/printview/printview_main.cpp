@@ -1,59 +1,306 @@
-// fenk-printview JOBFILE [OUTPREFIX]: shows what a printer would have printed from a
-// job that fenk sent to a printer route (LPT1.PRN, say): one PNG per printed page,
-// OUTPREFIX-1.png, OUTPREFIX-2.png, …, black dots on white paper at one image pixel
-// per printer dot. OUTPREFIX defaults to JOBFILE without its extension. Exit status:
-// 0 when at least one page was written, 1 otherwise.
+// fenk-printview: shows what a printer would have printed from a job that fenk sent to a
+// printer route (LPT1.PRN, say, or its standard input as the route's command), as PNG
+// pages or one PDF. The pages are upright (the dumped screen the right way up) unless
+// --as-printed keeps the paper's orientation. Read from a pipe, as a route's command,
+// each job takes a numbered name of its own. See --help and fenk-printview(1).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/screen/png_writer.h"
 #include "printview/job_decoder.h"
+#include "printview/job_io.h"
+#include "printview/page_files.h"
+#include "printview/page_picture.h"
 
+#ifndef FENK_VERSION
+#define FENK_VERSION "unknown"
+#endif
+
+namespace fenk::printview {
 namespace {
 
-constexpr std::uint8_t kInk = 0;     // black
-constexpr std::uint8_t kPaper = 15;  // white
+constexpr int kWritten = 0;     // every page was written
+constexpr int kNotWritten = 1;  // nothing, or not everything, was written
+constexpr int kBadUsage = 2;
+
+constexpr const char* kHelp =
+    "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
+    "       fenk-printview [OPTIONS] -            (the job from standard input)\n"
+    "\n"
+    "Shows what a printer would have printed from a job that fenk wrote (LPT1.PRN, say):\n"
+    "the PCL raster graphics (HP LaserJet/DeskJet) and the ESC/P bit-image graphics\n"
+    "(IBM/Epson) of the job, black dots on white paper, as PNG pages or as one PDF.\n"
+    "\n"
+    "Options:\n"
+    "  --pdf              one PDF, a page for each printed page at the printed size\n"
+    "  -o, --output FILE  the PDF file, or the name in front of -1.png, -2.png, ...\n"
+    "                     (a .png at its end is left out)\n"
+    "  --as-printed       the paper's orientation, the screen turned a quarter turn\n"
+    "                     clockwise; PNG pages keep one pixel per printer dot\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "  --                 the next word is the job file, even when it starts with -\n"
+    "\n"
+    "Pages are upright by default, with square pixels: a LaserJet page one pixel per\n"
+    "dot at its resolution, an Epson page (120 x 72 dots per inch) at 360 dots per\n"
+    "inch, each dot 5 x 3 pixels. Every PNG page records its resolution.\n"
+    "\n"
+    "Where the pages go:\n"
+    "  PNG         OUTPREFIX-1.png, OUTPREFIX-2.png, ... (replacing older ones)\n"
+    "  --pdf       OUTPREFIX.pdf, or FILE as given with -o (replacing an older one)\n"
+    "  OUTPREFIX   defaults to JOBFILE without its extension, to fenk-print for -\n"
+    "  from a pipe (-) every job takes the first free number instead: NAME-0001.pdf,\n"
+    "              NAME-0002.pdf, ... (NAME being FILE without .pdf), and each PNG page\n"
+    "              NAME-0001.png, NAME-0002.png, ...; nothing is replaced. As a printer\n"
+    "              route, print to PDF with\n"
+    "              FENK_LPT1='|fenk-printview --pdf -o ~/fenk-print.pdf -' fenk\n"
+    "\n"
+    "A job larger than 4 MiB (64 pages of fenk's largest dump, with room to spare) is\n"
+    "refused.\n"
+    "\n"
+    "Exit status: 0 when every page was written; 1 when nothing, or not everything, was\n"
+    "written (the job cannot be read or is too large, it holds no printed page, a file\n"
+    "cannot be written); 2 for bad usage.\n";
+
+struct Options {
+  bool pdf = false;
+  bool asPrinted = false;
+  std::optional<std::string> output;  // -o / --output
+  std::vector<std::string> words;     // JOBFILE [OUTPREFIX]
+};
+
+int badUsage(const std::string& message) {
+  std::cerr << "fenk-printview: " << message << "\n"
+            << "usage: fenk-printview [--pdf] [--as-printed] [-o FILE] JOBFILE|- [OUTPREFIX]\n"
+            << "Try 'fenk-printview --help' for more.\n";
+  return kBadUsage;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+std::string without(const std::string& s, const std::string& extension) {
+  return endsWith(s, extension) ? s.substr(0, s.size() - extension.size()) : s;
+}
+
+// Writes the pages of one job where the options say, as they are decoded.
+class PageWriter {
+ public:
+  PageWriter(const Options& options, bool numbered, std::string name)
+      : options_(options), numbered_(numbered), name_(std::move(name)) {}
+  ~PageWriter() { closeFile(false); }
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  void page(PrintedPage&& page) {
+    ++pages_;
+    const PagePicture picture(page,
+                              options_.asPrinted ? Orientation::asPrinted : Orientation::upright);
+    if (options_.pdf)
+      pdfPage(picture, page);
+    else
+      pngPage(picture, page);
+  }
+
+  // Ends the PDF; the status of the whole job.
+  int finish() {
+    if (pdf_) {
+      std::string error;
+      if (!pdf_->finish(error)) fail(path_, error);
+      pdf_.reset();
+      closeFile(!failed_);
+    }
+    if (pages_ == 0) return kNotWritten;
+    return failed_ ? kNotWritten : kWritten;
+  }
+  int pages() const { return pages_; }
+
+ private:
+  void fail(const std::string& path, const std::string& reason) {
+    std::cerr << "fenk-printview: " << path << ": " << reason << "\n";
+    failed_ = true;
+  }
+
+  bool openFile(const std::string& stemOrPath, const std::string& extension) {
+    std::string error;
+    if (numbered_) {
+      file_ = createNumbered(stemOrPath, extension, path_, error);
+    } else {
+      path_ = stemOrPath + extension;
+      file_ = std::fopen(path_.c_str(), "wb");
+      if (!file_) error = std::strerror(errno);
+    }
+    if (!file_) fail(path_, "cannot create: " + error);
+    return file_ != nullptr;
+  }
+
+  // Closes the open file; one that was not written whole is removed. True when it was.
+  bool closeFile(bool whole) {
+    if (!file_) return false;
+    const bool closed = std::fclose(file_) == 0;
+    if (whole && !closed) fail(path_, std::strerror(errno));
+    file_ = nullptr;
+    if (!whole || !closed) std::remove(path_.c_str());
+    return whole && closed;
+  }
+
+  static std::string summary(const PagePicture& picture, const PrintedPage& page) {
+    return std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + " dots, " +
+           page.description();
+  }
+
+  void pngPage(const PagePicture& picture, const PrintedPage& page) {
+    const std::string number = numbered_ ? "" : "-" + std::to_string(pages_);
+    if (!openFile(name_ + number, ".png")) return;
+    std::string error;
+    const bool written = writePngPage(file_, picture, !options_.asPrinted, error);
+    if (!written) fail(path_, error);
+    const std::string path = path_;
+    if (closeFile(written)) std::cout << path << ": " << summary(picture, page) << "\n";
+  }
+
+  void pdfPage(const PagePicture& picture, const PrintedPage& page) {
+    if (pdfBroken_) return;
+    if (!pdf_) {
+      if (!openFile(name_, numbered_ ? ".pdf" : "")) {
+        pdfBroken_ = true;
+        return;
+      }
+      pdf_ = std::make_unique<PdfDocument>(file_);
+    }
+    std::string error;
+    if (!pdf_->addPage(picture, error)) {
+      fail(path_, error);
+      pdfBroken_ = true;
+      return;
+    }
+    std::cout << path_ << ", page " << pages_ << ": " << summary(picture, page) << "\n";
+  }
+
+  const Options& options_;
+  const bool numbered_;
+  const std::string name_;  // the PDF file (its stem when numbered) or the PNG prefix
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::unique_ptr<PdfDocument> pdf_;
+  bool pdfBroken_ = false;
+  bool failed_ = false;
+  int pages_ = 0;
+};
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const auto& a : args) {
+    if (a == "--") break;
+    if (a == "-h" || a == "--help") {
+      std::cout << kHelp;
+      return kWritten;
+    }
+  }
+  for (const auto& a : args) {
+    if (a == "--") break;
+    if (a == "-V" || a == "--version") {
+      std::cout << "fenk-printview " FENK_VERSION "\n";
+      return kWritten;
+    }
+  }
+
+  Options options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
+      options.words.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a == "--pdf") {
+      options.pdf = true;
+    } else if (a == "--as-printed") {
+      options.asPrinted = true;
+    } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
+      if (options.output) return badUsage("the output is named twice");
+      if (a.size() > 8 && a[8] == '=') {
+        options.output = a.substr(9);
+      } else if (i + 1 < args.size()) {
+        options.output = args[++i];
+      } else {
+        return badUsage("option " + a + " needs a file name");
+      }
+      if (options.output->empty()) return badUsage("option " + a + " needs a file name");
+    } else {
+      return badUsage("unknown option '" + a + "'");
+    }
+  }
+  if (options.words.empty()) return badUsage("no job file given");
+  if (options.words.size() > 2) return badUsage("too many words: '" + options.words[2] + "'");
+  if (options.words.size() == 2 && options.output)
+    return badUsage("give the output either with -o or as OUTPREFIX, not both");
+
+  const std::string& jobPath = options.words[0];
+  const bool fromStdin = jobPath == "-";
+  const std::string jobName = fromStdin ? "standard input" : jobPath;
+
+  int fd = 0;
+  if (!fromStdin) {
+    fd = ::open(jobPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::cerr << "fenk-printview: cannot read " << jobPath << ": " << std::strerror(errno)
+                << "\n";
+      return kNotWritten;
+    }
+  }
+  struct stat st {};
+  const bool numbered =
+      fromStdin && fstat(0, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  std::string job, error;
+  const bool read = readJob(fd, kMaxJobBytes, job, error);
+  if (!fromStdin) ::close(fd);
+  if (!read) {
+    std::cerr << "fenk-printview: " << jobName << ": " << error << "; nothing written\n";
+    return kNotWritten;
+  }
+
+  // The name of the PDF file, or the prefix of the PNG pages; numbered names are made
+  // from it without its extension.
+  std::string name;
+  if (options.output)
+    name = options.pdf ? *options.output : without(*options.output, ".png");
+  else if (options.words.size() == 2)
+    name = options.words[1] + (options.pdf ? ".pdf" : "");
+  else
+    name = (fromStdin ? std::string("fenk-print")
+                      : std::filesystem::path(jobPath).replace_extension().string()) +
+           (options.pdf ? ".pdf" : "");
+  if (numbered && options.pdf) name = without(name, ".pdf");
+
+  PageWriter writer(options, numbered, name);
+  decodePrintJob(job, DecodeLimits{},
+                 [&writer](PrintedPage&& page) { writer.page(std::move(page)); });
+  const int status = writer.finish();
+  if (writer.pages() == 0) std::cerr << "fenk-printview: no printed page in " << jobName << "\n";
+  return status;
+}
 
 }  // namespace
+}  // namespace fenk::printview
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: fenk-printview JOBFILE [OUTPREFIX]\n";
-    return 1;
-  }
-  const std::string jobPath = argv[1];
-  std::ifstream in(jobPath, std::ios::binary);
-  if (!in) {
-    std::cerr << "fenk-printview: cannot read " << jobPath << "\n";
-    return 1;
-  }
-  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string prefix =
-      argc == 3 ? argv[2] : std::filesystem::path(jobPath).replace_extension().string();
-
-  const auto pages = fenk::printview::decodePrintJob(job);
-  if (pages.empty()) {
-    std::cerr << "fenk-printview: no printed page in " << jobPath << "\n";
-    return 1;
-  }
-  int written = 0;
-  for (std::size_t n = 0; n < pages.size(); ++n) {
-    const auto& page = pages[n];
-    std::vector<std::uint8_t> pixels(page.ink.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = page.ink[i] ? kInk : kPaper;
-    const std::string out = prefix + "-" + std::to_string(n + 1) + ".png";
-    std::string error;
-    if (!fenk::platform::writeIndexedPng(out, pixels.data(), page.width, page.height, error)) {
-      std::cerr << "fenk-printview: " << out << ": " << error << "\n";
-      continue;
-    }
-    std::cout << out << ": " << page.width << " x " << page.height << " dots, "
-              << page.description() << "\n";
-    ++written;
-  }
-  return written > 0 ? 0 : 1;
+  return fenk::printview::run(argc, argv);
 }
