@@ -125,7 +125,7 @@ class PageWriter {
       std::string error;
       if (!pdf_->finish(error)) fail(path_, error);
       pdf_.reset();
-      closeFile(!failed_);
+      if (closeFile(!failed_)) std::cout << pdfLines_;  // said once the whole file stands
     }
     if (pages_ == 0) return kNotWritten;
     return failed_ ? kNotWritten : kWritten;
@@ -151,13 +151,16 @@ class PageWriter {
     return file_ != nullptr;
   }
 
-  // Closes the open file; one that was not written whole is removed. True when it was.
+  // Closes the open file; a regular file that was not written whole is removed (a
+  // device named as the output is left alone). True when it was written whole.
   bool closeFile(bool whole) {
     if (!file_) return false;
+    struct stat st {};
+    const bool regular = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
     const bool closed = std::fclose(file_) == 0;
     if (whole && !closed) fail(path_, std::strerror(errno));
     file_ = nullptr;
-    if (!whole || !closed) std::remove(path_.c_str());
+    if ((!whole || !closed) && regular) std::remove(path_.c_str());
     return whole && closed;
   }
 
@@ -191,7 +194,7 @@ class PageWriter {
       pdfBroken_ = true;
       return;
     }
-    std::cout << path_ << ", page " << pages_ << ": " << summary(picture, page) << "\n";
+    pdfLines_ += path_ + ", page " + std::to_string(pages_) + ": " + summary(picture, page) + "\n";
   }
 
   const Options& options_;
@@ -201,6 +204,7 @@ class PageWriter {
   std::string path_;
   std::unique_ptr<PdfDocument> pdf_;
   bool pdfBroken_ = false;
+  std::string pdfLines_;  // one line for each page of the PDF
   bool failed_ = false;
   int pages_ = 0;
 };
