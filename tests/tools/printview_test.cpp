@@ -1,15 +1,23 @@
-// fenk-printview's decoder: the dumps decode to the screen they were made from, under
-// the quarter turn; page breaks, unknown commands and broken jobs.
+// fenk-printview: the decoder (the dumps decode to the screen they were made from, under
+// the quarter turn; page breaks, unknown commands and broken jobs), the upright and
+// as-printed pictures, the PNG and PDF files the command writes, its command line, and
+// the print-to-PDF printer route of a whole headless run.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include "e2e/run_folder.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "printview/job_decoder.h"
+#include "printview/job_io.h"
+#include "printview/page_picture.h"
 #include "support/memory_printer.h"
 #include "support/test_platform.h"
 
@@ -167,6 +175,19 @@ TEST(PrintView, BrokenAndHostileJobsDecodeWithinTheLimits) {
   }
 }
 
+TEST(PrintView, AnEpsonJobWithoutItsFormFeedAndALaserJetJobAfterItAreTwoPages) {
+  test::TestRig rig;
+  drawPattern(rig);
+  const std::string epson = dumpEpson(rig);
+  const std::string laserJet = dumpLaserJet(rig, 75, state::kFalse);
+  const auto pages = decodePrintJob(epson + laserJet + epson);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].ink, decodePrintJob(epson)[0].ink);
+  EXPECT_EQ(pages[1].ink, decodePrintJob(laserJet)[0].ink);
+  EXPECT_EQ(pages[2].ink, pages[0].ink);
+  EXPECT_EQ(pages[1].description(), "PCL raster, 75 dpi");
+}
+
 TEST(PrintView, SeedCorpusDecodes) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FENK_PRINTVIEW_CORPUS)) {
@@ -176,6 +197,413 @@ TEST(PrintView, SeedCorpusDecodes) {
     ++files;
   }
   EXPECT_GE(files, 2);
+}
+
+// Upright, the picture is the screen the right way up: a LaserJet pixel (x, y) is the dots
+// (x, 2y) and (x, 2y + 1) at the raster resolution both ways; an Epson pixel is two dots
+// one above the other, 72 dots per inch across and 120 down, below the blank head travel
+// of the blank lines. As printed, the picture is the decoded page itself.
+TEST(PrintView, UprightPicturesShowTheScreenTheRightWayUp) {
+  test::TestRig rig;
+  drawPattern(rig);
+  const PrintedPage laserJet = decodePrintJob(dumpLaserJet(rig, 150, state::kFalse))[0];
+  const PagePicture lj(laserJet, Orientation::upright);
+  ASSERT_EQ(lj.width(), 640);
+  ASSERT_EQ(lj.height(), 560);
+  EXPECT_EQ(lj.dpiX(), 150);
+  EXPECT_EQ(lj.dpiY(), 150);
+  const SquarePixels ljSquare = squarePixels(lj);
+  EXPECT_EQ(ljSquare.dpi, 150);
+  EXPECT_EQ(ljSquare.scaleX * ljSquare.scaleY, 1);
+
+  const PrintedPage epson = decodePrintJob(dumpEpson(rig))[0];
+  const PagePicture ep(epson, Orientation::upright);
+  ASSERT_EQ(ep.width(), 82 * 8);
+  ASSERT_EQ(ep.height(), 24 * 12 + 576);
+  EXPECT_EQ(ep.dpiX(), 72);
+  EXPECT_EQ(ep.dpiY(), 120);
+  const SquarePixels epSquare = squarePixels(ep);
+  EXPECT_EQ(epSquare.dpi, 360);
+  EXPECT_EQ(epSquare.scaleX, 5);
+  EXPECT_EQ(epSquare.scaleY, 3);
+
+  for (int x = 0; x < 640; ++x)
+    for (int y = 0; y < 280; ++y) {
+      const int colour = rig.pixel(0, x, y);
+      ASSERT_EQ(lj.ink(x, 2 * y), colour != 0) << "(" << x << "," << y << ")";
+      ASSERT_EQ(lj.ink(x, 2 * y + 1), colour != 0) << "(" << x << "," << y << ")";
+      ASSERT_EQ(ep.ink(8 + x, 296 + 2 * y), (colour & 10) != 0) << "(" << x << "," << y << ")";
+      ASSERT_EQ(ep.ink(8 + x, 297 + 2 * y), (colour & 5) != 0) << "(" << x << "," << y << ")";
+    }
+  for (int x = 0; x < ep.width(); ++x)
+    for (int y = 0; y < 296; ++y) ASSERT_FALSE(ep.ink(x, y)) << "(" << x << "," << y << ")";
+
+  for (const PrintedPage* page : {&laserJet, &epson}) {
+    const PagePicture printed(*page, Orientation::asPrinted);
+    ASSERT_EQ(printed.width(), page->width);
+    ASSERT_EQ(printed.height(), page->height);
+    EXPECT_EQ(printed.dpiX(), page->pcl ? 150 : 120);
+    EXPECT_EQ(printed.dpiY(), page->pcl ? 150 : 72);
+    for (int y = 0; y < page->height; ++y)
+      for (int x = 0; x < page->width; ++x) ASSERT_EQ(printed.ink(x, y), page->dot(x, y));
+  }
+}
+
+// A greyscale picture read back from a PNG or PGM file.
+struct Grey {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool black(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)] < 128;
+  }
+};
+
+Grey readPng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Grey grey;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return grey;
+  image.format = PNG_FORMAT_GRAY;
+  grey.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, grey.pixels.data(), 0, nullptr)) {
+    grey.width = static_cast<int>(image.width);
+    grey.height = static_cast<int>(image.height);
+  }
+  return grey;
+}
+
+// Binary PGM ("P5"), as pdftoppm -gray writes it.
+Grey readPgm(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  Grey grey;
+  in >> magic >> grey.width >> grey.height >> maxValue;
+  in.get();
+  if (magic != "P5" || maxValue != 255) return {};
+  grey.pixels.resize(static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height));
+  in.read(reinterpret_cast<char*>(grey.pixels.data()),
+          static_cast<std::streamsize>(grey.pixels.size()));
+  return in ? grey : Grey{};
+}
+
+// The resolution a PNG records (pHYs: pixels per metre across and down, unit 1).
+std::pair<unsigned, unsigned> pngResolution(const std::string& png) {
+  const auto at = png.find("pHYs");
+  if (at == std::string::npos || png.size() < at + 13 || png[at + 12] != 1) return {0, 0};
+  auto word = [&](std::size_t i) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png[i + k]);
+    return v;
+  };
+  return {word(at + 4), word(at + 8)};
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs of the fenk-printview command in a folder of their own.
+class PrintViewCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::freshRunFolder("fenk-printview"); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // `args` as the shell reads them, after the command's name, in the folder; with
+  // `pipe`, that command's output is the standard input.
+  ToolRun run(const std::string& args, const std::string& pipe = "") {
+    const std::string cmd = "cd '" + dir_.string() + "' && " + (pipe.empty() ? "" : pipe + " | ") +
+                            "'" FENK_PRINTVIEW_BINARY "' " + args + " >out.txt 2>err.txt";
+    const int raw = std::system(cmd.c_str());
+    ToolRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = test::slurp(dir_ / "out.txt");
+    r.err = test::slurp(dir_ / "err.txt");
+    return r;
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  // The job of both dumps of the pattern, a LaserJet page at 75 DPI and an Epson page.
+  void writeBothDumps(const std::string& name) {
+    test::TestRig rig;
+    drawPattern(rig);
+    write(name, dumpLaserJet(rig, 75, state::kFalse) + dumpEpson(rig));
+  }
+
+  std::filesystem::path dir_;
+};
+
+// --as-printed gives the pictures of earlier versions exactly: one pixel per printer dot,
+// the paper's orientation; only the pHYs chunk is new. By default the pages are upright
+// and the Epson page has square pixels: each upright dot a block of 5 × 3 pixels.
+TEST_F(PrintViewCommand, PngPagesAsPrintedAndUprightWithTheirResolution) {
+  test::TestRig rig;
+  drawPattern(rig);
+  const std::string job = dumpLaserJet(rig, 75, state::kFalse) + dumpEpson(rig);
+  write("LPT1.PRN", job);
+  const auto pages = decodePrintJob(job);
+  ASSERT_EQ(pages.size(), 2u);
+
+  ToolRun r = run("--as-printed LPT1.PRN");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "LPT1-1.png: 560 x 640 dots, PCL raster, 75 dpi\n"
+            "LPT1-2.png: 864 x 656 dots, ESC/P bit image, 120 x 72 dpi\n");
+  EXPECT_EQ(r.err, "");
+  const std::pair<unsigned, unsigned> asPrintedResolution[] = {{2953, 2953}, {4724, 2835}};
+  for (std::size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const std::string name = "LPT1-" + std::to_string(n + 1) + ".png";
+    const Grey png = readPng(dir_ / name);
+    ASSERT_EQ(png.width, pages[n].width);
+    ASSERT_EQ(png.height, pages[n].height);
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x)
+        ASSERT_EQ(png.black(x, y), pages[n].dot(x, y)) << "(" << x << "," << y << ")";
+    EXPECT_EQ(pngResolution(test::slurp(dir_ / name)), asPrintedResolution[n]);
+  }
+
+  r = run("LPT1.PRN page");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "page-1.png: 640 x 560 dots, PCL raster, 75 dpi\n"
+            "page-2.png: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n");
+  const std::pair<unsigned, unsigned> squareResolution[] = {{2953, 2953}, {14173, 14173}};
+  const int scaleX[] = {1, 5}, scaleY[] = {1, 3};
+  for (std::size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    const std::string name = "page-" + std::to_string(n + 1) + ".png";
+    const PagePicture upright(pages[n], Orientation::upright);
+    const Grey png = readPng(dir_ / name);
+    ASSERT_EQ(png.width, upright.width() * scaleX[n]);
+    ASSERT_EQ(png.height, upright.height() * scaleY[n]);
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x)
+        ASSERT_EQ(png.black(x, y), upright.ink(x / scaleX[n], y / scaleY[n]))
+            << "(" << x << "," << y << ")";
+    EXPECT_EQ(pngResolution(test::slurp(dir_ / name)), squareResolution[n]);
+  }
+}
+
+// What the PDF holds: one page per printed page at the size of the printed area, its dots
+// sharp, so that a rendering at the dots' resolution gives the upright picture back.
+TEST_F(PrintViewCommand, PdfPagesHaveThePrintedSizeAndShowTheUprightPicture) {
+  writeBothDumps("LPT1.PRN");
+  const ToolRun r = run("--pdf LPT1.PRN");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "LPT1.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
+            "LPT1.pdf, page 2: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n");
+  const std::string pdf = test::slurp(dir_ / "LPT1.pdf");
+  ASSERT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+  // 640 / 75 × 72 by 560 / 75 × 72 points, and 656 / 72 × 72 by 864 / 120 × 72.
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 614.4 537.6 ]"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 656 518.4 ]"), std::string::npos);
+
+  // Rendered at the dots' resolution, each page equals its PNG page (checked against the
+  // upright picture above).
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: the pages are not rendered";
+  ASSERT_EQ(run("LPT1.PRN").status, 0);
+  const struct { int page, dpi; } renderings[] = {{1, 75}, {2, 360}};
+  for (const auto& c : renderings) {
+    SCOPED_TRACE(c.page);
+    const std::string cmd = "cd '" + dir_.string() + "' && pdftoppm -gray -r " +
+                            std::to_string(c.dpi) + " -f " + std::to_string(c.page) + " -l " +
+                            std::to_string(c.page) + " -singlefile LPT1.pdf rendered";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Grey rendered = readPgm(dir_ / "rendered.pgm");
+    const Grey expected = readPng(dir_ / ("LPT1-" + std::to_string(c.page) + ".png"));
+    ASSERT_EQ(rendered.width, expected.width);
+    ASSERT_EQ(rendered.height, expected.height);
+    int differing = 0;
+    for (int y = 0; y < expected.height; ++y)
+      for (int x = 0; x < expected.width; ++x)
+        if (rendered.black(x, y) != expected.black(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
+  write("empty.prn", "");
+  write("text.prn", "Hello, printer\r\n\f");
+  write("job.prn", kEsc + "*b1W\xF0");
+  const struct {
+    const char* args;
+    int status;
+    const char* out;  // a part of standard output ("" for none at all)
+    const char* err;  // a part of standard error ("" for none at all)
+  } cases[] = {
+      {"--help", 0, "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]", ""},
+      {"-h", 0, "Exit status:", ""},
+      {"--pdf job.prn --help x y", 0, "--as-printed", ""},
+      {"--version", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
+      {"-V", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
+      {"", 2, "", "no job file given"},
+      {"-x job.prn", 2, "", "unknown option '-x'"},
+      {"--pdfs job.prn", 2, "", "unknown option '--pdfs'"},
+      {"--HELP", 2, "", "unknown option '--HELP'"},
+      {"job.prn -o", 2, "", "option -o needs a file name"},
+      {"--output= job.prn", 2, "", "needs a file name"},
+      {"job.prn a b", 2, "", "too many words: 'b'"},
+      {"-o x job.prn y", 2, "", "not both"},
+      {"missing.prn", 1, "", "cannot read missing.prn: No such file or directory"},
+      {"empty.prn", 1, "", "no printed page in empty.prn"},
+      {"text.prn", 1, "", "no printed page in text.prn"},
+      {"job.prn no-such-folder/x", 1, "", "no-such-folder/x-1.png: cannot create: No such file"},
+      {"--pdf -o no-such-folder/x.pdf job.prn", 1, "", "no-such-folder/x.pdf: cannot create"},
+      {"--pdf -o /dev/full job.prn", 1, "", "/dev/full: No space left on device"},
+      {"-- job.prn", 0, "job-1.png: 1 x 8 dots", ""},
+      {"--output=named.png job.prn", 0, "named-1.png: 1 x 8 dots, PCL raster, 75 dpi\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    // An empty expected part stands for no output at all.
+    EXPECT_TRUE(*c.out ? r.out.find(c.out) != std::string::npos : r.out.empty()) << r.out;
+    EXPECT_TRUE(*c.err ? r.err.find(c.err) != std::string::npos : r.err.empty()) << r.err;
+  }
+  EXPECT_FALSE(exists("no-such-folder"));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// A job is read only up to the bound: a huge sparse file is refused without reading it,
+// an endless stream once the bound is passed.
+TEST_F(PrintViewCommand, AJobLargerThanTheBoundIsRefused) {
+  const std::string row = kEsc + "*b1W\xF0";
+  write("huge.prn", row);
+  std::filesystem::resize_file(dir_ / "huge.prn", std::uintmax_t{8} << 30);
+  write("just.prn", row + std::string(kMaxJobBytes - row.size(), '\0'));
+  const std::string refusal = "larger than " + std::to_string(kMaxJobBytes) +
+                              " bytes, more than any job of fenk's dumps holds; nothing written\n";
+  struct {
+    const char* args;
+    std::string err;
+  } cases[] = {{"huge.prn", "fenk-printview: huge.prn: " + refusal},
+               {"- </dev/zero", "fenk-printview: standard input: " + refusal},
+               {"--pdf - <huge.prn", "fenk-printview: standard input: " + refusal}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(exists("fenk-print-1.png"));
+  EXPECT_FALSE(exists("fenk-print.pdf"));
+  EXPECT_EQ(run("just.prn").status, 0);  // exactly at the bound
+}
+
+// From a pipe every job takes the first free number; a job from a file redirected to
+// standard input replaces its pages as one from a named file does.
+TEST_F(PrintViewCommand, JobsFromAPipeTakeTheFirstFreeNumber) {
+  writeBothDumps("both.prn");
+  write("OUT-0002.pdf", "kept");
+  const struct {
+    const char* pipe;  // the command in front of fenk-printview's standard input
+    const char* args;
+    const char* out;
+  } runs[] = {
+      {"cat both.prn", "--pdf -o OUT.pdf -",
+       "OUT-0001.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "OUT-0001.pdf, page 2: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+      {"cat both.prn", "--pdf -o OUT.pdf -",
+       "OUT-0003.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "OUT-0003.pdf, page 2: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+      {"", "--pdf -o OUT.pdf - <both.prn",
+       "OUT.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "OUT.pdf, page 2: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+      {"cat both.prn", "-",
+       "fenk-print-0001.png: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "fenk-print-0002.png: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+      {"cat both.prn", "-",
+       "fenk-print-0003.png: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "fenk-print-0004.png: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+      {"", "- <both.prn",
+       "fenk-print-1.png: 640 x 560 dots, PCL raster, 75 dpi\n"
+       "fenk-print-2.png: 656 x 864 dots, ESC/P bit image, 120 x 72 dpi\n"},
+  };
+  for (const auto& c : runs) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = run(c.args, c.pipe);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(test::slurp(dir_ / "OUT-0002.pdf"), "kept");
+  // The same document each time, but for the second of its creation date.
+  auto withoutDate = [&](const char* name) {
+    std::string pdf = test::slurp(dir_ / name);
+    const auto at = pdf.find("/CreationDate");
+    return at == std::string::npos ? pdf : pdf.erase(at, pdf.find('\n', at) - at);
+  };
+  for (const char* name : {"OUT-0003.pdf", "OUT.pdf"})
+    EXPECT_TRUE(withoutDate(name) == withoutDate("OUT-0001.pdf")) << name;
+  EXPECT_EQ(withoutDate("OUT.pdf").substr(0, 5), "%PDF-");
+  EXPECT_FALSE(exists("OUT-0004.pdf"));
+  EXPECT_FALSE(exists("fenk-print-0005.png"));
+}
+
+// Print to PDF as a printer route: a headless run prints its screen to LPT1 (LaserJet,
+// 75 DPI, compressed) through fenk-printview, and the PDF's page shows the screen the
+// right way up, each pixel two dots high. The header row holds the date and time of the
+// run, so it is only checked for ink; the rows above it must match the shot exactly.
+TEST_F(PrintViewCommand, PrintToPdfRouteGivesTheDumpedScreenUpright) {
+  write("k", "<shot s.png>P11Y1Q");
+  const std::string cmd = "cd '" + dir_.string() +
+                          "' && env -u FENK_KEYS -u FENK_LPT1 FENK_VIDEO=headless "
+                          "FENK_KEYS_TIMEOUT=5 FENK_KEYS=k FENK_LPT1=\"|'" FENK_PRINTVIEW_BINARY
+                          "' --pdf -o OUT.pdf -\" '" FENK_BINARY "' >out.txt 2>err.txt";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << test::slurp(dir_ / "err.txt");
+  EXPECT_EQ(test::slurp(dir_ / "out.txt"),
+            "OUT-0001.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
+            "FENK terminated correctly.\n");
+  const std::string pdf = test::slurp(dir_ / "OUT-0001.pdf");
+  EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 614.4 537.6 ]"), std::string::npos);
+
+  // The shot: any colour but 0 is lit.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir_ / "s.png").c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 640u);
+  auto lit = [&](int x, int y) {
+    const auto i = 3 * (static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x));
+    return rgb[i] != 0 || rgb[i + 1] != 0 || rgb[i + 2] != 0;
+  };
+
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: the page is not rendered";
+  ASSERT_EQ(std::system(
+                ("cd '" + dir_.string() + "' && pdftoppm -gray -r 75 -singlefile OUT-0001.pdf page")
+                    .c_str()),
+            0);
+  const Grey page = readPgm(dir_ / "page.pgm");
+  ASSERT_EQ(page.width, 640);
+  ASSERT_EQ(page.height, 560);
+  int differing = 0, headerInk = 0;
+  for (int y = 0; y < 280; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (y >= 272) {
+        headerInk += page.black(x, 2 * y);
+        continue;
+      }
+      differing += page.black(x, 2 * y) != lit(x, y);
+      differing += page.black(x, 2 * y + 1) != lit(x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(headerInk, 100);  // DATE :dd-MMM-yyyy and TIME : hh:mm:ss
 }
 
 }  // namespace
