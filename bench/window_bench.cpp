@@ -33,6 +33,7 @@
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/window_sdl.h"
 #include "state/scope_state.h"
+#include "support/test_files.h"
 #include "support/window_xvfb.h"
 
 namespace {
@@ -174,9 +175,7 @@ double median(std::vector<double> v) {
 }
 
 void measureWholeProgram(const std::string& binary, const std::string& self) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("fenk-window-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = fenk::test::freshFolder("fenk-window-bench");
   std::vector<double> mapped, bare;
   for (int run = 0; run < 7; ++run) {
     pid_t pid = -1;

@@ -21,7 +21,7 @@ Folder folderOf(const std::filesystem::path& dir) {
   Folder f;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.is_regular_file())
-      f[e.path().filename().string()] = fenk::fuzz::readFile((dir / e.path().filename()).string());
+      f[e.path().filename().string()] = fenk::test::slurp(dir / e.path().filename());
   return f;
 }
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fenk::fuzz::clearFuzzFolder();
   const auto root = fenk::fuzz::fuzzFolder();
   std::filesystem::create_directory(root / "D");
-  fenk::fuzz::writeFile("OUTSIDE.DSC", "outside");
+  fenk::test::spit(root / "OUTSIDE.DSC", "outside");
   const std::string journal = ".~WAVE.DSC.commit";
   const Folder before = {{"WAVE.DSC", "old dsc"},
                          {"WAVE.WAV", "old wav"},
@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          {".~WAVE.WAV.1.1", "new wav"},
                          {".~other", "other"},
                          {journal, std::string(reinterpret_cast<const char*>(data), size)}};
-  for (const auto& [name, bytes] : before) fenk::fuzz::writeFile("D/" + name, bytes);
+  for (const auto& [name, bytes] : before) fenk::test::spit(root / "D" / name, bytes);
 
   fenk::fuzz::FuzzRig& rig = fenk::fuzz::nextRig();
   rig.io->trap.install([](int) { FENK_FUZZ_CHECK(false); });
   rig.io->files.fileExists("D\\wave.dsc");
   rig.checkState();
 
-  FENK_FUZZ_CHECK(fenk::fuzz::readFile("OUTSIDE.DSC") == "outside");
+  FENK_FUZZ_CHECK(fenk::test::slurp(root / "OUTSIDE.DSC") == "outside");
   FENK_FUZZ_CHECK(folderOf(root).size() == 1);
   std::set<std::string> contents;
   for (const auto& [name, bytes] : before) contents.insert(bytes);

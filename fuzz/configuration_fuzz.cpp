@@ -35,8 +35,8 @@ Loaded loadAndCheck(fenk::fuzz::FuzzRig& rig) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fenk::fuzz::clearFuzzFolder();
-  fenk::fuzz::writeFile("GORVFENK.CFG",
-                        std::string_view(reinterpret_cast<const char*>(data), size));
+  fenk::test::spit(fenk::fuzz::fuzzFolder() / "GORVFENK.CFG",
+                   std::string_view(reinterpret_cast<const char*>(data), size));
   fenk::fuzz::FuzzRig& first = fenk::fuzz::nextRig(0);
   const Loaded loaded = loadAndCheck(first);
   first.s.errorFlag = fenk::state::kFalse;

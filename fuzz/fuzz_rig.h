@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +26,7 @@
 #include "platform/screen/screen_model.h"
 #include "platform/storage/host_files.h"
 #include "state/scope_state.h"
+#include "support/test_files.h"
 
 namespace fenk::fuzz {
 
@@ -62,18 +62,6 @@ inline void clearFuzzFolder() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(fuzzFolder()))
     std::filesystem::remove_all(e.path(), ec);
-}
-
-inline void writeFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(fuzzFolder() / name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& name) {
-  std::ifstream in(fuzzFolder() / name, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 class QuietTime final : public platform::TimeSource {

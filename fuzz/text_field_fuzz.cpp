@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.io->trap.install([&trapped](int n) { trapped.push_back(n); });
   checkRoundTrip(rig, trapped, data, size);
 
-  fenk::fuzz::writeFile("FIELDS.TXT", std::string_view(reinterpret_cast<const char*>(data), size));
+  fenk::test::spit(fenk::fuzz::fuzzFolder() / "FIELDS.TXT",
+                   std::string_view(reinterpret_cast<const char*>(data), size));
   auto& files = rig.io->files;
   files.openFile("FIELDS.TXT", fenk::platform::FileMode::Input);
   FENK_FUZZ_CHECK(trapped.empty());

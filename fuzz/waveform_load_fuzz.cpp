@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fault = (flags >> 5) % 3;  // 1: the sample file fails to open, 2: the description
 
   fenk::fuzz::clearFuzzFolder();
-  fenk::fuzz::writeFile(lowerCaseOnDisk ? "f.dsc" : "F.DSC", dsc);
-  if (withSamples) fenk::fuzz::writeFile(lowerCaseOnDisk ? "f.wav" : "F.WAV", wav);
+  fenk::test::spit(fenk::fuzz::fuzzFolder() / (lowerCaseOnDisk ? "f.dsc" : "F.DSC"), dsc);
+  if (withSamples)
+    fenk::test::spit(fenk::fuzz::fuzzFolder() / (lowerCaseOnDisk ? "f.wav" : "F.WAV"), wav);
 
   fenk::fuzz::FuzzRig& rig = fenk::fuzz::nextRig();
   auto& s = rig.s;

@@ -11,9 +11,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +27,7 @@
 #include "platform/ports/port_sim.h"
 #include "platform/screen/fonts.h"
 #include "state/scope_state.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {
@@ -76,10 +75,7 @@ class SteppingVideo final : public platform::VideoBackend {
 
 struct AdapterRig {
   AdapterRig() {
-    static std::atomic<int> counter{0};
-    dir = std::filesystem::temp_directory_path() /
-          ("fenk-adapter-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    dir = freshFolder("fenk-adapter");
 
     platform::PlatformParts parts;
     auto t = std::make_unique<ManualTime>();

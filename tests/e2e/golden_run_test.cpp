@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run_folder.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <optional>
 
-#include "e2e/run_folder.h"
 #include "platform/screen/png_writer.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct RunResult {
 
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = fenk::test::freshRunFolder("fenk-e2e"); }
+  void SetUp() override { dir_ = fenk::test::freshFolder("fenk-e2e"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the binary in the temporary folder, FENK_KEYS naming `keysPath` (unset when

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "e2e/run_folder.h"
+#include "support/test_files.h"
 #include "support/window_xvfb.h"
 
 namespace {
@@ -23,7 +23,7 @@ using fenk::test::slurp;
 
 class WindowRun : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = fenk::test::freshRunFolder("fenk-window-run"); }
+  void SetUp() override { dir_ = fenk::test::freshFolder("fenk-window-run"); }
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);

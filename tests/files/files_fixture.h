@@ -1,37 +1,18 @@
 // Small helpers shared by the tests of the configuration, waveform and export files:
-// whole-file reads and writes in the rig's folder, and its listing.
+// keys typed at the program's waits and the message line's texts. The whole-file
+// reads and writes come from support/test_files.h.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/message_line.h"
 #include "platform/input/key_script.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::set<std::string> entries(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
 
 inline const std::string kEsc = "\x1b";
 

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "app/error_trap.h"
 #include "console/screen_layout.h"
 #include "support/memory_printer.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::print {
@@ -227,8 +226,7 @@ TEST(PrintThroughTheChannel, JobsLandInTheDefaultRouteOneAfterAnother) {
   rig.keys({"1", "1", "y", "1"});
   printScreen(rig.s, *rig.io);
   EXPECT_TRUE(rig.trapped.empty());
-  std::ifstream in(rig.dir / "LPT1.PRN", std::ios::binary);
-  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string job = test::slurp(rig.dir / "LPT1.PRN");
   ASSERT_EQ(job.size(), 48017u + 58248u);
   EXPECT_EQ(job.substr(0, 3), kEsc + "A\x08");
   EXPECT_EQ(job.substr(48017, 7), kEsc + "*t 75R");

@@ -1,12 +1,9 @@
 // The shared test rig.
 #include "support/test_platform.h"
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "platform/headless/video_headless.h"
 #include "platform/screen/fonts.h"
+#include "support/test_files.h"
 
 namespace fenk::test {
 
@@ -16,12 +13,8 @@ std::int64_t FixedTime::monotonic_ms() const {
 }
 
 TestRig::TestRig(bool mainTrap) : state(std::make_unique<state::ScopeState>()), s(*state) {
-  static std::atomic<int> counter{0};
   oldDir = std::filesystem::current_path();
-  dir = std::filesystem::temp_directory_path() /
-        ("fenk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  dir = freshFolder("fenk-test");
   std::filesystem::current_path(dir);
 
   platform::PlatformParts parts;

@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "e2e/run_folder.h"
@@ -19,6 +17,7 @@
 #include "printview/job_io.h"
 #include "printview/page_picture.h"
 #include "support/memory_printer.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::printview {
@@ -191,9 +190,7 @@ TEST(PrintView, AnEpsonJobWithoutItsFormFeedAndALaserJetJobAfterItAreTwoPages) {
 TEST(PrintView, SeedCorpusDecodes) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FENK_PRINTVIEW_CORPUS)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    decodePrintJob(job);
+    decodePrintJob(test::slurp(entry.path()));
     ++files;
   }
   EXPECT_GE(files, 2);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/test_files.h"
+
 namespace fenk::platform {
 namespace {
 
@@ -102,8 +104,7 @@ TEST(KeyScript, RefusesBadScriptsSayingWhereAndWhat) {
 }
 
 TEST(KeyScript, LoadingNamesTheFileInEveryRefusal) {
-  const auto dir = std::filesystem::temp_directory_path() / "fenk-key-script-test";
-  std::filesystem::create_directories(dir);
+  const auto dir = test::freshFolder("fenk-key-script");
   const std::string good = (dir / "good").string(), bad = (dir / "bad").string();
   std::ofstream(good) << "<shot s.png>Q\n";
   std::ofstream(bad) << "Q<Ente>";

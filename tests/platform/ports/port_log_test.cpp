@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/ports/port_bus.h"
 #include "platform/ports/port_sim.h"
 #include "platform/screen/screen_model.h"
+#include "support/test_files.h"
 
 namespace fenk::platform {
 namespace {
@@ -28,10 +27,7 @@ struct LogFixture {
   ~LogFixture() { std::filesystem::remove(path); }
   std::string text() {
     bus.flushLog();
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test::slurp(path);
   }
   static inline int counter = 0;
   std::filesystem::path path;
@@ -86,10 +82,7 @@ TEST(PortLog, RunInProgressReachesTheFileWhenTheProcessExits) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_EQ(ss.str(), "out 0x37A 0x02\nin 0x379 0x77 x3\n");
+  EXPECT_EQ(test::slurp(path), "out 0x37A 0x02\nin 0x379 0x77 x3\n");
   std::filesystem::remove(path);
 }
 

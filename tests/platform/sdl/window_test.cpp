@@ -22,6 +22,7 @@
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/sound_sdl.h"
 #include "platform/sdl/window_sdl.h"
+#include "support/test_files.h"
 #include "support/window_xvfb.h"
 
 namespace fenk::platform {
@@ -260,9 +261,7 @@ TEST(WindowPicture, FourByThreeShowsEveryRowInOrder) {
 }
 
 TEST(WindowShots, NextFreeNameIgnoresCaseAndFillsGaps) {
-  const fs::path dir = fs::temp_directory_path() / ("fenk-shots-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = test::freshFolder("fenk-shots");
   EXPECT_EQ(nextShotName(dir), "FENK0000.PNG");
   for (const char* f :
        {"fenk0000.png", "FENK0001.PNG", "FENK0003.PNG", "FENK00x2.PNG", "FENK0002.PNGX"})
@@ -279,9 +278,7 @@ class WindowOnXvfb : public ::testing::Test {
   void SetUp() override {
     if (!xvfb_.start()) GTEST_SKIP() << xvfb_.why();
     test::useDisplay(xvfb_.display());
-    dir_ = fs::temp_directory_path() / ("fenk-window-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::freshFolder("fenk-window");
   }
   void TearDown() override {
     window_.reset();
@@ -389,12 +386,8 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   std::string why;
   ASSERT_TRUE(
       writeIndexedPng(expectedShot.string(), model_.pageData(1), kScreenWidth, kScreenHeight, why));
-  auto slurp = [](const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  };
   ASSERT_TRUE(fs::exists(dir_ / "FENK0000.PNG"));
-  EXPECT_EQ(slurp(dir_ / "FENK0000.PNG"), slurp(expectedShot));
+  EXPECT_EQ(test::slurp(dir_ / "FENK0000.PNG"), test::slurp(expectedShot));
 
   typeAndCollect({"key alt+Return"}, 0);
   EXPECT_FALSE(w.fullScreen());

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/text_forms.h"
 #include "support/faulty_files.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::platform {
@@ -22,21 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::TestRig;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using test::entries;
+using test::slurp;
+using test::spit;
 
 // --- text forms -------------------------------------------------------------------
 

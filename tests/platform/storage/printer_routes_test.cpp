@@ -7,18 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/trap.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::platform {
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Every byte value, the control bytes the dumps use among them.
 std::string everyByte() {
@@ -43,9 +40,9 @@ TEST_F(PrinterRoutes, DefaultRouteIsTheFileLptnPrnAppendedJobAfterJob) {
   ASSERT_EQ(printers.open(1), 0);
   EXPECT_EQ(printers.write("second job"), 0);
   EXPECT_EQ(printers.close(), 0);
-  EXPECT_EQ(readAll(rig.dir / "LPT1.PRN"), everyByte() + "second job");
-  EXPECT_EQ(readAll(rig.dir / "LPT2.PRN"), everyByte());
-  EXPECT_EQ(readAll(rig.dir / "LPT3.PRN"), everyByte());
+  EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), everyByte() + "second job");
+  EXPECT_EQ(slurp(rig.dir / "LPT2.PRN"), everyByte());
+  EXPECT_EQ(slurp(rig.dir / "LPT3.PRN"), everyByte());
 }
 
 TEST_F(PrinterRoutes, FileRouteIsCreatedThenAppendedTo) {
@@ -56,7 +53,7 @@ TEST_F(PrinterRoutes, FileRouteIsCreatedThenAppendedTo) {
     EXPECT_EQ(printers.write(job), 0);
     EXPECT_EQ(printers.close(), 0);
   }
-  EXPECT_EQ(readAll(path), "onetwo");
+  EXPECT_EQ(slurp(path), "onetwo");
   EXPECT_FALSE(std::filesystem::exists(rig.dir / "LPT2.PRN"));
 }
 
@@ -69,7 +66,7 @@ TEST_F(PrinterRoutes, CommandRouteGetsTheJobOnItsInput) {
     ASSERT_EQ(printers.open(1), 0);
     EXPECT_EQ(printers.write(job), 0);
     EXPECT_EQ(printers.close(), 0);  // waits for the command to finish
-    EXPECT_EQ(readAll(rig.dir / "piped.bin"), job);
+    EXPECT_EQ(slurp(rig.dir / "piped.bin"), job);
   }
 }
 

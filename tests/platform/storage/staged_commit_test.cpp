@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "files/files_fixture.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::platform {
