@@ -13,10 +13,8 @@
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "display/plot_frame.h"
-#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
-#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 
 namespace {

@@ -1,33 +1,29 @@
-// The headless platform every benchmark runs on: silent, with the system clock, no
-// key script and no time limit on waiting for keys, in graphics mode with the 43-row
-// grid and page 0 drawn and shown. A platform failure sets the state's errorFlag.
-// BenchRig pairs a fresh state with such a platform.
+// The headless platform every benchmark runs on (built by support/test_platform.h):
+// silent, with the system clock, no key script and no time limit on waiting for keys,
+// in graphics mode with the 43-row grid and page 0 drawn and shown. A platform failure
+// sets the state's errorFlag. BenchRig pairs a fresh state with such a platform.
 #pragma once
 
 #include <memory>
 #include <sstream>
 
 #include "platform/headless/sound_silent.h"
-#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
-#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
+#include "support/test_platform.h"
 
 namespace fenk::bench {
 
 inline std::unique_ptr<platform::Platform> makeBenchPlatform(state::ScopeState& s) {
   static std::ostringstream textOut;
-  platform::PlatformParts parts;
-  parts.video = platform::makeHeadlessVideo();
-  parts.sound = std::make_unique<platform::SilentSound>();
-  parts.time = platform::makeSystemTimeSource();
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-  parts.textOut = &textOut;
-  auto io = std::make_unique<platform::Platform>(std::move(parts));
+  test::TestPlatformOptions options;
+  options.sound = std::make_unique<platform::SilentSound>();
+  options.time = platform::makeSystemTimeSource();
+  options.textOut = &textOut;
+  auto io = test::makeTestPlatform(std::move(options)).io;
   io->keys.setTimeout_s(1e9);
   io->trap.install([&s](int) { s.errorFlag = state::kTrue; });
-  io->screen.openGraphics();
-  io->screen.setTextGrid(43);
+  test::openTestScreen(*io);
   return io;
 }
 

@@ -21,9 +21,7 @@
 #include "bench_platform.h"
 #include "bench_report.h"
 #include "display/plot_frame.h"
-#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
-#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 
 namespace {

@@ -7,9 +7,7 @@
 
 #include "bench_platform.h"
 #include "bench_report.h"
-#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
-#include "platform/screen/fonts.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "state/scope_state.h"

@@ -28,12 +28,12 @@
 #include "platform/headless/sound_silent.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
-#include "platform/screen/fonts.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/window_sdl.h"
 #include "state/scope_state.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 #include "support/window_xvfb.h"
 
 namespace {
@@ -272,14 +272,14 @@ BENCHMARK(BM_KeyToPresentedFrame)->Unit(benchmark::kMillisecond)->Iterations(100
 // Update mode against the simulated adapter, answering at once, in the window:
 // acquisitions and frames presented per second.
 void BM_UpdateModeInTheWindow(benchmark::State& state) {
-  platform::PlatformParts parts;
+  test::TestPlatformOptions options;
   auto win = std::make_unique<platform::SdlWindow>(platform::Settings{});
   platform::SdlWindow* window = win.get();
-  parts.video = std::move(win);
-  parts.sound = std::make_unique<platform::SilentSound>();
-  parts.time = platform::makeSystemTimeSource();
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-  platform::Platform io(std::move(parts));
+  options.video = std::move(win);
+  options.sound = std::make_unique<platform::SilentSound>();
+  options.time = platform::makeSystemTimeSource();
+  const auto made = test::makeTestPlatform(std::move(options));
+  platform::Platform& io = *made.io;
   std::string error;
   io.ports.configure("sim", "", error);
   state::ScopeState s;

@@ -20,13 +20,12 @@
 
 #include "app/error_trap.h"
 #include "platform/headless/sound_silent.h"
-#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
-#include "platform/screen/fonts.h"
 #include "platform/screen/screen_model.h"
 #include "platform/storage/host_files.h"
 #include "state/scope_state.h"
 #include "support/test_files.h"
+#include "support/test_platform.h"
 
 namespace fenk::fuzz {
 
@@ -75,17 +74,13 @@ class QuietTime final : public platform::TimeSource {
 struct FuzzRig {
   FuzzRig() : state(std::make_unique<state::ScopeState>()), s(*state) {
     fuzzFolder();
-    platform::PlatformParts parts;
-    parts.video = platform::makeHeadlessVideo();
-    parts.sound = std::make_unique<platform::SilentSound>();
-    parts.time = std::make_unique<QuietTime>();
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    parts.textOut = &textOut;
-    io = std::make_unique<platform::Platform>(std::move(parts));
+    test::TestPlatformOptions options;
+    options.sound = std::make_unique<platform::SilentSound>();
+    options.time = std::make_unique<QuietTime>();
+    options.textOut = &textOut;
+    io = test::makeTestPlatform(std::move(options)).io;
     io->keys.setOnStarved([this](const std::string&) { starved = true; });
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
-    io->screen.setScreenPages(0, 0);
+    test::openTestScreen(*io);
     app::installErrorTrap(s, *io);
   }
 

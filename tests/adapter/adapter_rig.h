@@ -25,7 +25,6 @@
 #include "adapter/port_lines.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
-#include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -77,28 +76,21 @@ struct AdapterRig {
   AdapterRig() {
     dir = freshFolder("fenk-adapter");
 
-    platform::PlatformParts parts;
+    TestPlatformOptions options;
     auto t = std::make_unique<ManualTime>();
     time = t.get();
     auto v = std::make_unique<SteppingVideo>(*time);
     video = v.get();
-    auto snd = std::make_unique<RecordingSound>();
-    sound = snd.get();
-    parts.video = std::move(v);
-    parts.sound = std::move(snd);
-    parts.time = std::move(t);
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    parts.textOut = &textOut;
-    io = std::make_unique<platform::Platform>(std::move(parts));
+    options.video = std::move(v);
+    options.time = std::move(t);
+    options.textOut = &textOut;
+    TestPlatform made = makeTestPlatform(std::move(options));
+    io = std::move(made.io);
+    sound = made.sound;
     io->keys.setTimeout_s(1e9);
     io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
-    io->trap.install([this](int n) {
-      trapped.push_back(n);
-      s.errorFlag = state::kTrue;
-    });
-    io->screen.openGraphics();
-    io->screen.setTextGrid(43);
-    io->screen.setScreenPages(0, 0);
+    recordFailures(*io, s, trapped);
+    openTestScreen(*io);
     s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
     s.portControl = static_cast<std::int16_t>(s.portBase + 2);
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "platform/headless/video_headless.h"
-#include "platform/screen/fonts.h"
 #include "support/test_platform.h"
 
 namespace fenk::app {
@@ -24,14 +23,11 @@ class NoDisplay final : public platform::VideoBackend {
 
 std::unique_ptr<platform::Platform> platformWith(std::string commandLine, std::ostream& out,
                                                  std::unique_ptr<platform::VideoBackend> video) {
-  platform::PlatformParts parts;
-  parts.video = std::move(video);
-  parts.sound = std::make_unique<test::RecordingSound>();
-  parts.time = std::make_unique<test::FixedTime>();
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-  parts.commandLine = std::move(commandLine);
-  parts.textOut = &out;
-  return std::make_unique<platform::Platform>(std::move(parts));
+  test::TestPlatformOptions options;
+  options.video = std::move(video);
+  options.commandLine = std::move(commandLine);
+  options.textOut = &out;
+  return test::makeTestPlatform(std::move(options)).io;
 }
 
 TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {

@@ -116,14 +116,12 @@ class Soak {
  public:
   Soak(std::uint32_t seed, long keys)
       : seed_(seed), target_(keys), rng_(seed), reader_(platform::builtinFont()) {
-    platform::PlatformParts parts;
-    parts.video = std::make_unique<KeyFeeder>(*this);
-    parts.sound = std::make_unique<platform::SilentSound>();
-    parts.time = std::make_unique<FixedTime>();
-    parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-    parts.printerRoutes = {"/dev/null", "/dev/null", "/dev/null"};
-    parts.textOut = &textOut;
-    io = std::make_unique<platform::Platform>(std::move(parts));
+    TestPlatformOptions options;
+    options.video = std::make_unique<KeyFeeder>(*this);
+    options.sound = std::make_unique<platform::SilentSound>();
+    options.printerRoutes = {"/dev/null", "/dev/null", "/dev/null"};
+    options.textOut = &textOut;
+    io = makeTestPlatform(std::move(options)).io;
     // The first command saves the waveform placed in memory under a known name, so that
     // later loads of that name find it.
     pending_ = {"S", "S", "O", "A", "K", "1", kEnter, "s", "o", "a", "k", kEnter};

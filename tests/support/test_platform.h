@@ -1,9 +1,14 @@
-// A fresh program state and headless platform for each test: silent speaker that
-// records what it played, a fixed clock, text-mode output captured in a string, a
-// recording error trap, and a temporary current directory.
+// The one place that builds a platform for the tests, benchmarks and fuzz targets:
+// makeTestPlatform puts together headless video, a fixed clock and a speaker that
+// records what it played unless the caller brings its own parts, always with the
+// built-in glyphs. TestRig pairs a fresh program state with such a platform: text-mode
+// output captured in a string, a recording error trap, a keyboard that throws when
+// the program waits for a key no test queued, and a temporary current directory.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,13 +36,40 @@ class FixedTime final : public platform::TimeSource {
   platform::LocalTime time{2026, 12, 21, 9, 5, 7, 62};
 };
 
+// The parts of a test platform; each one left empty gets the default named beside it.
+struct TestPlatformOptions {
+  std::unique_ptr<platform::VideoBackend> video;  // headless video
+  std::unique_ptr<platform::TimeSource> time;     // a FixedTime
+  std::unique_ptr<platform::SoundBackend> sound;  // a RecordingSound
+  std::array<std::string, 3> printerRoutes;       // the LPTn.PRN files
+  std::string commandLine;                        // none
+  std::ostream* textOut = nullptr;                // standard output
+};
+
+// A platform, and the default parts it was given (null where the options brought
+// their own).
+struct TestPlatform {
+  std::unique_ptr<platform::Platform> io;
+  RecordingSound* sound = nullptr;
+  FixedTime* time = nullptr;
+};
+
+TestPlatform makeTestPlatform(TestPlatformOptions options = {});
+
+// Graphics open with the 43-row grid, page 0 drawn and shown: the screen as the
+// program has it after start-up.
+void openTestScreen(platform::Platform& io);
+
+// Installs a trap that records each failure number in `trapped` and sets the state's
+// errorFlag, as the tests expect a failure to leave it.
+void recordFailures(platform::Platform& io, state::ScopeState& s, std::vector<int>& trapped);
+
 // Thrown by the rig's keyboard when the program waits for a key that no test queued.
 struct KeysExhausted {};
 
 struct TestRig {
   // The platform in graphics mode with the 43-row grid, page 0 drawn and shown.
-  // `trap` records failure numbers unless `mainTrap` installs the program's own trap.
-  explicit TestRig(bool mainTrap = false);
+  TestRig();
   ~TestRig();
 
   std::unique_ptr<state::ScopeState> state;
