@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
 #include "state/scope_state.h"
+#include "support/glyph_reader.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -128,26 +129,7 @@ struct AdapterRig {
   }
 
   // Text of a row of a page, read back from the pixels ('?' for no glyph).
-  std::string rowText(int row, int page) const { return rowTextOf(io->screen, row, page); }
-  static std::string rowTextOf(const platform::Screen& screen, int row, int page) {
-    const auto& font = screen.font();
-    const std::uint8_t* px = screen.model().pageData(page);
-    std::string out;
-    for (int col = 0; col < 80; ++col) {
-      std::array<std::uint8_t, 8> bits{};
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          if (px[((row - 1) * 8 + y) * 640 + col * 8 + x] != 0)
-            bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
-      char found = '?';
-      if (bits == std::array<std::uint8_t, 8>{}) found = ' ';
-      for (int c = 1; c < 256 && found == '?'; ++c)
-        if (c != ' ' && font[static_cast<std::size_t>(c)] == bits) found = static_cast<char>(c);
-      out += found;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  }
+  std::string rowText(int row, int page) const { return test::rowText(io->screen, row, page); }
 
   std::filesystem::path dir;
   state::ScopeState s;

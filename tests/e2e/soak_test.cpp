@@ -31,7 +31,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/startup.h"
@@ -40,6 +39,7 @@
 #include "platform/platform.h"
 #include "platform/screen/fonts.h"
 #include "state/scope_state.h"
+#include "support/glyph_reader.h"
 #include "support/test_platform.h"
 
 namespace fenk::test {
@@ -61,39 +61,6 @@ long envNumber(const char* name, long fallback) {
   const long n = std::strtol(v, &end, 10);
   return (end && *end == '\0' && n > 0) ? n : fallback;
 }
-
-// Reads a text row of a page back by glyph pattern (a cell whose lit pixels match no
-// glyph reads as '?'); a table lookup per cell keeps it cheap enough for every key.
-class RowReader {
- public:
-  explicit RowReader(const platform::Font8x8& font) {
-    for (int c = 255; c >= 1; --c) glyphs_[pattern(font[static_cast<std::size_t>(c)])] = char(c);
-    glyphs_[0] = ' ';
-  }
-  std::string text(const ScreenModel& model, int page, int row) const {
-    const std::uint8_t* px = model.pageData(page);
-    std::string out;
-    for (int col = 0; col < 80; ++col) {
-      std::uint64_t bits = 0;
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          if (px[((row - 1) * 8 + y) * 640 + col * 8 + x] != 0)
-            bits |= std::uint64_t{1} << (y * 8 + (7 - x));
-      auto it = glyphs_.find(bits);
-      out += it == glyphs_.end() ? '?' : it->second;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-  }
-
- private:
-  static std::uint64_t pattern(const std::array<std::uint8_t, 8>& g) {
-    std::uint64_t bits = 0;
-    for (int y = 0; y < 8; ++y) bits |= std::uint64_t{g[static_cast<std::size_t>(y)]} << (y * 8);
-    return bits;
-  }
-  std::unordered_map<std::uint64_t, char> glyphs_;
-};
 
 class Soak;
 
@@ -189,7 +156,7 @@ class Soak {
     return out;
   }
 
-  std::string messageLine() const { return reader_.text(io->screen.model(), 0, 43); }
+  std::string messageLine() const { return reader_.rowText(io->screen.model(), 43, 0); }
 
   void checkAlways() {
     const state::ScopeState& st = *s;
@@ -425,7 +392,7 @@ class Soak {
   std::uint32_t seed_;
   long target_;
   std::mt19937 rng_;
-  RowReader reader_;
+  GlyphReader reader_;  // the message line, read before every key
   std::deque<std::string> pending_;
   std::string lastKey_;
   int spins_ = 0;

@@ -3,6 +3,7 @@
 
 #include "platform/headless/video_headless.h"
 #include "platform/screen/fonts.h"
+#include "support/glyph_reader.h"
 #include "support/test_files.h"
 
 namespace fenk::test {
@@ -82,33 +83,7 @@ void TestRig::type(std::string_view text) {
 }
 
 std::string TestRig::rowText(int row, int page) const {
-  const auto& font = io->screen.font();
-  const std::uint8_t* px = io->screen.model().pageData(page);
-  std::string out;
-  for (int col = 0; col < 80; ++col) {
-    int x0 = col * 8, y0 = (row - 1) * 8;
-    // The cell's pattern: pixels that are not colour 0.
-    std::array<std::uint8_t, 8> bits{};
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (px[(y0 + y) * 640 + x0 + x] != 0)
-          bits[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
-    char found = '?';
-    bool blank = true;
-    for (auto b : bits) blank = blank && b == 0;
-    if (blank) {
-      found = ' ';
-    } else {
-      for (int c = 1; c < 256; ++c)
-        if (c != ' ' && font[static_cast<std::size_t>(c)] == bits) {
-          found = static_cast<char>(c);
-          break;
-        }
-    }
-    out += found;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  return test::rowText(io->screen, row, page);
 }
 
 }  // namespace fenk::test
