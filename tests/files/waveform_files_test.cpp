@@ -273,8 +273,8 @@ TEST(SaveWaveform, EscOrAFailureKeepsTheOldPairAndReportsTheError) {
        false},
       {"disk full at the last sample byte",
        [](test::FaultPlan& p) { p.diskFullAfterBytes = 38 + 32767; }, false},
-      // The Part's save ends with "File saved OK." here: the description's failure
-      // was cleared before the samples were written.
+      // Here the save still ends with "File saved OK.": the description's failure
+      // is cleared before the samples are written.
       {"description cannot be created", [](test::FaultPlan& p) { p.failOpenOf = "old.dsc"; },
        false},
       {"samples cannot be created", [](test::FaultPlan& p) { p.failOpenOf = "old.wav"; }, false},
