@@ -21,6 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
+// What the runs wait for they wait for by its effect (a shot written, the process
+// ended); this limit is reached only when a run hangs, however busy the machine is.
+constexpr auto kHangLimit = std::chrono::seconds(60);
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = fenk::test::freshFolder("fenk-window-run"); }
@@ -55,9 +59,9 @@ class WindowRun : public ::testing::Test {
   std::string windowEnv() const {
     return "DISPLAY=" + xvfb_.display() + " SDL_VIDEODRIVER=x11 FENK_SOUND=off";
   }
-  // The exit status, or -1 when the run had not ended after `seconds` (it is killed).
-  int finish(int seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  // The exit status, or -1 when the run hung (it is killed).
+  int finish() {
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > end) {
@@ -72,6 +76,16 @@ class WindowRun : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   unsigned long waitForWindow() { return fenk::test::findWindow(xvfb_.display(), "FENK"); }
+  // Waits until file `p` is there (the run's key script has written a shot); false when
+  // the run hung before it.
+  bool waitForFile(const fs::path& p) {
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
+    while (!fs::exists(p)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
 
   fenk::test::XvfbServer xvfb_;
   fs::path dir_;
@@ -109,8 +123,7 @@ TEST_F(WindowRun, F12WritesWhatTheScreenShows) {
   const unsigned long w = waitForWindow();
   ASSERT_NE(w, 0u);
   // Once the script's shot is there the program waits at its menu for the real keys.
-  for (int i = 0; i < 500 && !fs::exists(dir_ / "run" / "s.png"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(waitForFile(dir_ / "run" / "s.png"));
   ASSERT_TRUE(fenk::test::xdotool(xvfb_.display(),
                                   "windowfocus --sync " + std::to_string(w) + " key F12 q"));
   ASSERT_EQ(finish(), 0) << slurp(dir_ / "run" / "err.txt");
@@ -141,8 +154,7 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
     start(sub, windowEnv() + " FENK_KEYS=k");
     const unsigned long w = waitForWindow();
     ASSERT_NE(w, 0u);
-    for (int i = 0; i < 500 && !fs::exists(dir_ / sub / "at.png"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitForFile(dir_ / sub / "at.png"));
     if (c.signal)
       kill(pid_, c.signal);
     else

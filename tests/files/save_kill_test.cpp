@@ -1,9 +1,12 @@
 // A save killed at a random moment: a child process saves two different waveforms
-// over one name in turn, without end, and is killed with SIGKILL after a random delay;
-// once the program has looked at the folder (a load), the pair must be one of the two
-// whole, byte for byte, and have loaded as it.
-// FENK_KILL_ROUNDS sets the number of kills (default 40); the delays come from a
-// fixed seed, FENK_KILL_SEED (default 1).
+// over one name in turn, without end, telling the test through a pipe each time a
+// save is done, and is killed with SIGKILL after a random number of saves (0 to 3)
+// and a random part of one save's time more; once the program has looked at the
+// folder (a load), the pair must be one of the two whole, byte for byte, and have
+// loaded as it. Counting the saves, not the time since the child started, puts the
+// kills inside the saves however slowly a busy machine runs the child.
+// FENK_KILL_ROUNDS sets the number of kills (default 40); the counts and delays come
+// from a fixed seed, FENK_KILL_SEED (default 1).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -72,35 +75,48 @@ TEST(SaveKill, AKilledSaveLeavesTheOldOrTheNewPairWhole) {
   ASSERT_TRUE(rig.trapped.empty());
   ASSERT_FALSE(pairA.dsc == pairB.dsc || pairA.wav == pairB.wav);
 
-  // How long one save takes here, to spread the kills over a few of them.
+  // How long one save takes here, to spread the kills over a save.
   const auto start = std::chrono::steady_clock::now();
   save(rig, a);
   const auto saveTime = std::chrono::steady_clock::now() - start;
-  const auto span = std::max<std::chrono::nanoseconds>(saveTime * 4, std::chrono::milliseconds(2));
+  const auto span = std::max<std::chrono::nanoseconds>(saveTime, std::chrono::milliseconds(1));
 
   const int rounds = envNumber("FENK_KILL_ROUNDS", 40);
   std::mt19937 random(static_cast<unsigned>(envNumber("FENK_KILL_SEED", 1)));
+  std::uniform_int_distribution<int> savesFirst(0, 3);
   std::uniform_int_distribution<std::int64_t> delay(0, span.count());
   int seenA = 0, seenB = 0;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
+    int progress[2];
+    ASSERT_EQ(pipe(progress), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(progress[0]);
+      const auto tell = [&] { [[maybe_unused]] ssize_t n = write(progress[1], "s", 1); };
+      tell();  // started
       try {
         for (;;) {
           save(rig, b);
+          tell();
           save(rig, a);
+          tell();
         }
       } catch (...) {
       }
       _exit(1);
     }
+    close(progress[1]);
+    const int waitFor = 1 + savesFirst(random);
+    int told = 0;
+    for (char c; told < waitFor && read(progress[0], &c, 1) == 1;) ++told;
     std::this_thread::sleep_for(std::chrono::nanoseconds(delay(random)));
     kill(child, SIGKILL);
+    close(progress[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
+    ASSERT_TRUE(told == waitFor && WIFSIGNALED(status)) << "the saving child ended by itself";
 
     // The program looks at the folder first (a load finishes an interrupted save).
     keysAtWaits(rig, typed({"WAVE\r", "k"}), false);

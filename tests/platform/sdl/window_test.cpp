@@ -3,15 +3,23 @@
 // Xvfb server, the real window: keys typed with xdotool, presenting (only changes, a
 // page flip complete, at most once per refresh), the keys the window keeps for itself,
 // scale and letterbox, closing and signals; and the speaker through SDL audio.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -272,6 +280,12 @@ TEST(WindowShots, NextFreeNameIgnoresCaseAndFillsGaps) {
 }
 
 // ---- the real window, on a private X server ----------------------------------------
+//
+// What these tests wait for they wait for by its effect (a key arrived, the picture
+// moved); the time limits on those waits are long, and are reached only when the
+// window hangs, however busy the machine is.
+
+constexpr auto kHangLimit = std::chrono::seconds(60);
 
 class WindowOnXvfb : public ::testing::Test {
  protected:
@@ -299,9 +313,18 @@ class WindowOnXvfb : public ::testing::Test {
     return xWindow_;
   }
 
+  // Pumps the window's events until `done` holds; false when the window hung.
+  bool pumpUntil(KeyBuffer& keys, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      window_->pumpEvents(keys, 50);
+    }
+    return true;
+  }
+
   // Runs xdotool command lines against the window in the background (the first one
-  // after focusing it) while pumping its events, until `count` keys have come or five
-  // seconds have passed.
+  // after focusing it) while pumping its events, until `count` keys have come.
   KeyBuffer typeAndCollect(const std::vector<std::string>& commands, std::size_t count) {
     std::thread typist([&] {
       std::string focus = "windowfocus --sync " + std::to_string(xWindow()) + " ";
@@ -311,12 +334,36 @@ class WindowOnXvfb : public ::testing::Test {
       }
     });
     KeyBuffer keys;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (keys.size() < count && std::chrono::steady_clock::now() < end)
-      window_->pumpEvents(keys, 50);
+    EXPECT_TRUE(pumpUntil(keys, [&] { return keys.size() >= count; }))
+        << "only " << keys.size() << " of " << count << " keys came";
     typist.join();
     window_->pumpEvents(keys, 100);  // anything beyond the expected keys
     return keys;
+  }
+
+  // Runs `wait` (a pumpEvents that only a quit request should end) with a watchdog that
+  // asks the window to quit itself when the wait hangs; false when it had to.
+  bool endsByItself(const std::function<void()>& wait) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false, rescued = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(m);
+      if (!cv.wait_for(lock, kHangLimit, [&] { return ended; })) {
+        rescued = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+    });
+    wait();
+    {
+      std::lock_guard lock(m);
+      ended = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    return !rescued;
   }
 
   void paint(int page, int colour) {
@@ -364,9 +411,15 @@ TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeyStrings) {
 
 TEST_F(WindowOnXvfb, HeldKeyRepeatsLikeAPcKey) {
   open();
-  // Key down, 900 ms held (the server repeats after 660 ms, then 25 a second), key up.
-  const KeyBuffer keys = typeAndCollect({"keydown Right sleep 0.9 keyup Right"}, 5);
-  ASSERT_GE(keys.size(), 2u) << printable(keys);
+  // Key down, held until the server's repeat (after 660 ms, then 25 a second) has
+  // given two keys more, key up.
+  ASSERT_TRUE(test::xdotool(xvfb_.display(),
+                            "windowfocus --sync " + std::to_string(xWindow()) + " keydown Right"));
+  KeyBuffer keys;
+  const bool repeated = pumpUntil(keys, [&] { return keys.size() >= 3; });
+  ASSERT_TRUE(test::xdotool(xvfb_.display(), "keyup Right"));
+  window_->pumpEvents(keys, 100);
+  ASSERT_TRUE(repeated) << printable(keys);
   for (const auto& k : keys) EXPECT_EQ(k, ext(77));
 }
 
@@ -389,7 +442,8 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   ASSERT_TRUE(fs::exists(dir_ / "FENK0000.PNG"));
   EXPECT_EQ(test::slurp(dir_ / "FENK0000.PNG"), test::slurp(expectedShot));
 
-  typeAndCollect({"key alt+Return"}, 0);
+  // The q behind it shows that Alt+Enter has been handled.
+  EXPECT_EQ(printable(typeAndCollect({"key alt+Return q"}, 1)), "[q]");
   EXPECT_FALSE(w.fullScreen());
 }
 
@@ -427,24 +481,22 @@ TEST_F(WindowOnXvfb, ChangesFasterThanTheRefreshAreHeldBackThenShownByTheWait) {
   paint(0, 1);
   w.present(model_);
   const auto frames = w.framesPresented();
-  // A burst of drawing within one refresh: at most one further frame, and the last
-  // drawing reaches the window once the refresh interval has passed. The frame
-  // counts hold only when the burst really fell within one refresh, which a loaded
-  // machine (a sanitizer build under ctest -j) does not promise.
+  // A burst of drawing: frames are at least one refresh interval apart (on the clock
+  // the window itself reads), so the burst shows at most one frame more than there are
+  // whole intervals in its time: one frame when it falls within one refresh, as it
+  // does on an idle machine. The last drawing then reaches the window by the wait, in
+  // one frame.
   const Uint64 start = SDL_GetTicks64();
   for (int c = 2; c <= 6; ++c) {
     paint(0, c);
     w.present(model_);
   }
-  const bool withinOneRefresh = SDL_GetTicks64() - start < 8;
-  if (withinOneRefresh) {
-    EXPECT_LE(w.framesPresented(), frames + 1);
-  }
+  const Uint64 burst_ms = SDL_GetTicks64() - start;
+  const auto afterBurst = w.framesPresented();
+  EXPECT_LE(afterBurst - frames, 1 + burst_ms / w.frameInterval_ms()) << burst_ms << " ms";
   w.pumpEvents(keys, 100);
   EXPECT_EQ(w.windowPixel(10, 10), kEgaPalette[6]);
-  if (withinOneRefresh) {
-    EXPECT_LE(w.framesPresented(), frames + 2);
-  }
+  EXPECT_LE(w.framesPresented(), afterBurst + 1);
 }
 
 TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
@@ -464,11 +516,10 @@ TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
     SDL_SetWindowSize(SDL_GetWindowFromID(w.windowId()), 800, 600);
     KeyBuffer keys;
     paint(0, 15);
-    for (int i = 0; i < 10 && w.pictureRectNow() != PictureRect{80, 60, 640, 480}; ++i)
-      w.pumpEvents(keys, 50);
+    pumpUntil(keys, [&] { return w.pictureRectNow() == PictureRect{80, 60, 640, 480}; });
     EXPECT_EQ(w.pictureRectNow(), (PictureRect{80, 60, 640, 480}));
     w.present(model_);
-    for (int i = 0; i < 20 && w.windowPixel(80, 60) != 0xFFFFFFu; ++i) w.pumpEvents(keys, 50);
+    pumpUntil(keys, [&] { return w.windowPixel(80, 60) == 0xFFFFFFu; });
     EXPECT_EQ(w.windowPixel(79, 300), 0u);
     EXPECT_EQ(w.windowPixel(80, 60), 0xFFFFFFu);
     EXPECT_EQ(w.windowPixel(719, 539), 0xFFFFFFu);
@@ -481,21 +532,22 @@ TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
   KeyBuffer keys;
   window_->pumpEvents(keys, 100);
   ASSERT_TRUE(test::closeWindow(xvfb_.display(), xWindow()));
-  window_->pumpEvents(keys, 5000);
+  window_->pumpEvents(keys, static_cast<int>(kHangLimit.count() * 1000));  // ends at the close
   EXPECT_EQ(quits_, 1);
 
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
     const int before = quits_;
+    // Sent a while after the wait has begun, mostly; sent before it, it must end the
+    // wait just the same.
     std::thread sender([sig] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kill(getpid(), sig);
     });
-    const auto start = std::chrono::steady_clock::now();
-    window_->pumpEvents(keys, -1);  // no limit: only the signal can end it
+    // No limit: only the signal can end the wait.
+    EXPECT_TRUE(endsByItself([&] { window_->pumpEvents(keys, -1); })) << "the signal was not seen";
     sender.join();
     EXPECT_EQ(quits_, before + 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   }
   EXPECT_TRUE(keys.empty());
 }
@@ -545,23 +597,60 @@ int audioThreads() {
   return n;
 }
 
+// Reads `fd` (a named pipe) until its writer closes it; false when it stays open
+// for the hang limit.
+bool readUntilClosed(int fd, std::string& data) {
+  const auto end = std::chrono::steady_clock::now() + kHangLimit;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return n == 0;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// The disk driver writes the sound into a named pipe, whose opening for writing waits
+// until a reader opens it. beep() must return while nothing reads it, before the
+// device can even have opened; then the whole sound comes through the pipe, and the
+// pipe's end shows that the device closed once the sound was over.
 TEST(WindowSound, BeepIsAQuarterSecondSquareWaveAt800HzAndNeverBlocks) {
-  const fs::path raw =
-      fs::temp_directory_path() / ("fenk-beep-" + std::to_string(getpid()) + ".raw");
+  const fs::path dir = test::freshFolder("fenk-beep");
+  const fs::path fifo = dir / "beep.raw";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+  std::string data;
   {
     auto sound = makeSdlSound();
-    const auto start = std::chrono::steady_clock::now();
-    sound->beep();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    std::promise<void> beeped;
+    std::thread caller([&] {
+      sound->beep();
+      beeped.set_value();
+    });
+    const bool returned = beeped.get_future().wait_for(kHangLimit) == std::future_status::ready;
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const bool closed = readUntilClosed(fd, data);
+    close(fd);
+    caller.join();
+    EXPECT_TRUE(returned) << "beep() waited for the audio device";
+    EXPECT_TRUE(closed) << "the audio device stayed open after the sound";
     // Once the sound has ended the device is closed: no thread left feeding silence.
+    const auto end = std::chrono::steady_clock::now() + kHangLimit;
+    while (audioThreads() > 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(audioThreads(), 0);
   }
-  std::ifstream f(raw, std::ios::binary);
-  const std::string data(std::istreambuf_iterator<char>(f), {});
-  fs::remove(raw);
+  fs::remove_all(dir);
   const Wave w = analyse(data);
   // 800 Hz for 0.25 s at 44100 samples a second: 200 periods, 11025 samples.
   EXPECT_NEAR(w.changes, 399, 3);
