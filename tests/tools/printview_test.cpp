@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
-#include "e2e/run_folder.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "printview/job_decoder.h"
@@ -306,7 +306,7 @@ struct ToolRun {
 // Runs of the fenk-printview command in a folder of their own.
 class PrintViewCommand : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::freshRunFolder("fenk-printview"); }
+  void SetUp() override { dir_ = test::freshFolder("fenk-printview"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // `args` as the shell reads them, after the command's name, in the folder; with
@@ -321,9 +321,7 @@ class PrintViewCommand : public ::testing::Test {
     r.err = test::slurp(dir_ / "err.txt");
     return r;
   }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  void write(const std::string& name, const std::string& bytes) { test::spit(dir_ / name, bytes); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
   // The job of both dumps of the pattern, a LaserJet page at 75 DPI and an Epson page.
   void writeBothDumps(const std::string& name) {
