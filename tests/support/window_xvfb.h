@@ -11,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 
@@ -148,6 +150,10 @@ struct XLib {
   int (*connectionNumber)(Display*) = nullptr;
   Window (*defaultRootWindow)(Display*) = nullptr;
   unsigned char (*keysymToKeycode)(Display*, unsigned long) = nullptr;
+  int (*displayKeycodes)(Display*, int*, int*) = nullptr;
+  unsigned long* (*getKeyboardMapping)(Display*, unsigned char, int, int*) = nullptr;
+  int (*changeKeyboardMapping)(Display*, int, int, unsigned long*, int) = nullptr;
+  int (*free)(void*) = nullptr;
   int (*fakeKeyEvent)(Display*, unsigned int, int, unsigned long) = nullptr;  // XTest
 
   bool load() {
@@ -162,7 +168,10 @@ struct XLib {
         get(internAtom, "XInternAtom") && get(sendEvent, "XSendEvent") && get(sync, "XSync") &&
         get(selectInput, "XSelectInput") && get(nextEvent, "XNextEvent") &&
         get(pending, "XPending") && get(connectionNumber, "XConnectionNumber") &&
-        get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode");
+        get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode") &&
+        get(displayKeycodes, "XDisplayKeycodes") &&
+        get(getKeyboardMapping, "XGetKeyboardMapping") &&
+        get(changeKeyboardMapping, "XChangeKeyboardMapping") && get(free, "XFree");
     if (void* t = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
       fakeKeyEvent = reinterpret_cast<decltype(fakeKeyEvent)>(dlsym(t, "XTestFakeKeyEvent"));
     return ok;
@@ -179,6 +188,36 @@ inline unsigned long findWindow(const std::string& display, const std::string& t
   if (std::fscanf(p, "%lu", &id) != 1) id = 0;
   pclose(p);
   return id;
+}
+
+// Gives each keysym a key of its own on the server's keyboard, one that had none.
+// xdotool types a keysym that no key has by binding it to a spare key just for the
+// key press and undoing that at once; a busy client can read the keyboard map only
+// after the undo and then sees no character. Bound beforehand, nothing is undone.
+inline bool bindKeysyms(const std::string& display, std::initializer_list<unsigned long> keysyms) {
+  XLib x;
+  if (!x.load()) return false;
+  XLib::Display* d = x.openDisplay(display.c_str());
+  if (!d) return false;
+  int minCode = 0, maxCode = 0;
+  x.displayKeycodes(d, &minCode, &maxCode);
+  int perCode = 0;
+  unsigned long* map =
+      x.getKeyboardMapping(d, static_cast<unsigned char>(minCode), maxCode - minCode + 1, &perCode);
+  auto next = keysyms.begin();
+  for (int code = maxCode; map && next != keysyms.end() && code >= minCode; --code) {
+    const unsigned long* syms = map + static_cast<std::ptrdiff_t>((code - minCode) * perCode);
+    bool spare = true;
+    for (int i = 0; i < perCode; ++i) spare = spare && syms[i] == 0;
+    if (!spare) continue;
+    unsigned long both[2] = {*next, *next};  // without and with Shift
+    x.changeKeyboardMapping(d, code, 2, both, 1);
+    ++next;
+  }
+  if (map) x.free(map);
+  x.sync(d, 0);
+  x.closeDisplay(d);
+  return map && next == keysyms.end();
 }
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).

@@ -397,6 +397,8 @@ std::string printable(const KeyBuffer& keys) {
 }
 
 TEST_F(WindowOnXvfb, TypedKeysArriveAsPcKeyStrings) {
+  // é and € have no key on the server's keyboard until they are given one.
+  ASSERT_TRUE(test::bindKeysyms(xvfb_.display(), {0xE9, 0x20AC}));  // eacute, EuroSign
   open();
   const KeyBuffer expected = {"a",     "B",     "\r",    "\x1b",  "\b", ext(75), ext(77),
                               ext(72), ext(80), ext(71), ext(79), "\t", "\x03",  ext(71),
