@@ -23,8 +23,8 @@
 #include "pair_files.h"
 #include "platform/storage/dos_names.h"
 #include "plot_picture.h"
-#include "sigrok_files.h"
 #include "signal_scaling.h"
+#include "sigrok_files.h"
 #include "state/number_text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -106,8 +106,9 @@ Kind outputKind(const std::string& path) {
   if (ext == ".csv") return Kind::Csv;
   if (ext == ".png") return Kind::Png;
   if (ext == ".wav")
-    throw UsageError{path + ": WAV audio is read, never written; name a pair by its .DSC "
-                            "file or its bare name"};
+    throw UsageError{path +
+                     ": WAV audio is read, never written; name a pair by its .DSC "
+                     "file or its bare name"};
   throw UsageError{path + ": no kind of output has the extension " + ext +
                    " (.sr, .csv, .png, or a pair: NAME.DSC or NAME)"};
 }
@@ -197,7 +198,8 @@ int wholeNumber(const std::string& text, const std::string& option) {
   } catch (...) {
     used = 0;
   }
-  if (used == 0 || used != text.size()) throw UsageError{option + ": \"" + text + "\" is no number"};
+  if (used == 0 || used != text.size())
+    throw UsageError{option + ": \"" + text + "\" is no number"};
   return v;
 }
 
@@ -299,16 +301,18 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
     case Kind::Csv: {
       in.channel.emplace();
       auto analog = readCsv(slurp(path), o.raw, error, warnings, path);
-      if (analog) in.channel->analog = std::move(*analog);
-      else in.channel.reset();
+      if (analog)
+        in.channel->analog = std::move(*analog);
+      else
+        in.channel.reset();
       break;
     }
     case Kind::Session:
     case Kind::Audio:
     case Kind::Other:
-      in.channel = readSigrok(path, kind == Kind::Session,
-                              kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat,
-                              error);
+      in.channel =
+          readSigrok(path, kind == Kind::Session,
+                     kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat, error);
       if (in.channel && o.raw) in.channel->analog.counts = true;
       break;
     case Kind::Png:
@@ -332,13 +336,13 @@ Pair pairOf(const Input& in, const Options& o) {
   const Analog& analog = in.channel->analog;
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
-  std::optional<Pair> own = in.channel->fenkDsc ? parseDescriptionFile(*in.channel->fenkDsc)
-                                                : std::nullopt;
+  std::optional<Pair> own =
+      in.channel->fenkDsc ? parseDescriptionFile(*in.channel->fenkDsc) : std::nullopt;
   bool exact = false;
   const auto ownRate = own ? sessionRate(own->settings.timePerSample, exact) : std::nullopt;
-  const bool ownHolds = own && ownRate && analog.rate_hz &&
-                        static_cast<double>(*ownRate) == *analog.rate_hz &&
-                        analog.values.size() == static_cast<std::size_t>(own->settings.bufferLast) + 1;
+  const bool ownHolds =
+      own && ownRate && analog.rate_hz && static_cast<double>(*ownRate) == *analog.rate_hz &&
+      analog.values.size() == static_cast<std::size_t>(own->settings.bufferLast) + 1;
   if (ownHolds && !choices.fullScaleVolts && own->settings.fullScaleVolts > 0)
     choices.fullScaleVolts = own->settings.fullScaleVolts;
   pair = pairOfAnalog(analog, choices, in.path, warnings);
@@ -385,8 +389,10 @@ class StagedOutput {
       r = ::link(temp_.c_str(), target_.c_str());
       if (r != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV)) {
         struct stat st {};
-        if (::lstat(target_.c_str(), &st) == 0) errno = EEXIST;
-        else r = std::rename(temp_.c_str(), target_.c_str());
+        if (::lstat(target_.c_str(), &st) == 0)
+          errno = EEXIST;
+        else
+          r = std::rename(temp_.c_str(), target_.c_str());
       }
     }
     if (r != 0) {
@@ -403,11 +409,15 @@ class StagedOutput {
   bool committed_ = false;
 };
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+// Writes `text` to the staged output's temporary file; failures name the output.
+void writeText(const StagedOutput& staged, const std::string& output, const std::string& text) {
+  errno = 0;
+  std::ofstream out(staged.temp(), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  if (!out) throw FileError{path, std::string("cannot write it: ") + std::strerror(errno)};
+  if (!out)
+    throw FileError{output, std::string("cannot write it: ") +
+                                (errno ? std::strerror(errno) : "the write failed")};
 }
 
 int run(const Options& o) {
@@ -437,12 +447,14 @@ int run(const Options& o) {
     bool sigrokInput = false;
     for (Kind k : kinds) sigrokInput = sigrokInput || k == Kind::Audio || k == Kind::Other;
     if (!sigrokInput)
-      throw UsageError{"--input-format is for an input that libsigrok reads (not a pair, "
-                       ".sr or .csv)"};
+      throw UsageError{
+          "--input-format is for an input that libsigrok reads (not a pair, "
+          ".sr or .csv)"};
   }
   if (anySigrok && !haveSigrok())
-    throw UsageError{"this fenk-convert was built without libsigrok: no sigrok sessions, WAV "
-                     "audio or other libsigrok formats"};
+    throw UsageError{
+        "this fenk-convert was built without libsigrok: no sigrok sessions, WAV "
+        "audio or other libsigrok formats"};
 
   ToolPlatform tool;
   if (!o.force && out == Kind::Pair) {
@@ -458,8 +470,9 @@ int run(const Options& o) {
   if (out == Kind::Pair) {
     const std::string base = fs::path(pairName(output)).filename().string();
     if (!platform::fitsDosName(base) || base.find('.') != std::string::npos)
-      throw UsageError{output + ": a pair's name is 1 to 8 characters that DOS allows, as fenk's "
-                                "L and S take it"};
+      throw UsageError{output +
+                       ": a pair's name is 1 to 8 characters that DOS allows, as fenk's "
+                       "L and S take it"};
   }
 
   std::vector<Input> read;
@@ -496,6 +509,10 @@ int run(const Options& o) {
       StagedOutput staged(output);
       if (!writeSession(staged.temp(), list, error, warnings)) {
         warn(warnings);
+        struct stat st {};
+        const std::string folder = fs::path(staged.temp()).parent_path().string();
+        if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+          error = std::string("cannot write it: ") + std::strerror(errno);
         throw FileError{output, error};
       }
       warn(warnings);
@@ -504,15 +521,17 @@ int run(const Options& o) {
     }
     case Kind::Csv: {
       StagedOutput staged(output);
-      writeText(staged.temp(), csvText(list, o.raw));
+      writeText(staged, output, csvText(list, o.raw));
       staged.commit(o.force);
       break;
     }
     case Kind::Png: {
       StagedOutput staged(output);
       drawLoadedScreen(tool, pairs[0], pairs.size() > 1 ? &pairs[1] : nullptr);
+      errno = 0;
       if (!writeScreenPng(tool, staged.temp(), o.scale.value_or(1), error))
-        throw FileError{output, error};
+        throw FileError{output, std::string("cannot write it: ") +
+                                    (errno ? std::strerror(errno) : "the write failed")};
       staged.commit(o.force);
       break;
     }

@@ -49,6 +49,12 @@ std::optional<double> number(std::string_view t) {
   return v;
 }
 
+// "t", or a name that begins with "time".
+bool isTimeName(std::string_view name) {
+  const std::string n = lower(name);
+  return n == "t" || n.rfind("time", 0) == 0;
+}
+
 double timeUnit(std::string_view name) {
   const std::string n = lower(name);
   if (endsWith(n, "_ms") || endsWith(n, "(ms)")) return 1e-3;
@@ -101,19 +107,19 @@ std::optional<Analog> readCsv(std::string_view text, bool counts, std::string& e
     const std::string_view content = trimmed(line);
     if (content.empty() || content.front() == '#' || content.front() == ';') continue;
     if (separator == 0) {
-      separator = line.find(',') != std::string_view::npos   ? ','
-                  : line.find(';') != std::string_view::npos ? ';'
+      separator = line.find(',') != std::string_view::npos    ? ','
+                  : line.find(';') != std::string_view::npos  ? ';'
                   : line.find('\t') != std::string_view::npos ? '\t'
-                                                               : ',';
+                                                              : ',';
     }
     const auto fields = splitFields(line, separator);
     if (first) {
       first = false;
-      const bool header = std::any_of(fields.begin(), fields.end(),
-                                      [](std::string_view f) { return !number(f); });
+      const bool header =
+          std::any_of(fields.begin(), fields.end(), [](std::string_view f) { return !number(f); });
       if (header) {
         for (std::size_t c = 0; c < fields.size(); ++c)
-          if (!timeColumn && lower(fields[c]).rfind("time", 0) == 0) timeColumn = c;
+          if (!timeColumn && isTimeName(fields[c])) timeColumn = c;
         valueColumn = timeColumn && *timeColumn == 0 ? 1 : 0;
         if (valueColumn >= fields.size()) {
           error = "line " + std::to_string(lineNumber) + ": no column of values beside the time";
@@ -153,8 +159,8 @@ std::optional<Analog> readCsv(std::string_view text, bool counts, std::string& e
     if (step > 0) {
       double worst = 0;
       for (std::size_t k = 0; k < times.size(); ++k)
-        worst = std::max(worst,
-                         std::abs(times[k] - (times.front() + static_cast<double>(k) * step)));
+        worst =
+            std::max(worst, std::abs(times[k] - (times.front() + static_cast<double>(k) * step)));
       if (worst > step / 2)
         warnings.push_back(source + ": its time steps are uneven: the mean step is taken");
       analog.rate_hz = 1.0 / step;

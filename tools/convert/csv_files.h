@@ -21,7 +21,7 @@ std::string csvText(const std::vector<const Pair*>& pairs, bool raw);
 // The first channel of a CSV text. Lines that are empty or begin with "#" or ";" are
 // skipped; fields are separated by commas (or, when the first line has none, by
 // semicolons or TABs) and may be quoted. A first line that is not all numbers is the
-// header: its first column named "time…" is the time (seconds; "_ms", "_us", "_ns" at
+// header: its first column named "t" or "time…" is the time (seconds; "_ms", "_us", "_ns" at
 // its end for those units), the first other column the values, counts when its name
 // ends in "_raw" or when `counts` is set. Without a header, two or more columns are
 // time in seconds and values, one column values without a time base. The rate is the

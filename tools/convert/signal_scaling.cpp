@@ -103,8 +103,9 @@ Pair pairOfAnalog(const Analog& analog, const PairChoices& choices, const std::s
     hi = std::max(hi, analog.values[k]);
   }
   const std::int16_t fullScale =
-      choices.fullScaleVolts ? *choices.fullScaleVolts
-                             : (analog.counts ? state::voltsStepTable.front() : fullScaleFor(lo, hi));
+      choices.fullScaleVolts
+          ? *choices.fullScaleVolts
+          : (analog.counts ? state::voltsStepTable.front() : fullScaleFor(lo, hi));
   pair.settings.fullScaleVolts = fullScale;
 
   pair.samples.assign(static_cast<std::size_t>(pair.settings.bufferLast) + 1, kZeroVolts);

@@ -24,8 +24,8 @@ namespace fenk::convert {
 // One channel of samples from elsewhere: volts (or counts when `counts`) at a rate.
 struct Analog {
   std::vector<double> values;
-  bool counts = false;             // values are fenk's counts 0 … 255, not volts
-  std::optional<double> rate_hz;   // unknown for a source without a time base
+  bool counts = false;            // values are fenk's counts 0 … 255, not volts
+  std::optional<double> rate_hz;  // unknown for a source without a time base
 };
 
 // What the user chose for a pair made from other data.

@@ -63,8 +63,8 @@ bool addFenkMembers(const std::string& path, const std::vector<const Pair*>& pai
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), 0, &code);
   if (!archive) {
-    error = "libzip cannot open the session to add fenk's settings (error " +
-            std::to_string(code) + ")";
+    error = "libzip cannot open the session to add fenk's settings (error " + std::to_string(code) +
+            ")";
     return false;
   }
   std::vector<std::string> texts;
@@ -174,8 +174,7 @@ std::optional<double> sessionFileRate(sr_session* session) {
 GVariant* optionValue(const sr_option* option, const std::string& text) {
   const GVariantType* type = option->def ? g_variant_get_type(option->def) : G_VARIANT_TYPE_STRING;
   char* end = nullptr;
-  if (g_variant_type_equal(type, G_VARIANT_TYPE_STRING))
-    return g_variant_new_string(text.c_str());
+  if (g_variant_type_equal(type, G_VARIANT_TYPE_STRING)) return g_variant_new_string(text.c_str());
   if (g_variant_type_equal(type, G_VARIANT_TYPE_BOOLEAN))
     return g_variant_new_boolean(sr_parse_boolstring(text.c_str()));
   if (g_variant_type_equal(type, G_VARIANT_TYPE_UINT64)) {

@@ -88,8 +88,8 @@ const Example kExamples[] = {
        const double sinceEdge = high ? phase : phase - period / 2;
        const double level = high ? 3.0 : -3.0;
        // Each edge overshoots and rings down with a 20 us time constant.
-       return level +
-              (high ? 1.8 : -1.8) * std::exp(-sinceEdge / 20e-6) * std::cos(2 * kPi * 50e3 * sinceEdge);
+       return level + (high ? 1.8 : -1.8) * std::exp(-sinceEdge / 20e-6) *
+                          std::cos(2 * kPi * 50e3 * sinceEdge);
      }},
     {"AMWAVE", "AM 20 kHz carrier 100 Hz 80 %", 2, 50, 32766,
      [](double t, Noise&) {
