@@ -313,7 +313,6 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       in.channel =
           readSigrok(path, kind == Kind::Session,
                      kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat, error);
-      if (in.channel && o.raw) in.channel->analog.counts = true;
       break;
     case Kind::Png:
       break;
