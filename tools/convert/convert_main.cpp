@@ -29,9 +29,13 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // libsigrok and GLib keep allocations for the life of the process (the user device
-// instance has no public free); they are not this tool's leaks.
+// instance has no public free); they are not this tool's leaks. Their code has no frame
+// pointers, so only the slow unwinder finds them in a leak's stack.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libsigrok.so\nleak:libglib-2.0.so\nleak:sr_dev_inst_user_new\n";
+}
+extern "C" const char* __asan_default_options() {
+  return "fast_unwind_on_malloc=0";
 }
 #endif
 
@@ -455,6 +459,14 @@ int run(const Options& o) {
         "this fenk-convert was built without libsigrok: no sigrok sessions, WAV "
         "audio or other libsigrok formats"};
 
+  if (out == Kind::Pair) {
+    const std::string base = fs::path(pairName(output)).filename().string();
+    if (!platform::fitsDosName(base) || base.find('.') != std::string::npos)
+      throw UsageError{output +
+                       ": a pair's name is 1 to 8 characters that DOS allows, as fenk's "
+                       "L and S take it"};
+  }
+
   ToolPlatform tool;
   if (!o.force && out == Kind::Pair) {
     const auto found = existingPairFiles(pairName(output));
@@ -466,13 +478,6 @@ int run(const Options& o) {
   }
   if (!o.force && out != Kind::Pair && fs::exists(fs::symlink_status(output)))
     throw FileError{output, "exists (--force replaces it)"};
-  if (out == Kind::Pair) {
-    const std::string base = fs::path(pairName(output)).filename().string();
-    if (!platform::fitsDosName(base) || base.find('.') != std::string::npos)
-      throw UsageError{output +
-                       ": a pair's name is 1 to 8 characters that DOS allows, as fenk's "
-                       "L and S take it"};
-  }
 
   std::vector<Input> read;
   for (std::size_t i = 0; i < inputs.size(); ++i)
