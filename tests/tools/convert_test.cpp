@@ -60,9 +60,7 @@ class ConvertRun : public ::testing::Test {
     fs::remove(dir_ / "err.txt");
     return r;
   }
-  RunResult convert(const std::string& args) {
-    return shell("'" FENK_CONVERT_BINARY "' " + args);
-  }
+  RunResult convert(const std::string& args) { return shell("'" FENK_CONVERT_BINARY "' " + args); }
 
   void writeTestPair(const std::string& name, const Pair& p) {
     ToolPlatform tool;
@@ -97,8 +95,7 @@ TEST_F(ConvertRun, PairBecomesCsvOfExactTimesAndVoltsOrCounts) {
   std::istringstream csv(slurp(dir_ / "t.csv"));
   std::string line;
   // Sample s at 5 V full scale is (s − 128) × 5 / 256 V; sample k lies at k × 50 µs.
-  const char* const head[] = {"time_s,ch1_V", "0,-2.5", "0.00005,-1.77734375",
-                              "0.0001,-1.0546875"};
+  const char* const head[] = {"time_s,ch1_V", "0,-2.5", "0.00005,-1.77734375", "0.0001,-1.0546875"};
   for (const char* want : head) {
     std::getline(csv, line);
     EXPECT_EQ(line, want);
@@ -222,7 +219,8 @@ TEST_F(ConvertRun, TwoPairsOfUnlikeTimeBasesOrLengthsMakeNoSession) {
 std::string soundCardWav(int rate, int count) {
   std::string data;
   for (int k = 0; k < count; ++k) {
-    const auto v = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440 * k / rate)));
+    const auto v =
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 440 * k / rate)));
     data += static_cast<char>(v & 0xFF);
     data += static_cast<char>((v >> 8) & 0xFF);
   }
@@ -230,10 +228,13 @@ std::string soundCardWav(int rate, int count) {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
   };
-  auto u16 = [](std::uint16_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
-  return "RIFF" + u32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) +
-         u16(1) + u32(static_cast<std::uint32_t>(rate)) + u32(static_cast<std::uint32_t>(rate * 2)) +
-         u16(2) + u16(16) + "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
+  auto u16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+  };
+  return "RIFF" + u32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " + u32(16) +
+         u16(1) + u16(1) + u32(static_cast<std::uint32_t>(rate)) +
+         u32(static_cast<std::uint32_t>(rate * 2)) + u16(2) + u16(16) + "data" +
+         u32(static_cast<std::uint32_t>(data.size())) + data;
 }
 
 TEST_F(ConvertRun, SoundCardWavBecomesAPairThatFenkLoadsAndDrawsAsTheToolDoes) {
@@ -255,7 +256,8 @@ TEST_F(ConvertRun, SoundCardWavBecomesAPairThatFenkLoadsAndDrawsAsTheToolDoes) {
   EXPECT_EQ(int{p.samples[6000]}, 128);  // past the data: 0 V
 
   std::ofstream(dir_ / "keys") << "LA440<Enter><Enter><shot fenk.png>Q";
-  const RunResult run = shell("env -u FENK_PORT FENK_VIDEO=headless FENK_KEYS=keys '" FENK_BINARY "'");
+  const RunResult run =
+      shell("env -u FENK_PORT FENK_VIDEO=headless FENK_KEYS=keys '" FENK_BINARY "'");
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(convert("A440 tool.png").status, 0);
   const std::string shot = slurp(dir_ / "fenk.png");

@@ -48,7 +48,8 @@ TEST(Examples, EachLoadsInFenkWithItsSettingsAndASignalInsideThePlot) {
     EXPECT_EQ(rig.s.graticuleOn, 1);
     // The description fits the line fenk's own description prompt allows.
     EXPECT_LE(std::string(e.description).size(), 33u);
-    EXPECT_EQ(test::slurp(rig.dir / (std::string(e.name) + ".DSC")).substr(0, std::string(e.description).size() + 2),
+    EXPECT_EQ(test::slurp(rig.dir / (std::string(e.name) + ".DSC"))
+                  .substr(0, std::string(e.description).size() + 2),
               std::string(e.description) + "\r\n");
     const auto first = rig.s.ch1Samples.begin();
     const auto last = first + e.bufferLast + 1;

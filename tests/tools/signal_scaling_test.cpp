@@ -13,7 +13,7 @@ TEST(SignalScaling, SamplesAreVoltsAroundTheCentreLineAsExactDecimals) {
   const struct {
     int sample, fullScale;
     const char* volts;
-  } cases[] = {{0, 1, "-0.5"},         {128, 1, "0"},         {255, 1, "0.49609375"},
+  } cases[] = {{0, 1, "-0.5"},         {128, 1, "0"},           {255, 1, "0.49609375"},
                {129, 5, "0.01953125"}, {127, 10, "-0.0390625"}, {0, 50, "-25"},
                {255, 50, "24.8046875"}};
   for (const auto& c : cases) {
@@ -42,8 +42,8 @@ TEST(SignalScaling, FullScaleIsTheSmallestStepThatHoldsTheData) {
   const struct {
     double lo, hi;
     int fullScale;
-  } cases[] = {{0, 0, 1},     {-0.5, 0.5, 1},  {-0.5, 0.51, 2}, {-0.51, 0, 2},
-               {-2.4, 2, 5},  {-12, 3, 50},    {0, 25, 50},     {-30, 0, 50}};
+  } cases[] = {{0, 0, 1},    {-0.5, 0.5, 1}, {-0.5, 0.51, 2}, {-0.51, 0, 2},
+               {-2.4, 2, 5}, {-12, 3, 50},   {0, 25, 50},     {-30, 0, 50}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lo << " … " << c.hi);
     EXPECT_EQ(fullScaleFor(c.lo, c.hi), c.fullScale);
@@ -55,9 +55,9 @@ TEST(SignalScaling, RatesBecomeTimesPerSampleFenkHolds) {
     std::optional<double> rate_hz;
     std::int64_t ticks;
     bool warns;
-  } cases[] = {{1e6, 10, false},      {500e3, 20, false},  {44100, 227, false},
-               {0.1, 100'000'000, false}, {2e6, 10, true}, {std::nullopt, 10, true},
-               {0.0, 10, true}};
+  } cases[] = {
+      {1e6, 10, false}, {500e3, 20, false},       {44100, 227, false}, {0.1, 100'000'000, false},
+      {2e6, 10, true},  {std::nullopt, 10, true}, {0.0, 10, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate_hz.value_or(-1));
     std::vector<std::string> warnings;
@@ -71,8 +71,8 @@ TEST(SignalScaling, SessionRatesAreWholeHertzAndNoneBelowOne) {
     std::int64_t ticks;
     std::optional<std::uint64_t> rate;
     bool exact;
-  } cases[] = {{10, 1'000'000, true}, {500, 20'000, true},   {227, 44'053, false},
-               {3, 3'333'333, false}, {10'000'000, 1, true}, {10'000'001, std::nullopt, false},
+  } cases[] = {{10, 1'000'000, true},   {500, 20'000, true},   {227, 44'053, false},
+               {3, 3'333'333, false},   {10'000'000, 1, true}, {10'000'001, std::nullopt, false},
                {0, std::nullopt, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ticks);
@@ -87,7 +87,7 @@ TEST(SignalScaling, APairTakesTheBufferThatHoldsTheDataAndPadsWithZeroVolts) {
     std::size_t count;
     int bufferLast;
     bool cut;
-  } cases[] = {{1, 4095, false},     {4096, 4095, false},   {4097, 8191, false},
+  } cases[] = {{1, 4095, false},      {4096, 4095, false},   {4097, 8191, false},
                {16384, 16383, false}, {32767, 32766, false}, {40000, 32766, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
