@@ -2,9 +2,12 @@
 //
 // The one place that names the backends: it reads the settings, builds the platform
 // from the window or the headless parts, and runs the program on it.
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "app/startup.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
@@ -58,11 +61,24 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version come before anything else: no setting is read, no folder or
+  // file is touched and no window opens.
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (fenk::app::commandOption(words)) {
+    case fenk::app::CommandOption::help:
+      std::cout << fenk::app::helpText() << std::flush;
+      return 0;
+    case fenk::app::CommandOption::version:
+      std::cout << fenk::app::versionText() << std::flush;
+      return 0;
+    case fenk::app::CommandOption::none:
+      break;
+  }
   // The command line after the program name, as DOS handed it over: one text.
   std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) commandLine += ' ';
+    commandLine += words[i];
   }
   Settings settings;
   std::string error;
