@@ -43,8 +43,9 @@ TEST(OptionsRun, HelpAndVersionPrintAndTouchNothing) {
     bool help;
   };
   const Case cases[] = {
-      {"--version", false}, {"-V", false},        {"--help", true},
-      {"-h", true},         {"M --help", true},   {"--help --version", true},
+      {"--version", false}, {"-V", false},
+      {"--help", true},     {"-h", true},
+      {"M --help", true},   {"--help --version", true},
       {"-V -h", false},     {"'some text' -h", true},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
 // closing the window or a signal ends the run as Q does (configuration written), and with no
-// display at all the program says it cannot open the graphics and ends with status 0.
+// display to open the window on the program says why and ends with status 1.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -153,11 +154,38 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
   }
 }
 
-TEST_F(WindowRun, WithoutADisplayTheProgramSaysSoAndEndsWithStatus0) {
-  start("run", "");
-  EXPECT_EQ(finish(), 0);
-  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "Cannot initialise EGA/EGA Emulation graphics.\n");
-  EXPECT_FALSE(fs::exists(dir_ / "run" / "GORVFENK.CFG"));
+TEST_F(WindowRun, WithoutADisplayTheProgramSaysWhyAndEndsWithStatus1) {
+  fs::create_directories(dir_ / "xdg");
+  fs::permissions(dir_ / "xdg", fs::perms::owner_all);
+  const std::string runtime = " XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() + "'";
+  struct Case {
+    const char* name;
+    std::string env;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"no display at all", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"an X display that is not there", "DISPLAY=:999", "the X display :999 cannot be reached"},
+      {"a Wayland display that is not there", "WAYLAND_DISPLAY=fenk-none" + runtime,
+       "the Wayland display fenk-none cannot be reached"},
+      {"a video driver that is not there", "SDL_VIDEODRIVER=fenk-none",
+       "SDL_VIDEODRIVER=fenk-none cannot be reached"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = "run" + std::to_string(n++);
+    start(sub, c.env);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "Cannot initialise EGA/EGA Emulation graphics.\n");
+    // One line: the cause and the way out, and nothing from the libraries.
+    const std::string err = slurp(dir_ / sub / "err.txt");
+    EXPECT_EQ(err.rfind("fenk: cannot open the window: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+    EXPECT_NE(err.find("set FENK_VIDEO=headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(dir_ / sub / "GORVFENK.CFG"));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ bool fourByThree(const Settings& s) {
   return s.aspect == "4:3";
 }
 
+// An environment variable's value, "" when it is not set.
+std::string environmentText(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v ? v : "";
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const Settings& settings) : settings_(settings) {}
@@ -44,6 +50,60 @@ SdlWindow::~SdlWindow() {
 
 bool SdlWindow::openGraphics() {
   if (window_) return true;
+  // SDL's own log lines during the opening are held back: the one line below says
+  // what went wrong, with SDL's last word when it has no error text of its own.
+  SDL_LogOutputFunction previousLog = nullptr;
+  void* previousLogData = nullptr;
+  SDL_LogGetOutputFunction(&previousLog, &previousLogData);
+  std::string lastLog;
+  SDL_LogSetOutputFunction([](void* data, int, SDL_LogPriority,
+                              const char* message) { *static_cast<std::string*>(data) = message; },
+                           &lastLog);
+  std::string why;
+  const bool opened = createWindow(why);
+  SDL_LogSetOutputFunction(previousLog, previousLogData);
+  if (!opened) {
+    if (why.empty()) why = lastLog.empty() ? "no reason given" : lastLog;
+    reportToStandardError("fenk: cannot open the window: " + why +
+                          "; for a run without a window set FENK_VIDEO=headless");
+  }
+  return opened;
+}
+
+bool SdlWindow::createWindow(std::string& why) {
+  const std::string asked = environmentText("SDL_VIDEODRIVER");
+  const std::string x11 = environmentText("DISPLAY");
+  const std::string wayland = environmentText("WAYLAND_DISPLAY");
+  if (asked.empty()) {
+    if (x11.empty() && wayland.empty()) {
+      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
+    // Without a Wayland display SDL would still try Wayland's default socket after
+    // X11, and the Wayland library's complaints about it would reach the user.
+    if (wayland.empty())
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  // What the failure names: the display or displays that were tried.
+  std::string display;
+  if (asked.empty() || asked == "x11" || asked == "wayland") {
+    if ((asked.empty() || asked == "x11") && !x11.empty()) display = "the X display " + x11;
+    if ((asked.empty() || asked == "wayland") && !wayland.empty())
+      display += (display.empty() ? "the Wayland display " : " and the Wayland display ") + wayland;
+    if (display.empty())
+      display = asked == "x11" ? "the X display (DISPLAY is not set)"
+                               : "the Wayland display (WAYLAND_DISPLAY is not set)";
+  } else {
+    display = "the video driver SDL_VIDEODRIVER=" + asked;
+  }
+  const auto refused = [&](const std::string& what) {
+    const char* sdl = SDL_GetError();
+    why = display + " " + what + (sdl && *sdl ? std::string(" (") + sdl + ")" : std::string());
+    return false;
+  };
+
   // Drawing goes into the window surface; a GPU renderer behind it would load the GL
   // stack for nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -51,17 +111,17 @@ bool SdlWindow::openGraphics() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_ClearError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refused("cannot be reached");
   // Without a display SDL falls back to drivers that show nothing; only a user who asks
   // for one by name gets it.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver && (!asked || SDL_strcasecmp(asked, driver) != 0) &&
+  if (driver && (asked.empty() || SDL_strcasecmp(asked.c_str(), driver) != 0) &&
       (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    SDL_ClearError();
+    return refused("cannot be reached");
   }
-
   const bool stretch = fourByThree(settings_);
   scale_ = settings_.scale;
   if (scale_ <= 0) {
@@ -85,9 +145,13 @@ bool SdlWindow::openGraphics() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     window_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
-    if (!window_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (!window_) return false;
+    if (!window_) {
+      refused("refused the window");
+      if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
   } else if (!window_) {
+    refused("refused the window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }

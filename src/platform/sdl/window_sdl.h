@@ -31,7 +31,8 @@ class SdlWindow final : public VideoBackend {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Opens the window; false when there is no display to open it on.
+  // Opens the window; false when there is no display to open it on, after one line on
+  // standard error that names the cause and the way out (FENK_VIDEO=headless).
   bool openGraphics() override;
   void closeGraphics() override;
   // Shows the model's shown page when it changed (or the window needs it redrawn), at
@@ -61,6 +62,8 @@ class SdlWindow final : public VideoBackend {
   std::uint32_t windowPixel(int x, int y) const;
 
  private:
+  // Opens the window, or returns false with the cause in `why`.
+  bool createWindow(std::string& why);
   void handle(const SDL_Event& e, KeyBuffer& keys);
   void handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys);
   void writeShot();
