@@ -1,7 +1,8 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
-// closing the window or a signal ends the run as Q does (configuration written), and with no
-// display to open the window on the program says why and ends with status 1.
+// closing the window or a signal ends the run as Q does (configuration written), a missing
+// audio device costs one line and no more, and with no display to open the window on the
+// program says why and ends with status 1.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -152,6 +153,22 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
     EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
     EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
   }
+}
+
+TEST_F(WindowRun, WithoutAnAudioDeviceOneLineSaysSoAndTheRunGoesOn) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  fs::create_directories(dir_ / "run");
+  // Two failed loads, each with the error beep; ALSA is pointed at a card that no
+  // machine has, which makes its library print its several lines.
+  std::ofstream(dir_ / "run" / "k", std::ios::binary)
+      << "LNOSUCH<Enter><wait 500> <wait 100>LNOSUCH<Enter><wait 500> <wait 100>Q";
+  start("run", "DISPLAY=" + xvfb_.display() +
+                   " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=alsa ALSA_CARD=fenk-none FENK_KEYS=k");
+  ASSERT_EQ(finish(), 0) << slurp(dir_ / "run" / "err.txt");
+  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "FENK terminated correctly.\n");
+  const std::string err = slurp(dir_ / "run" / "err.txt");
+  EXPECT_EQ(err.rfind("fenk: no audio device: beeps are silent", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(WindowRun, WithoutADisplayTheProgramSaysWhyAndEndsWithStatus1) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/audio_messages.h"
+
 namespace fenk::platform {
 
 namespace {
@@ -61,6 +63,7 @@ class SdlSound final : public SoundBackend {
 
   bool openDevice() {
     if (device_) return true;
+    quietAudioLibraries();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kSampleRate_hz;
@@ -110,8 +113,9 @@ class SdlSound final : public SoundBackend {
       auto length = opened ? play(r) : std::chrono::milliseconds(0);
       lock.lock();
       if (!opened) {
-        // No audio device: the speaker stays silent from now on.
+        // No audio device: the speaker stays silent from now on, and says so once.
         failed_ = true;
+        reportNoAudioDevice(SDL_GetError());
         continue;
       }
       // Until the sound has ended, or a new one replaces it.
