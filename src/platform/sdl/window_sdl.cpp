@@ -18,9 +18,9 @@ namespace fenk::platform {
 
 namespace {
 
-// Room left on the desktop for the window's title bar and frame when the default
-// scale is chosen.
-constexpr int kDecorationAllowance_px = 48;
+// Room left on the desktop for the title bar a window manager puts above the window
+// (the frame is known only once the window is shown, after its size is chosen).
+constexpr int kTitleBarAllowance_px = 32;
 
 bool fourByThree(const Settings& s) {
   return s.aspect == "4:3";
@@ -123,14 +123,25 @@ bool SdlWindow::createWindow(std::string& why) {
     return refused("cannot be reached");
   }
   const bool stretch = fourByThree(settings_);
-  scale_ = settings_.scale;
-  if (scale_ <= 0) {
-    SDL_Rect usable{0, 0, kScreenWidth, pictureHeightAtScale1(stretch)};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
-    }
-    scale_ = largestScale(usable.w, usable.h - kDecorationAllowance_px, stretch);
+  // The default scale is the largest at which the window and a title bar fit the part
+  // of the desktop that panels leave free; a scale that was asked for is kept even when
+  // it does not fit, with a word that it does not.
+  SDL_Rect usable{0, 0, 0, 0};
+  bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (!known) {
+    SDL_DisplayMode mode;
+    known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (known) usable = {0, 0, mode.w, mode.h};
+  }
+  const int fits = known ? largestScale(usable.w, usable.h - kTitleBarAllowance_px, stretch) : 1;
+  scale_ = settings_.scale > 0 ? settings_.scale : fits;
+  if (known && settings_.scale > fits) {
+    const int w = kScreenWidth * scale_, h = pictureHeightAtScale1(stretch) * scale_;
+    reportToStandardError("fenk: the window at FENK_SCALE=" + std::to_string(scale_) + " (" +
+                          std::to_string(w) + " x " + std::to_string(h) +
+                          " and a title bar) does not fit the " + std::to_string(usable.w) + " x " +
+                          std::to_string(usable.h) +
+                          " the desktop has free; it opens at that size all the same");
   }
   const auto create = [&] {
     return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

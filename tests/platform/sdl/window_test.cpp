@@ -483,6 +483,43 @@ TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
   }
 }
 
+TEST(WindowSize, DefaultScaleIsTheLargestThatFitsAndALargerOneIsKeptWithAWarning) {
+  // A desktop of 1280 × 1000: 1280 × 960 (4:3 at scale 2) fits with a title bar above.
+  test::XvfbServer xvfb;
+  if (!xvfb.start(1280, 1000)) GTEST_SKIP() << xvfb.why();
+  test::useDisplay(xvfb.display());
+  struct Case {
+    const char* aspect;
+    int scale;
+    int opened;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"4:3", 0, 2, false}, {"", 0, 2, false}, {"4:3", 2, 2, false},
+      {"4:3", 3, 3, true},  {"", 3, 3, true},  {"", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.aspect) + " scale " + std::to_string(c.scale));
+    Settings s;
+    s.aspect = c.aspect;
+    s.scale = c.scale;
+    SdlWindow w(s);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(w.openGraphics());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.openingScale(), c.opened);
+    const int h = (c.aspect[0] ? 480 : 350) * c.opened;
+    EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 640 * c.opened, h}));
+    if (c.warned) {
+      EXPECT_EQ(err.rfind("fenk: the window at FENK_SCALE=" + std::to_string(c.scale), 0), 0u)
+          << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
 TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
   open();
   KeyBuffer keys;
