@@ -17,6 +17,7 @@
 #include "platform/screen/png_writer.h"
 #include "platform/sdl/sound_sdl.h"
 #include "platform/sdl/window_sdl.h"
+#include "platform/storage/work_folder.h"
 #include "state/scope_state.h"
 
 namespace {
@@ -83,6 +84,12 @@ int main(int argc, char** argv) {
   Settings settings;
   std::string error;
   if (!readSettings(settings, error)) {
+    reportToStandardError("fenk: " + error);
+    return 2;
+  }
+  // The work folder comes first: every file the run reads or writes after this, key
+  // script and font included, is found from there.
+  if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
     reportToStandardError("fenk: " + error);
     return 2;
   }

@@ -51,6 +51,7 @@ bool readSettings(Settings& s, std::string& error) {
   if (auto v = get("FENK_PORT"); !v.empty()) s.port = v;
   s.portLog = get("FENK_PORT_LOG");
   s.lpt = {get("FENK_LPT1"), get("FENK_LPT2"), get("FENK_LPT3")};
+  s.homeFolder = get("FENK_HOME_FOLDER");
   return true;
 }
 
