@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace fenk::test {
 
@@ -149,6 +150,9 @@ struct XLib {
   Window (*defaultRootWindow)(Display*) = nullptr;
   unsigned char (*keysymToKeycode)(Display*, unsigned long) = nullptr;
   int (*fakeKeyEvent)(Display*, unsigned int, int, unsigned long) = nullptr;  // XTest
+  int (*getWindowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*,
+                           unsigned long*, unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
 
   bool load() {
     void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
@@ -162,7 +166,8 @@ struct XLib {
         get(internAtom, "XInternAtom") && get(sendEvent, "XSendEvent") && get(sync, "XSync") &&
         get(selectInput, "XSelectInput") && get(nextEvent, "XNextEvent") &&
         get(pending, "XPending") && get(connectionNumber, "XConnectionNumber") &&
-        get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode");
+        get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode") &&
+        get(getWindowProperty, "XGetWindowProperty") && get(free, "XFree");
     if (void* t = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
       fakeKeyEvent = reinterpret_cast<decltype(fakeKeyEvent)>(dlsym(t, "XTestFakeKeyEvent"));
     return ok;
@@ -198,6 +203,32 @@ inline bool closeWindow(const std::string& display, unsigned long window) {
   x.sync(d, 0);
   x.closeDisplay(d);
   return sent;
+}
+
+// The window's _NET_WM_ICON property (width, height, then one 0xAARRGGBB per pixel),
+// empty when it has none.
+inline std::vector<unsigned long> windowIconProperty(const std::string& display,
+                                                     unsigned long window) {
+  std::vector<unsigned long> values;
+  XLib x;
+  if (!x.load()) return values;
+  XLib::Display* d = x.openDisplay(display.c_str());
+  if (!d) return values;
+  XLib::Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const XLib::Atom icon = x.internAtom(d, "_NET_WM_ICON", 0);
+  if (x.getWindowProperty(d, window, icon, 0, 1L << 20, 0, 0 /* AnyPropertyType */, &type, &format,
+                          &count, &after, &data) == 0 &&
+      data && format == 32) {
+    // Format 32 comes back as one long per value.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) x.free(data);
+  x.closeDisplay(d);
+  return values;
 }
 
 }  // namespace fenk::test

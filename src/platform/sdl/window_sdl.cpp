@@ -13,6 +13,7 @@
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
 #include "platform/sdl/shot_names.h"
+#include "platform/sdl/window_icon.h"
 
 namespace fenk::platform {
 
@@ -165,6 +166,13 @@ bool SdlWindow::createWindow(std::string& why) {
     refused("refused the window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
+  }
+  // SDL copies the icon's pixels; the surface only lends them.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)

@@ -21,6 +21,7 @@
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/sound_sdl.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_sdl.h"
 #include "support/window_xvfb.h"
 
@@ -480,6 +481,24 @@ TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
     EXPECT_EQ(w.windowPixel(80, 60), 0xFFFFFFu);
     EXPECT_EQ(w.windowPixel(719, 539), 0xFFFFFFu);
     EXPECT_EQ(w.windowPixel(400, 540), 0u);
+  }
+}
+
+TEST_F(WindowOnXvfb, WindowCarriesFenksIcon) {
+  open();
+  const std::vector<unsigned long> icon = test::windowIconProperty(xvfb_.display(), xWindow());
+  const auto size = static_cast<unsigned long>(kWindowIconSize);
+  ASSERT_EQ(icon.size(), 2 + size * size);
+  EXPECT_EQ(icon[0], size);
+  EXPECT_EQ(icon[1], size);
+  // A pixel in the middle of the screen and a corner outside the case, as 0xAARRGGBB.
+  for (unsigned long at : {size * size / 2 + size / 2, 0ul}) {
+    SCOPED_TRACE(at);
+    const std::uint8_t* p = kWindowIconRgba + at * 4;
+    const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 |
+                               static_cast<unsigned long>(p[0]) << 16 |
+                               static_cast<unsigned long>(p[1]) << 8 | p[2];
+    EXPECT_EQ(icon[2 + at] & 0xFFFFFFFFul, argb);
   }
 }
 
