@@ -34,12 +34,11 @@ class WorkFolderRun : public ::testing::Test {
 
   // Runs the installed copy from the folder `start`, with HOME and FENK_HOME_FOLDER set.
   int run(const std::string& homeFolder) {
-    const std::string cmd = "cd '" + (top_ / "start").string() +
-                            "' && env FENK_VIDEO=headless FENK_KEYS='" + (top_ / "k").string() +
-                            "' FENK_KEYS_TIMEOUT=5 HOME='" + (top_ / "home").string() +
-                            "' FENK_HOME_FOLDER='" + homeFolder + "' '" +
-                            (top_ / "prefix" / "bin" / "fenk").string() +
-                            "' >../out.txt 2>../err.txt";
+    const std::string cmd =
+        "cd '" + (top_ / "start").string() + "' && env FENK_VIDEO=headless FENK_KEYS='" +
+        (top_ / "k").string() + "' FENK_KEYS_TIMEOUT=5 HOME='" + (top_ / "home").string() +
+        "' FENK_HOME_FOLDER='" + homeFolder + "' '" + (top_ / "prefix" / "bin" / "fenk").string() +
+        "' >../out.txt 2>../err.txt";
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
