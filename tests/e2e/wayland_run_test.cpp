@@ -63,14 +63,19 @@ TEST(WaylandRun, ScriptAndKeyboardRunInTheWindowAsHeadlessAndQEndsIt) {
       << slurp(dir / "headless" / "err.txt");
 
   // The script ends at the menu; then F12 and Q come from the compositor's keyboard.
+  // Under the sanitizers the leak check is off for this run: the libraries SDL loads
+  // for Wayland (libdecor's plugin, pango, fontconfig) keep allocations for the life of
+  // the process and are unloaded before the check, so no suppression can name them;
+  // the headless and X11 runs check fenk's own memory.
   bool typed = false;
-  const int status =
-      runIn(dir / "wayland",
-            weston.clientEnv() + " SDL_VIDEODRIVER=wayland FENK_SOUND=off FENK_KEYS=k", 20, [&] {
-              for (int i = 0; i < 1000 && !fs::exists(dir / "wayland" / "d.png"); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              typed = weston.typeKeys(std::string{88, 16});  // KEY_F12, KEY_Q
-            });
+  const std::string env = weston.clientEnv() +
+                          " SDL_VIDEODRIVER=wayland FENK_SOUND=off FENK_KEYS=k"
+                          " ASAN_OPTIONS=detect_leaks=0";
+  const int status = runIn(dir / "wayland", env, 20, [&] {
+    for (int i = 0; i < 1000 && !fs::exists(dir / "wayland" / "d.png"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    typed = weston.typeKeys(std::string{88, 16});  // KEY_F12, KEY_Q
+  });
   ASSERT_TRUE(typed);
   ASSERT_EQ(status, 0) << slurp(dir / "wayland" / "err.txt");
   EXPECT_EQ(slurp(dir / "wayland" / "out.txt"), "FENK terminated correctly.\n");

@@ -52,7 +52,7 @@ SdlWindow::~SdlWindow() {
 bool SdlWindow::openGraphics() {
   if (window_) return true;
   // SDL's own log lines during the opening are held back: the one line below says
-  // what went wrong, with SDL's last word when it has no error text of its own.
+  // what went wrong, with SDL's last log line when SDL has no error text of its own.
   SDL_LogOutputFunction previousLog = nullptr;
   void* previousLogData = nullptr;
   SDL_LogGetOutputFunction(&previousLog, &previousLogData);
@@ -61,17 +61,16 @@ bool SdlWindow::openGraphics() {
                               const char* message) { *static_cast<std::string*>(data) = message; },
                            &lastLog);
   std::string why;
-  const bool opened = createWindow(why);
+  const bool opened = createWindow(lastLog, why);
   SDL_LogSetOutputFunction(previousLog, previousLogData);
   if (!opened) {
-    if (why.empty()) why = lastLog.empty() ? "no reason given" : lastLog;
     reportToStandardError("fenk: cannot open the window: " + why +
                           "; for a run without a window set FENK_VIDEO=headless");
   }
   return opened;
 }
 
-bool SdlWindow::createWindow(std::string& why) {
+bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
   const std::string asked = environmentText("SDL_VIDEODRIVER");
   const std::string x11 = environmentText("DISPLAY");
   const std::string wayland = environmentText("WAYLAND_DISPLAY");
@@ -100,8 +99,9 @@ bool SdlWindow::createWindow(std::string& why) {
     display = "the video driver SDL_VIDEODRIVER=" + asked;
   }
   const auto refused = [&](const std::string& what) {
-    const char* sdl = SDL_GetError();
-    why = display + " " + what + (sdl && *sdl ? std::string(" (") + sdl + ")" : std::string());
+    const char* error = SDL_GetError();
+    const std::string sdl = error && *error ? error : lastLog;
+    why = display + " " + what + (sdl.empty() ? std::string() : " (" + sdl + ")");
     return false;
   };
 

@@ -62,8 +62,9 @@ class SdlWindow final : public VideoBackend {
   std::uint32_t windowPixel(int x, int y) const;
 
  private:
-  // Opens the window, or returns false with the cause in `why`.
-  bool createWindow(std::string& why);
+  // Opens the window, or returns false with the cause in `why`; `lastLog` is SDL's
+  // last log line so far, named when SDL has no error text.
+  bool createWindow(const std::string& lastLog, std::string& why);
   void handle(const SDL_Event& e, KeyBuffer& keys);
   void handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys);
   void writeShot();
