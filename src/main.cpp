@@ -2,8 +2,11 @@
 //
 // The one place that names the backends: it reads the settings, builds the platform
 // from the window or the headless parts, and runs the program on it.
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ using namespace fenk::platform;
 std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
                                          std::string& error) {
   // A bad script is refused before any window opens or anything is drawn.
-  std::vector<ScriptStep> script;
+  KeyScript script;
   if (!settings.keysPath.empty() && !loadKeyScript(settings.keysPath, script, error))
     return nullptr;
 
@@ -59,9 +62,28 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   return p;
 }
 
+// The last word on a failure that nothing else caught: one line, and exit status 1,
+// never an abort with its core dump.
+[[noreturn]] void onTerminate() {
+  std::string what = "an internal failure";
+  if (const std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      what = "out of memory";
+    } catch (const std::exception& x) {
+      what = x.what();
+    } catch (...) {
+    }
+  }
+  reportToStandardError("fenk: " + what + "; the run ends here");
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(onTerminate);
   // --help and --version come before anything else: no setting is read, no folder or
   // file is touched and no window opens.
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -75,29 +97,36 @@ int main(int argc, char** argv) {
     case fenk::app::CommandOption::none:
       break;
   }
-  // The command line after the program name, as DOS handed it over: one text.
-  std::string commandLine;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) commandLine += ' ';
-    commandLine += words[i];
-  }
-  Settings settings;
-  std::string error;
-  if (!readSettings(settings, error)) {
-    reportToStandardError("fenk: " + error);
+  std::unique_ptr<Platform> io;
+  std::unique_ptr<fenk::state::ScopeState> state;
+  try {
+    // The command line after the program name, as DOS handed it over: one text.
+    std::string commandLine;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) commandLine += ' ';
+      commandLine += words[i];
+    }
+    Settings settings;
+    std::string error;
+    if (!readSettings(settings, error)) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    // The work folder comes first: every file the run reads or writes after this, key
+    // script and font included, is found from there.
+    if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    io = createPlatform(settings, commandLine, error);
+    if (!io) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    state = std::make_unique<fenk::state::ScopeState>();
+  } catch (const std::bad_alloc&) {
+    reportToStandardError("fenk: not enough memory to start");
     return 2;
   }
-  // The work folder comes first: every file the run reads or writes after this, key
-  // script and font included, is found from there.
-  if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
-    reportToStandardError("fenk: " + error);
-    return 2;
-  }
-  auto io = createPlatform(settings, commandLine, error);
-  if (!io) {
-    reportToStandardError("fenk: " + error);
-    return 2;
-  }
-  auto state = std::make_unique<fenk::state::ScopeState>();
   return fenk::app::runProgram(*state, *io);
 }

@@ -46,9 +46,8 @@ TEST(Diagnostics, LongValuesAreCutAfterAWholeCharacterWithTheirLength) {
 
   // A two-byte character across the cut is left out whole.
   const std::string across = std::string(kShownValueBytes - 1, 'a') + "\xC3\xBC" + "b";
-  EXPECT_EQ(shownValue(across),
-            std::string(kShownValueBytes - 1, 'a') + "... (" +
-                std::to_string(across.size()) + " bytes)");
+  EXPECT_EQ(shownValue(across), std::string(kShownValueBytes - 1, 'a') + "... (" +
+                                    std::to_string(across.size()) + " bytes)");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ class Keyboard {
   Keyboard(VideoBackend& video, const Clock& clock, const ScreenModel& model);
 
   // Installs the key script; its first hold counts from now.
-  void setScript(std::vector<ScriptStep> steps);
+  void setScript(KeyScript script);
+  void setScript(const std::vector<ScriptStep>& steps) { setScript(KeyScript(steps)); }
   bool hasScript() const { return scripted_; }
   // Seconds without a key after which a headless run waiting for one ends (exit 3).
   void setTimeout_s(double seconds) { timeout_s_ = seconds; }
@@ -91,7 +92,8 @@ class Keyboard {
   bool typePlainKey();
   // When the next script key is a held one: the moment it becomes due.
   std::optional<std::int64_t> heldKeyDue() const;
-  bool scriptUsedUp() const;
+  // The script step of the next key to type, if any is left.
+  std::optional<std::size_t> nextScriptKey() const;
   std::string take(std::int64_t now);
   void starve(const std::string& why);
 
@@ -99,7 +101,7 @@ class Keyboard {
   const Clock& clock_;
   const ScreenModel& model_;
   KeyBuffer buffer_;
-  std::vector<ScriptStep> script_;
+  KeyScript script_;
   std::size_t next_ = 0;  // the first script step not yet carried out
   bool scripted_ = false;
   // Keys in the buffer up to and including the last one the script typed: the next
