@@ -60,18 +60,24 @@ TEST_F(RealFaults, InputsBeyondTheirBoundsAreRefusedAtOnceInOneShortLine) {
     std::string message;  // how the one line starts
   };
   const Case cases[] = {
-      {"a script that never ends", {"FENK_KEYS=/dev/zero"},
+      {"a script that never ends",
+       {"FENK_KEYS=/dev/zero"},
        "fenk: the key script /dev/zero is larger than 2097152 bytes"},
-      {"a 100 MiB script", {"FENK_KEYS=huge"},
+      {"a 100 MiB script",
+       {"FENK_KEYS=huge"},
        "fenk: the key script huge is larger than 2097152 bytes"},
-      {"a name of a megabyte", {"FENK_KEYS=tag"},
+      {"a name of a megabyte",
+       {"FENK_KEYS=tag"},
        "fenk: key script tag, line 1: unknown key name <" + std::string(80, 'a') + "..."},
-      {"a value with a line end", {"FENK_SOUND=on\n" + std::string(100000, 'x')},
+      {"a value with a line end",
+       {"FENK_SOUND=on\n" + std::string(100000, 'x')},
        "fenk: FENK_SOUND must be on or off, not \"on\\x0Axxx"},
-      {"a port entry with a line end", {"FENK_PORT=888=/dev/lp\n0"},
+      {"a port entry with a line end",
+       {"FENK_PORT=888=/dev/lp\n0"},
        "fenk: cannot open the parallel port /dev/lp\\x0A0: "},
       {"a font that is a FIFO", {"FENK_FONT=fifo"}, "fenk: the font fifo is not a regular file"},
-      {"a port log on a FIFO that nothing reads", {"FENK_PORT_LOG=fifo"},
+      {"a port log on a FIFO that nothing reads",
+       {"FENK_PORT_LOG=fifo"},
        "fenk: cannot write the port log fifo: a FIFO that nothing reads"},
   };
   for (const Case& c : cases) {
@@ -118,6 +124,21 @@ TEST_F(RealFaults, APortLogOnAFullDiskIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(r.err,
             "fenk: the port log /dev/full could not be written (No space left on device); the "
             "accesses from here on are not logged\n");
+}
+
+TEST_F(RealFaults, AScriptKeyTheProgramNeverTakesEndsTheRunWithStatus3NamingIt) {
+  // Update mode only looks for ESC; a plain scripted key is typed only at a wait.
+  write("k", "U<Esc>Q");
+  const FenkRun r = run({"FENK_KEYS_TIMEOUT=0.5"});
+  ASSERT_FALSE(r.hung) << "the run went on for ever";
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out.find("FENK terminated correctly."), std::string::npos);
+  EXPECT_EQ(r.err.rfind("fenk: no key was taken for 0.5 s (FENK_KEYS_TIMEOUT): the script's next "
+                        "key <Esc> is typed only when the program waits for a key",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ inline bool limitAddressSpaceTo(std::uint64_t more_bytes) {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
   if (!(statm >> pages)) return false;
-  const std::uint64_t limit = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more_bytes;
+  const std::uint64_t limit =
+      pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + more_bytes;
   const rlimit r{limit, limit};
   return setrlimit(RLIMIT_AS, &r) == 0;
 }

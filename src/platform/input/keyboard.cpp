@@ -129,11 +129,25 @@ std::string Keyboard::readKey() {
   if (quitRequested()) return std::string(kKeyEsc);
   feedHeldKey(now);
   if (!buffer_.empty()) return take(now);
-  // A headless run whose script is used up can never get another key; a program
-  // that keeps polling for one would run for ever.
-  if (!video_.hasKeyboard() && !nextScriptKey() && now - lastTaken_ms_ >= starveAfter_ms()) {
-    starve("no key came within " + secondsText(timeout_s_) +
-           " s (FENK_KEYS_TIMEOUT) and the key script has none left");
+  // Headless, a program that keeps polling without taking a key would run for ever:
+  // when the script is used up, and when its next key is one that a poll never sees
+  // (a plain key is typed only at a wait) or is held back beyond the timeout.
+  if (!video_.hasKeyboard() && now - lastTaken_ms_ >= starveAfter_ms()) {
+    const std::string waited =
+        "no key was taken for " + secondsText(timeout_s_) + " s (FENK_KEYS_TIMEOUT)";
+    const auto key = nextScriptKey();
+    if (!scripted_) {
+      starve(waited + " and there is no key script (FENK_KEYS)");
+    } else if (!key) {
+      starve(waited + " and the key script has none left");
+    } else if (!script_.hold_ms(*key)) {
+      starve(waited + ": the script's next key " + keyScriptName(script_.key(*key)) +
+             " is typed only when the program waits for a key, and here it only looks for"
+             " one (<wait MS> in front of a key types it at any moment)");
+    } else {
+      starve(waited + ": the script's next key " + keyScriptName(script_.key(*key)) +
+             " is held back longer");
+    }
     return std::string(kKeyEsc);
   }
   return "";

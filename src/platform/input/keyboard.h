@@ -11,9 +11,11 @@
 // whatever the program is doing, so non-blocking polls see it too. Shots are taken at
 // the next blocking wait, or when the next held key is typed, whichever comes first.
 //
-// Without a real keyboard (headless), a blocking wait that nothing can ever answer
-// ends the run: the script is used up (or there is none), or no key has come for the
-// timeout. The default handler prints one line on standard error and exits with 3.
+// Without a real keyboard (headless), a run that nothing can ever answer ends: a
+// blocking wait when the script is used up (or there is none) or no key has come for
+// the timeout, and a poll when no key has been taken for the timeout (the script's
+// next key is a plain one, which polls never see, or one held back longer). The
+// default handler prints one line on standard error, naming that key, and exits with 3.
 #pragma once
 
 #include <atomic>
