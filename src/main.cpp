@@ -16,6 +16,7 @@
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
+#include "platform/quit_signals.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/png_writer.h"
 #include "platform/sdl/sound_sdl.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<Platform> io;
   std::unique_ptr<fenk::state::ScopeState> state;
+  std::unique_ptr<QuitSignals> signals;
   try {
     // The command line after the program name, as DOS handed it over: one text.
     std::string commandLine;
@@ -124,6 +126,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     state = std::make_unique<fenk::state::ScopeState>();
+    // From here on SIGINT, SIGTERM and SIGHUP quit as Q does.
+    signals = std::make_unique<QuitSignals>(&io->keys);
+    io->video().watchQuitSignals(signals->wakeFd());
   } catch (const std::bad_alloc&) {
     reportToStandardError("fenk: not enough memory to start");
     return 2;

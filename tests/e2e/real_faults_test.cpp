@@ -1,14 +1,20 @@
 // Whole headless runs of the fenk binary against real faults: settings and scripts
 // beyond every bound, FIFOs where files are meant, a full disk under the port log, a
-// small address space, a script whose next key the program never takes.
+// small address space, a script whose next key the program never takes, and the
+// signals that quit a run as Q does wherever it is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/run_folder.h"
@@ -139,6 +145,76 @@ TEST_F(RealFaults, AScriptKeyTheProgramNeverTakesEndsTheRunWithStatus3NamingIt) 
             0u)
       << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// A signal at a chosen point of a run: the script makes a shot when the run has reached
+// that point (a file appears), and for a save it makes one more into a FIFO, which holds
+// the save inside its loop until the signal has been sent.
+TEST_F(RealFaults, SignalsQuitAsQDoesAndASaveInProgressKeepsTheOldFiles) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* reached;  // the file whose appearance says the run is there
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM at the menu", "<shot at.png><wait 60000>Q", "at.png", SIGTERM},
+      {"SIGINT at the menu", "<shot at.png><wait 60000>Q", "at.png", SIGINT},
+      {"SIGHUP at the menu", "<shot at.png><wait 60000>Q", "at.png", SIGHUP},
+      {"SIGINT in update mode", "U<wait 0><shot at.png>x", "at.png", SIGINT},
+      {"SIGTERM during a save", "SWAVE<Enter>new one<Enter><wait 0><shot fifo>x", ".~WAVE.DSC.",
+       SIGTERM},
+      {"SIGHUP during a save", "SWAVE<Enter>new one<Enter><wait 0><shot fifo>x", ".~WAVE.DSC.",
+       SIGHUP},
+  };
+  const std::string oldDsc = "old one\r\n 0 \r\n 5 \r\n .02 \r\n 4095 \r\n 0 \r\n";
+  const std::string oldWav(4097, '\x55');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    write("k", c.script);
+    write("WAVE.DSC", oldDsc);
+    write("WAVE.WAV", oldWav);
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const auto reached = [&] {
+      for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind(c.reached, 0) == 0) return true;
+      return false;
+    };
+    const pid_t pid = fenk::test::startFenk(
+        dir_, {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=100"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reached() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reached()) << "the run did not get there";
+    kill(pid, c.signal);
+    // Whatever the run writes into the FIFO from now on is read and dropped.
+    const int fifo = open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+      char buf[4096];
+      while (read(fifo, buf, sizeof buf) > 0) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(fifo);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the run did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fenk::test::slurp(dir_ / "err.txt");
+    EXPECT_EQ(fenk::test::slurp(dir_ / "out.txt"), "FENK terminated correctly.\n");
+    EXPECT_EQ(fenk::test::slurp(dir_ / "err.txt"), "");
+    EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG")) << "no configuration written";
+    EXPECT_EQ(fenk::test::slurp(dir_ / "WAVE.DSC"), oldDsc);
+    EXPECT_EQ(fenk::test::slurp(dir_ / "WAVE.WAV"), oldWav);
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << "left behind: " << e.path();
+  }
 }
 
 }  // namespace

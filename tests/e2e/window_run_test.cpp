@@ -1,8 +1,8 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
-// closing the window or a signal ends the run as Q does (configuration written), a missing
-// audio device costs one line and no more, and with no display to open the window on the
-// program says why and ends with status 1.
+// closing the window, a signal or the end of the X server ends the run as Q does
+// (configuration written), a missing audio device costs one line and no more, and with
+// no display to open the window on the program says why and ends with status 1.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -202,6 +202,31 @@ TEST_F(WindowRun, WithoutADisplayTheProgramSaysWhyAndEndsWithStatus1) {
     EXPECT_NE(err.find("set FENK_VIDEO=headless"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(dir_ / sub / "GORVFENK.CFG"));
+  }
+}
+
+TEST_F(WindowRun, AHangUpOrALostDisplayEndsTheRunAsQDoes) {
+  for (const bool lostDisplay : {false, true}) {
+    SCOPED_TRACE(lostDisplay ? "the X server ends" : "SIGHUP");
+    if (!startXvfb()) GTEST_SKIP() << why_;
+    const std::string sub = lostDisplay ? "lost" : "hup";
+    fs::create_directories(dir_ / sub);
+    std::ofstream(dir_ / sub / "k", std::ios::binary) << "<shot at.png>";
+    start(sub, windowEnv() + " FENK_KEYS=k");
+    ASSERT_NE(waitForWindow(), 0u);
+    for (int i = 0; i < 500 && !fs::exists(dir_ / sub / "at.png"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (lostDisplay)
+      xvfb_.stop();
+    else
+      kill(pid_, SIGHUP);
+    EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
+    EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
+    EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
+    EXPECT_EQ(
+        slurp(dir_ / sub / "err.txt"),
+        lostDisplay ? "fenk: the connection to the display broke; fenk ends as Q does\n" : "");
+    xvfb_.stop();
   }
 }
 

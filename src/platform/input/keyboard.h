@@ -74,10 +74,10 @@ class Keyboard {
   // Puts a key at the end of the buffer (tests, and the backend's key events).
   void pushKey(std::string key) { buffer_.push_back(std::move(key)); }
   bool keyWaiting() const { return quitRequested() || !buffer_.empty(); }
-  // Closing the window, SIGINT or SIGTERM: from now on every read and wait answers ESC
-  // at once, so that whatever runs ends as its ESC path would; the command loop sees
-  // quitRequested() at its next key and leaves as Q does. Safe to call from a signal
-  // handler.
+  // Closing the window, a lost display, SIGINT, SIGTERM or SIGHUP: from now on every
+  // read and wait answers ESC at once, so that whatever runs ends as its ESC path
+  // would; the command loop sees quitRequested() at its next key and leaves as Q does.
+  // Safe to call from a signal handler.
   void requestQuit() { quit_.store(true, std::memory_order_relaxed); }
   bool quitRequested() const { return quit_.load(std::memory_order_relaxed); }
   std::size_t waitingCount() const { return buffer_.size(); }

@@ -3,6 +3,7 @@
 #include "platform/sdl/window_sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +15,7 @@
 #include "platform/sdl/keys_sdl.h"
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_connection.h"
 
 namespace fenk::platform {
 
@@ -182,7 +184,10 @@ bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   SDL_StartTextInput();
-  signals_ = std::make_unique<QuitSignals>();
+  // On X11 the waits are this backend's own, on the connection and the signals; SDL's
+  // wait would wake itself through a second connection, whose loss ends the process.
+  xFd_ = watchX11Connection(window_);
+  if (signalFd_ >= 0 && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(signalFd_);
   needsRedraw_ = true;
   // A black window at once, before the program has drawn anything.
   if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
@@ -194,12 +199,24 @@ bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
 
 void SdlWindow::closeGraphics() {
   if (!window_) return;
-  signals_.reset();
+  wakeup_.reset();
+  xFd_ = -1;
+  if (x11ConnectionLost()) {
+    // Closing the window would talk to the X server through SDL's second connection,
+    // whose loss Xlib answers by ending the process; the process ends soon anyway.
+    window_ = nullptr;
+    return;
+  }
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::watchQuitSignals(int fd) {
+  signalFd_ = fd;
+  if (window_ && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(fd);
 }
 
 bool SdlWindow::fullScreen() const {
@@ -274,7 +291,6 @@ void SdlWindow::draw(const ScreenModel& model) {
 }
 
 void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
-  SDL_Event e;
   if (!window_) {
     if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
     return;
@@ -282,7 +298,7 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
   // The wait ends early for a key or a request to quit, not for the window's own events.
   const std::size_t before = keys.size();
   quitSeen_ = false;
-  while (SDL_PollEvent(&e)) handle(e, keys);
+  collect(keys);
   presentIfDue();
   const auto answered = [&] { return keys.size() > before || quitSeen_; };
   if (timeout_ms == 0 || answered()) return;
@@ -299,17 +315,41 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
           std::max<long long>(0, static_cast<long long>(frameInterval_ms_) - sinceLast);
       wait = wait < 0 ? dueIn : std::min(wait, dueIn);
     }
-    const int got =
-        wait < 0 ? SDL_WaitEvent(&e)
-                 : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(wait, INT_MAX)));
-    if (got) {
-      handle(e, keys);
-      while (SDL_PollEvent(&e)) handle(e, keys);
+    const int wait_ms = static_cast<int>(std::min<long long>(wait, INT_MAX));
+    if (xFd_ >= 0) {
+      // Presenting may have left events in the X library's queue: those first.
+      collect(keys);
+      if (answered()) return;
+      waitForX(wait_ms);
+      collect(keys);
+    } else {
+      SDL_Event e;
+      if (wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait_ms)) {
+        handle(e, keys);
+        collect(keys);
+      }
     }
     presentIfDue();
     if (answered()) return;
     if (timeout_ms > 0 && now_ms() - start >= static_cast<std::uint64_t>(timeout_ms)) return;
   }
+}
+
+void SdlWindow::collect(KeyBuffer& keys) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, keys);
+  if (quitSeen_) return;
+  pollfd signal{signalFd_, POLLIN, 0};
+  const bool signalled = signalFd_ >= 0 && ::poll(&signal, 1, 0) > 0;
+  if (signalled || x11ConnectionLost()) {
+    quitSeen_ = true;
+    if (onQuit_) onQuit_();
+  }
+}
+
+void SdlWindow::waitForX(int timeout_ms) {
+  pollfd fds[2] = {{xFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+  ::poll(fds, signalFd_ >= 0 ? 2 : 1, timeout_ms);
 }
 
 void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {

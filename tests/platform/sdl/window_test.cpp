@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/quit_signals.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
@@ -541,13 +542,16 @@ TEST(WindowSize, DefaultScaleIsTheLargestThatFitsAndALargerOneIsKeptWithAWarning
 
 TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
   open();
+  QuitSignals signals(nullptr);
+  ASSERT_TRUE(signals.active());
+  window_->watchQuitSignals(signals.wakeFd());
   KeyBuffer keys;
   window_->pumpEvents(keys, 100);
   ASSERT_TRUE(test::closeWindow(xvfb_.display(), xWindow()));
   window_->pumpEvents(keys, 5000);
   EXPECT_EQ(quits_, 1);
 
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     const int before = quits_;
     std::thread sender([sig] {
