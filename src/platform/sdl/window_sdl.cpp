@@ -13,6 +13,7 @@
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/main_thread_calls.h"
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_connection.h"
@@ -338,6 +339,7 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
 void SdlWindow::collect(KeyBuffer& keys) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e, keys);
+  runMainThreadCalls();
   if (quitSeen_) return;
   pollfd signal{signalFd_, POLLIN, 0};
   const bool signalled = signalFd_ >= 0 && ::poll(&signal, 1, 0) > 0;
@@ -348,8 +350,8 @@ void SdlWindow::collect(KeyBuffer& keys) {
 }
 
 void SdlWindow::waitForX(int timeout_ms) {
-  pollfd fds[2] = {{xFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-  ::poll(fds, signalFd_ >= 0 ? 2 : 1, timeout_ms);
+  pollfd fds[3] = {{xFd_, POLLIN, 0}, {mainThreadCallsFd(), POLLIN, 0}, {signalFd_, POLLIN, 0}};
+  ::poll(fds, signalFd_ >= 0 ? 3 : 2, timeout_ms);
 }
 
 void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {

@@ -68,9 +68,11 @@ class SdlWindow final : public VideoBackend {
   // last log line so far, named when SDL has no error text.
   bool createWindow(const std::string& lastLog, std::string& why);
   void handle(const SDL_Event& e, KeyBuffer& keys);
-  // Takes every event there is, and notes a quit signal or a lost display.
+  // Takes every event there is, makes the calls other threads asked of the main thread
+  // (main_thread_calls.h), and notes a quit signal or a lost display.
   void collect(KeyBuffer& keys);
-  // Waits up to timeout_ms (negative: without limit) for the X connection or a signal.
+  // Waits up to timeout_ms (negative: without limit) for the X connection, a call for
+  // the main thread or a signal.
   void waitForX(int timeout_ms);
   void handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys);
   void writeShot();

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/main_thread_calls.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/sound_sdl.h"
@@ -567,6 +569,27 @@ TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
   EXPECT_TRUE(keys.empty());
 }
 
+TEST_F(WindowOnXvfb, AWindowWaitingForKeysStopsTheAudioOnceABeepHasEnded) {
+  const fs::path raw = dir_ / "beep.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  open();
+  const unsigned long x = xWindow();
+  auto sound = makeSdlSound();
+  sound->beep();
+  std::atomic<bool> stopped{false};
+  std::thread watcher([&] {
+    for (int i = 0; i < 300 && SDL_WasInit(SDL_INIT_AUDIO) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stopped = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+    test::closeWindow(xvfb_.display(), x);  // ends the wait below
+  });
+  KeyBuffer keys;
+  window_->pumpEvents(keys, -1);  // no limit: only the close ends it
+  watcher.join();
+  EXPECT_TRUE(stopped) << "the audio subsystem ran on while the window waited";
+}
+
 TEST(WindowNoDisplay, OpenFailsWithoutADisplay) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
@@ -633,6 +656,25 @@ TEST(WindowSound, BeepIsAQuarterSecondSquareWaveAt800HzAndNeverBlocks) {
   // 800 Hz for 0.25 s at 44100 samples a second: 200 periods, 11025 samples.
   EXPECT_NEAR(w.changes, 399, 3);
   EXPECT_NEAR(static_cast<double>(w.last - w.first + 1), 11025.0, 60.0);
+}
+
+TEST(WindowSound, TheAudioSubsystemStopsOnTheMainThreadOnceTheSoundHasEnded) {
+  const fs::path raw =
+      fs::temp_directory_path() / ("fenk-beep-main-" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto sound = makeSdlSound();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    sound->beep();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "started by the caller, on the main thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(audioThreads(), 0) << "the device is closed once the sound has ended";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the worker left the subsystem alone";
+    runMainThreadCalls();  // what the window does whenever it collects its events
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  }
+  fs::remove(raw);
 }
 
 TEST(WindowSound, NoAudioDeviceMeansSilence) {
