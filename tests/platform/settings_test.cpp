@@ -8,9 +8,9 @@
 namespace fenk::platform {
 namespace {
 
-const char* const kNames[] = {"FENK_VIDEO",    "FENK_SOUND", "FENK_KEYS",   "FENK_KEYS_TIMEOUT",
-                              "FENK_FONT",     "FENK_SCALE", "FENK_ASPECT", "FENK_PORT",
-                              "FENK_PORT_LOG", "FENK_LPT1",  "FENK_LPT2",   "FENK_LPT3",
+const char* const kNames[] = {"FENK_VIDEO",      "FENK_SOUND", "FENK_KEYS",   "FENK_KEYS_TIMEOUT",
+                              "FENK_FONT",       "FENK_SCALE", "FENK_ASPECT", "FENK_PORT",
+                              "FENK_PORT_LOG",   "FENK_LPT1",  "FENK_LPT2",   "FENK_LPT3",
                               "FENK_HOME_FOLDER"};
 
 // Sets one variable over an otherwise empty FENK_* environment.

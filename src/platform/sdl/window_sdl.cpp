@@ -92,14 +92,16 @@ bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
   // What the failure names: the display or displays that were tried.
   std::string display;
   if (asked.empty() || asked == "x11" || asked == "wayland") {
-    if ((asked.empty() || asked == "x11") && !x11.empty()) display = "the X display " + x11;
+    if ((asked.empty() || asked == "x11") && !x11.empty())
+      display = "the X display " + shownValue(x11);
     if ((asked.empty() || asked == "wayland") && !wayland.empty())
-      display += (display.empty() ? "the Wayland display " : " and the Wayland display ") + wayland;
+      display += (display.empty() ? "the Wayland display " : " and the Wayland display ") +
+                 shownValue(wayland);
     if (display.empty())
       display = asked == "x11" ? "the X display (DISPLAY is not set)"
                                : "the Wayland display (WAYLAND_DISPLAY is not set)";
   } else {
-    display = "the video driver SDL_VIDEODRIVER=" + asked;
+    display = "the video driver SDL_VIDEODRIVER=" + shownValue(asked);
   }
   const auto refused = [&](const std::string& what) {
     const char* error = SDL_GetError();

@@ -33,8 +33,8 @@ void copyExamples(const fs::path& folder) {
     std::error_code copyError;
     fs::copy_file(file, folder / file.filename(), fs::copy_options::skip_existing, copyError);
     if (copyError)
-      reportToStandardError("fenk: cannot copy the example " + file.string() + " into " +
-                            folder.string() + ": " + copyError.message());
+      reportToStandardError("fenk: cannot copy the example " + shownValue(file.string()) +
+                            " into " + shownValue(folder.string()) + ": " + copyError.message());
   }
 }
 
@@ -45,7 +45,7 @@ bool enterWorkFolder(const std::string& setting, std::string& error) {
   if (setting == "~" || setting.rfind("~/", 0) == 0) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
-      error = "FENK_HOME_FOLDER: \"" + setting + "\" starts with ~ but HOME is not set";
+      error = "FENK_HOME_FOLDER: " + quotedValue(setting) + " starts with ~ but HOME is not set";
       return false;
     }
     folder = fs::path(home) / setting.substr(setting.size() > 1 ? 2 : 1);
@@ -53,13 +53,15 @@ bool enterWorkFolder(const std::string& setting, std::string& error) {
   std::error_code ec;
   const bool made = fs::create_directories(folder, ec);
   if (ec) {
-    error = "cannot make the folder " + folder.string() + " (FENK_HOME_FOLDER): " + ec.message();
+    error = "cannot make the folder " + shownValue(folder.string()) +
+            " (FENK_HOME_FOLDER): " + ec.message();
     return false;
   }
   if (made) copyExamples(folder);
   fs::current_path(folder, ec);
   if (ec) {
-    error = "cannot work in the folder " + folder.string() + " (FENK_HOME_FOLDER): " + ec.message();
+    error = "cannot work in the folder " + shownValue(folder.string()) +
+            " (FENK_HOME_FOLDER): " + ec.message();
     return false;
   }
   return true;
