@@ -1,12 +1,9 @@
-// What the file fuzz targets share: a private temporary folder that becomes the
-// current directory for the whole fuzzing process (and is removed at its end), and a
-// program state with a headless platform, reset for every input. Keys come from a
-// script typed at the program's waits; when the script is used up every later read
-// answers ESC, so no input can make a target wait for ever, and the next input gets a
-// new rig.
+// What the file fuzz targets share: their private folder (fuzz_folder.h), the current
+// directory for the whole fuzzing process, and a program state with a headless
+// platform, reset for every input. Keys come from a script typed at the program's
+// waits; when the script is used up every later read answers ESC, so no input can make
+// a target wait for ever, and the next input gets a new rig.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "app/error_trap.h"
+#include "fuzz_folder.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/platform.h"
 #include "platform/screen/screen_model.h"
@@ -36,32 +34,6 @@ namespace fenk::fuzz {
       __builtin_trap();       \
     }                         \
   } while (false)
-
-inline const std::filesystem::path& fuzzFolder() {
-  static const std::filesystem::path folder = [] {
-    // Memory-backed when the machine has it: the targets write and flush many files.
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm"))
-      base = "/dev/shm";
-    std::string tmpl = (base / "fenk-fuzz-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    std::filesystem::current_path(tmpl);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::current_path("/", ec);
-      std::filesystem::remove_all(fuzzFolder(), ec);
-    });
-    return std::filesystem::path(tmpl);
-  }();
-  return folder;
-}
-
-// Empties the fuzz folder (created and entered on first use).
-inline void clearFuzzFolder() {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(fuzzFolder()))
-    std::filesystem::remove_all(e.path(), ec);
-}
 
 class QuietTime final : public platform::TimeSource {
  public:

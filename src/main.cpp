@@ -2,18 +2,26 @@
 //
 // The one place that names the backends: it reads the settings, builds the platform
 // from the window or the headless parts, and runs the program on it.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "app/startup.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
+#include "platform/quit_signals.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/png_writer.h"
 #include "platform/sdl/sound_sdl.h"
 #include "platform/sdl/window_sdl.h"
+#include "platform/storage/work_folder.h"
 #include "state/scope_state.h"
 
 namespace {
@@ -25,7 +33,7 @@ using namespace fenk::platform;
 std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
                                          std::string& error) {
   // A bad script is refused before any window opens or anything is drawn.
-  std::vector<ScriptStep> script;
+  KeyScript script;
   if (!settings.keysPath.empty() && !loadKeyScript(settings.keysPath, script, error))
     return nullptr;
 
@@ -55,26 +63,75 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   return p;
 }
 
+// The last word on a failure that nothing else caught: one line, and exit status 1,
+// never an abort with its core dump.
+[[noreturn]] void onTerminate() {
+  std::string what = "an internal failure";
+  if (const std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      what = "out of memory";
+    } catch (const std::exception& x) {
+      what = x.what();
+    } catch (...) {
+    }
+  }
+  reportToStandardError("fenk: " + what + "; the run ends here");
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The command line after the program name, as DOS handed it over: one text.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
+  std::set_terminate(onTerminate);
+  // --help and --version come before anything else: no setting is read, no folder or
+  // file is touched and no window opens.
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (fenk::app::commandOption(words)) {
+    case fenk::app::CommandOption::help:
+      std::cout << fenk::app::helpText() << std::flush;
+      return 0;
+    case fenk::app::CommandOption::version:
+      std::cout << fenk::app::versionText() << std::flush;
+      return 0;
+    case fenk::app::CommandOption::none:
+      break;
   }
-  Settings settings;
-  std::string error;
-  if (!readSettings(settings, error)) {
-    reportToStandardError("fenk: " + error);
+  std::unique_ptr<Platform> io;
+  std::unique_ptr<fenk::state::ScopeState> state;
+  std::unique_ptr<QuitSignals> signals;
+  try {
+    // The command line after the program name, as DOS handed it over: one text.
+    std::string commandLine;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i > 0) commandLine += ' ';
+      commandLine += words[i];
+    }
+    Settings settings;
+    std::string error;
+    if (!readSettings(settings, error)) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    // The work folder comes first: every file the run reads or writes after this, key
+    // script and font included, is found from there.
+    if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    io = createPlatform(settings, commandLine, error);
+    if (!io) {
+      reportToStandardError("fenk: " + error);
+      return 2;
+    }
+    state = std::make_unique<fenk::state::ScopeState>();
+    // From here on SIGINT, SIGTERM and SIGHUP quit as Q does.
+    signals = std::make_unique<QuitSignals>(&io->keys);
+    io->video().watchQuitSignals(signals->wakeFd());
+  } catch (const std::bad_alloc&) {
+    reportToStandardError("fenk: not enough memory to start");
     return 2;
   }
-  auto io = createPlatform(settings, commandLine, error);
-  if (!io) {
-    reportToStandardError("fenk: " + error);
-    return 2;
-  }
-  auto state = std::make_unique<fenk::state::ScopeState>();
   return fenk::app::runProgram(*state, *io);
 }

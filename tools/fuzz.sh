@@ -16,7 +16,7 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-5}"
-build="${FENK_FUZZ_BUILD:-$repo/build-fuzz}"
+build="$(realpath -m "${FENK_FUZZ_BUILD:-$repo/build-fuzz}")"
 jobs="${FENK_FUZZ_JOBS:-1}"
 
 if ! command -v clang++ >/dev/null; then
@@ -32,38 +32,50 @@ if ! { cmake -S "$repo" --preset fuzz -B "$build" && cmake --build "$build" -j8;
   exit 1
 fi
 
-# name, executable, seed folder
+# name, executable and seed folder relative to the build folder
 targets=()
 for src in "$repo"/fuzz/*_fuzz.cpp; do
   name="$(basename "$src" .cpp)"
-  targets+=("$name|$build/fuzz/$name|$repo/fuzz/corpus/${name%_fuzz}")
+  targets+=("$name|fuzz/$name|$repo/fuzz/corpus/${name%_fuzz}")
 done
-targets+=("fenk-printview-fuzz|$build/tools/fenk-printview-fuzz|$repo/tools/printview/corpus")
+targets+=("fenk-printview-fuzz|tools/fenk-printview-fuzz|$repo/tools/printview/corpus")
 
+# Each target runs in the build folder and is given its corpus and findings folders
+# relative to it, as a person would type them. A target that leaves its private folder
+# (fenk-fuzz-<pid>-*) behind fails too.
 run_target() {
   local name="$1" exe="$2" seeds="$3"
-  local corpus="$build/corpus/$name" findings="$build/findings/$name" log="$build/fuzz-$name.log"
-  rm -rf "$corpus"
-  mkdir -p "$corpus" "$findings"
-  cp "$seeds"/* "$corpus"/
-  if "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1; then
-    local execs
-    execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
-    echo "fuzz: $name: ${execs:-?} inputs in ${seconds} s, no fault"
-  else
+  local log="$build/fuzz-$name.log"
+  rm -rf "$build/corpus/$name"
+  mkdir -p "$build/corpus/$name" "$build/findings/$name"
+  cp "$seeds"/* "$build/corpus/$name"/
+  (cd "$build" && exec "./$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="findings/$name/" "corpus/$name" >"$log" 2>&1) &
+  local pid=$! status=0
+  wait "$pid" || status=$?
+  if ((status != 0)); then
     tail -n 40 "$log" >&2
-    echo "fuzz: $name FOUND A FAULT (log: $log, input in $findings/)" >&2
+    echo "fuzz: $name FOUND A FAULT (log: $log, input in $build/findings/$name/)" >&2
     return 1
   fi
+  local left
+  left="$(find /dev/shm "${TMPDIR:-/tmp}" -maxdepth 1 -name "fenk-fuzz-$pid-*" 2>/dev/null || true)"
+  if [[ -n "$left" ]]; then
+    echo "fuzz: $name left its folder behind: $left" >&2
+    rm -rf -- $left
+    return 1
+  fi
+  local execs
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+  echo "fuzz: $name: ${execs:-?} inputs in ${seconds} s, no fault"
 }
 
 status=0
 running=0
 for t in "${targets[@]}"; do
   IFS='|' read -r name exe seeds <<<"$t"
-  if [[ ! -x "$exe" ]]; then
-    echo "fuzz: $exe was not built" >&2
+  if [[ ! -x "$build/$exe" ]]; then
+    echo "fuzz: $build/$exe was not built" >&2
     status=1
     continue
   fi

@@ -35,7 +35,9 @@ void chooseColours(state::ScopeState& s, const platform::Platform& io) {
 
 int runProgram(state::ScopeState& s, platform::Platform& io) {
   // The sample buffers are created with the state itself (every cell 0).
-  if (!openGraphicsScreen(s, io)) return 0;
+  // The old program ended with status 0 here too, so a script could not tell a run
+  // that never started from a good one; the text stays, the status says failure.
+  if (!openGraphicsScreen(s, io)) return 1;
   installErrorTrap(s, io);
   chooseColours(s, io);
   // The 43-row grid is selected before the configuration is read, so that a failure

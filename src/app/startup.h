@@ -7,7 +7,8 @@
 
 namespace fenk::app {
 
-// The whole run; returns the process's exit status (always 0).
+// The whole run; returns the process's exit status: 0 after Q, 1 when the graphics
+// screen cannot be opened.
 int runProgram(state::ScopeState& s, platform::Platform& io);
 // Enters the graphics mode under the silent start-up trap and clears both pages;
 // false (after the failure message on the text screen) when it cannot.

@@ -34,14 +34,26 @@ constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 }  // namespace
 
 void saveWaveform(state::ScopeState& s, platform::Platform& io) {
-  auto& files = io.files;
   const std::string name =
       console::askLine(s, io, "Enter filename to save to (8 chars only, no extension) : ", 8);
   if (name.empty()) return;
   const std::string description = console::askLine(s, io, "Description : ", 60);
   if (description.empty()) return;
   console::showMessage(s, io, "Saving Waveform...");
+  writeWaveformPair(s, io, name, description);
+  io.speaker.beep();
+  if (s.errorFlag != state::kFalse) {
+    console::showMessage(s, io, std::string("ERROR while saving file. ") + kPressAnyKey);
+  } else {
+    console::showMessage(s, io, std::string("File saved OK. ") + kPressAnyKey);
+  }
+  io.keys.waitKey();
+  console::showMessage(s, io, "");
+}
 
+void writeWaveformPair(state::ScopeState& s, platform::Platform& io, const std::string& name,
+                       const std::string& description) {
+  auto& files = io.files;
   s.errorFlag = state::kFalse;
   files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
   files.writeTextLine(description);
@@ -62,36 +74,39 @@ void saveWaveform(state::ScopeState& s, platform::Platform& io) {
   files.closeFiles();
   if (descriptionFailed) s.errorFlag = state::kTrue;
   finishStagedSave(s, files);
-  io.speaker.beep();
-  if (s.errorFlag != state::kFalse) {
-    console::showMessage(s, io, std::string("ERROR while saving file. ") + kPressAnyKey);
-  } else {
-    console::showMessage(s, io, std::string("File saved OK. ") + kPressAnyKey);
-  }
-  io.keys.waitKey();
-  console::showMessage(s, io, "");
 }
 
 void loadWaveform(state::ScopeState& s, platform::Platform& io) {
-  auto& files = io.files;
   std::string name;
   console::showMessage(s, io, "Enter filename to load : ");
   console::editLine(s, io, 8, name);
   if (name.empty()) return;
   s.errorFlag = state::kFalse;
   console::showMessage(s, io, "Loading Waveform...");
-  if (!files.fileExists(name + ".DSC")) {
+  std::string description;
+  const PairRead read = readWaveformPair(s, io, name, description);
+  if (read == PairRead::NoDescription) {
     console::showMessage(s, io, std::string("File not found. ") + kPressAnyKey);
     io.speaker.beep();
     io.keys.waitKey();
     return;
   }
+  if (read != PairRead::Samples) return;
+  io.speaker.beep();
+  console::showMessage(s, io, "Description : " + description);
+  io.keys.waitKey();
+  console::showMessage(s, io, "");
+}
+
+PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const std::string& name,
+                          std::string& description) {
+  auto& files = io.files;
+  if (!files.fileExists(name + ".DSC")) return PairRead::NoDescription;
   files.openFile(name + ".DSC", platform::FileMode::Input);
   if (s.errorFlag != state::kFalse) {
     files.closeFiles();
-    return;
+    return PairRead::Failed;
   }
-  std::string description;
   files.readTextLine(description);
   files.readTextField(s.graticuleOn);
   readChannelRecord(files, s.current);
@@ -100,11 +115,11 @@ void loadWaveform(state::ScopeState& s, platform::Platform& io) {
   if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
 
   s.errorFlag = state::kFalse;
-  if (!files.fileExists(name + ".WAV")) return;
+  if (!files.fileExists(name + ".WAV")) return PairRead::NoSamples;
   files.openFile(name + ".WAV", platform::FileMode::Binary);
   if (s.errorFlag != state::kFalse) {
     files.closeFiles();
-    return;
+    return PairRead::Failed;
   }
   s.errorFlag = state::kFalse;
   state::clearActiveSamples(s);
@@ -131,10 +146,7 @@ void loadWaveform(state::ScopeState& s, platform::Platform& io) {
     if (count == kPollEvery && io.keys.readKey() == platform::kKeyEsc) break;
   }
   files.closeFiles();
-  io.speaker.beep();
-  console::showMessage(s, io, "Description : " + description);
-  io.keys.waitKey();
-  console::showMessage(s, io, "");
+  return PairRead::Samples;
 }
 
 }  // namespace fenk::files

@@ -24,11 +24,6 @@ std::string Platform::commandLineText() const {
   return upperCase(t);
 }
 
-void reportToStandardError(const std::string& line) {
-  std::cout.flush();
-  std::cerr << line << std::endl;
-}
-
 std::string upperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/input/keyboard.h"
 #include "platform/key_codes.h"
 #include "platform/ports/port_bus.h"
@@ -65,10 +66,6 @@ class Platform {
   std::string commandLineText() const;
   VideoBackend& video() { return *parts_.video; }
 };
-
-// Writes one line to standard error: the start-up failures that end a run before the
-// screen opens.
-void reportToStandardError(const std::string& line);
 
 // Copy with the bytes a … z turned into A … Z.
 std::string upperCase(std::string_view text);

@@ -18,6 +18,7 @@ struct Settings {
   std::string port = "sim";        // FENK_PORT
   std::string portLog;             // FENK_PORT_LOG
   std::array<std::string, 3> lpt;  // FENK_LPT1 … FENK_LPT3
+  std::string homeFolder;          // FENK_HOME_FOLDER: the folder to work in ("": the current one)
 };
 
 // Reads the settings from the environment; on a bad value, returns false with a message.

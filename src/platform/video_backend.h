@@ -30,9 +30,12 @@ class VideoBackend {
   virtual void pumpEvents(KeyBuffer& keys, int timeout_ms) = 0;
   // True when this backend has a real keyboard (the window); false for headless.
   virtual bool hasKeyboard() const = 0;
-  // Called from pumpEvents when the user closes the window or the process gets SIGINT
-  // or SIGTERM; the platform makes the keyboard's requestQuit of it.
+  // Called from pumpEvents when the user closes the window, the display goes away, or
+  // a quit signal comes; the platform makes the keyboard's requestQuit of it.
   virtual void setQuitHandler(std::function<void()> /*handler*/) {}
+  // From now on `fd` becoming readable (a quit signal came, quit_signals.h) ends every
+  // wait for events at once and counts as a request to quit.
+  virtual void watchQuitSignals(int /*fd*/) {}
 };
 
 }  // namespace fenk::platform

@@ -58,12 +58,12 @@ TEST(Startup, QuitEndsWithTheClosingTextOnTheTextScreen) {
   EXPECT_FALSE(rig.screen().inGraphicsMode());
 }
 
-TEST(Startup, WithoutGraphicsOnlyTheFailureMessageAppearsAndNoFileIsWritten) {
+TEST(Startup, WithoutGraphicsOnlyTheFailureMessageAppearsNoFileIsWrittenAndTheStatusIs1) {
   test::TestRig rig;  // for its temporary directory
   std::ostringstream out;
   auto io = platformWith("", out, std::make_unique<NoDisplay>());
   state::ScopeState s;
-  EXPECT_EQ(runProgram(s, *io), 0);
+  EXPECT_EQ(runProgram(s, *io), 1);
   EXPECT_EQ(out.str(), "Cannot initialise EGA/EGA Emulation graphics.\n");
   EXPECT_TRUE(std::filesystem::is_empty(rig.dir));
 }

@@ -1,12 +1,14 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
-// closing the window or a signal ends the run as Q does (configuration written), and with no
-// display at all the program says it cannot open the graphics and ends with status 0.
+// closing the window, a signal or the end of the X server ends the run as Q does
+// (configuration written), a missing audio device costs one line and no more, and with
+// no display to open the window on the program says why and ends with status 1.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -165,11 +167,79 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
   }
 }
 
-TEST_F(WindowRun, WithoutADisplayTheProgramSaysSoAndEndsWithStatus0) {
-  start("run", "");
-  EXPECT_EQ(finish(), 0);
-  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "Cannot initialise EGA/EGA Emulation graphics.\n");
-  EXPECT_FALSE(fs::exists(dir_ / "run" / "GORVFENK.CFG"));
+TEST_F(WindowRun, WithoutAnAudioDeviceOneLineSaysSoAndTheRunGoesOn) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  fs::create_directories(dir_ / "run");
+  // Two failed loads, each with the error beep; ALSA is pointed at a card that no
+  // machine has, which makes its library print its several lines.
+  std::ofstream(dir_ / "run" / "k", std::ios::binary)
+      << "LNOSUCH<Enter><wait 500> <wait 100>LNOSUCH<Enter><wait 500> <wait 100>Q";
+  start("run", "DISPLAY=" + xvfb_.display() +
+                   " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=alsa ALSA_CARD=fenk-none FENK_KEYS=k");
+  ASSERT_EQ(finish(), 0) << slurp(dir_ / "run" / "err.txt");
+  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "FENK terminated correctly.\n");
+  const std::string err = slurp(dir_ / "run" / "err.txt");
+  EXPECT_EQ(err.rfind("fenk: no audio device: beeps are silent", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(WindowRun, WithoutADisplayTheProgramSaysWhyAndEndsWithStatus1) {
+  fs::create_directories(dir_ / "xdg");
+  fs::permissions(dir_ / "xdg", fs::perms::owner_all);
+  const std::string runtime = " XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() + "'";
+  struct Case {
+    const char* name;
+    std::string env;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"no display at all", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"an X display that is not there", "DISPLAY=:999", "the X display :999 cannot be reached"},
+      {"a Wayland display that is not there", "WAYLAND_DISPLAY=fenk-none" + runtime,
+       "the Wayland display fenk-none cannot be reached"},
+      {"a video driver that is not there", "SDL_VIDEODRIVER=fenk-none",
+       "SDL_VIDEODRIVER=fenk-none cannot be reached"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = "run" + std::to_string(n++);
+    start(sub, c.env);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "Cannot initialise EGA/EGA Emulation graphics.\n");
+    // One line: the cause and the way out, and nothing from the libraries.
+    const std::string err = slurp(dir_ / sub / "err.txt");
+    EXPECT_EQ(err.rfind("fenk: cannot open the window: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+    EXPECT_NE(err.find("set FENK_VIDEO=headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(dir_ / sub / "GORVFENK.CFG"));
+  }
+}
+
+TEST_F(WindowRun, AHangUpOrALostDisplayEndsTheRunAsQDoes) {
+  for (const bool lostDisplay : {false, true}) {
+    SCOPED_TRACE(lostDisplay ? "the X server ends" : "SIGHUP");
+    if (!startXvfb()) GTEST_SKIP() << why_;
+    const std::string sub = lostDisplay ? "lost" : "hup";
+    fs::create_directories(dir_ / sub);
+    std::ofstream(dir_ / sub / "k", std::ios::binary) << "<shot at.png>";
+    start(sub, windowEnv() + " FENK_KEYS=k");
+    ASSERT_NE(waitForWindow(), 0u);
+    for (int i = 0; i < 500 && !fs::exists(dir_ / sub / "at.png"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (lostDisplay)
+      xvfb_.stop();
+    else
+      kill(pid_, SIGHUP);
+    EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
+    EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
+    EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
+    EXPECT_EQ(
+        slurp(dir_ / sub / "err.txt"),
+        lostDisplay ? "fenk: the connection to the display broke; fenk ends as Q does\n" : "");
+    xvfb_.stop();
+  }
 }
 
 }  // namespace

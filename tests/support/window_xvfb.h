@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace fenk::test {
 
@@ -153,8 +154,10 @@ struct XLib {
   int (*displayKeycodes)(Display*, int*, int*) = nullptr;
   unsigned long* (*getKeyboardMapping)(Display*, unsigned char, int, int*) = nullptr;
   int (*changeKeyboardMapping)(Display*, int, int, unsigned long*, int) = nullptr;
-  int (*free)(void*) = nullptr;
   int (*fakeKeyEvent)(Display*, unsigned int, int, unsigned long) = nullptr;  // XTest
+  int (*getWindowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*,
+                           unsigned long*, unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
 
   bool load() {
     void* x = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
@@ -171,7 +174,8 @@ struct XLib {
         get(defaultRootWindow, "XDefaultRootWindow") && get(keysymToKeycode, "XKeysymToKeycode") &&
         get(displayKeycodes, "XDisplayKeycodes") &&
         get(getKeyboardMapping, "XGetKeyboardMapping") &&
-        get(changeKeyboardMapping, "XChangeKeyboardMapping") && get(free, "XFree");
+        get(changeKeyboardMapping, "XChangeKeyboardMapping") &&
+        get(getWindowProperty, "XGetWindowProperty") && get(free, "XFree");
     if (void* t = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
       fakeKeyEvent = reinterpret_cast<decltype(fakeKeyEvent)>(dlsym(t, "XTestFakeKeyEvent"));
     return ok;
@@ -237,6 +241,32 @@ inline bool closeWindow(const std::string& display, unsigned long window) {
   x.sync(d, 0);
   x.closeDisplay(d);
   return sent;
+}
+
+// The window's _NET_WM_ICON property (width, height, then one 0xAARRGGBB per pixel),
+// empty when it has none.
+inline std::vector<unsigned long> windowIconProperty(const std::string& display,
+                                                     unsigned long window) {
+  std::vector<unsigned long> values;
+  XLib x;
+  if (!x.load()) return values;
+  XLib::Display* d = x.openDisplay(display.c_str());
+  if (!d) return values;
+  XLib::Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const XLib::Atom icon = x.internAtom(d, "_NET_WM_ICON", 0);
+  if (x.getWindowProperty(d, window, icon, 0, 1L << 20, 0, 0 /* AnyPropertyType */, &type, &format,
+                          &count, &after, &data) == 0 &&
+      data && format == 32) {
+    // Format 32 comes back as one long per value.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) x.free(data);
+  x.closeDisplay(d);
+  return values;
 }
 
 }  // namespace fenk::test

@@ -55,8 +55,8 @@ std::int64_t Keyboard::starveAfter_ms() const {
   return static_cast<std::int64_t>(ms > 0 ? (ms < kMax_ms ? ms : kMax_ms) : 0);
 }
 
-void Keyboard::setScript(std::vector<ScriptStep> steps) {
-  script_ = std::move(steps);
+void Keyboard::setScript(KeyScript script) {
+  script_ = std::move(script);
   next_ = 0;
   scripted_ = true;
   lastTaken_ms_ = now_ms();
@@ -71,40 +71,41 @@ void Keyboard::pollBackend(std::int64_t now) {
 }
 
 void Keyboard::takeShotsAtFront() {
-  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Shot) {
-    const ScriptStep& shot = script_[next_++];
-    if (shotWriter_) shotWriter_(shot.file, shot.page);
+  while (next_ < script_.size() && script_.kind(next_) == ScriptStep::Kind::Shot) {
+    const std::size_t shot = next_++;
+    if (shotWriter_) shotWriter_(std::string(script_.file(shot)), script_.page(shot));
   }
 }
 
 std::optional<std::int64_t> Keyboard::heldKeyDue() const {
   for (std::size_t i = next_; i < script_.size(); ++i) {
-    if (script_[i].kind != ScriptStep::Kind::Key) continue;
-    if (!script_[i].hold_ms || scriptKeyDepth_ > 0) return std::nullopt;
-    return lastTaken_ms_ + *script_[i].hold_ms;
+    if (script_.kind(i) != ScriptStep::Kind::Key) continue;
+    const auto hold = script_.hold_ms(i);
+    if (!hold || scriptKeyDepth_ > 0) return std::nullopt;
+    return lastTaken_ms_ + *hold;
   }
   return std::nullopt;
 }
 
-bool Keyboard::scriptUsedUp() const {
+std::optional<std::size_t> Keyboard::nextScriptKey() const {
   for (std::size_t i = next_; i < script_.size(); ++i)
-    if (script_[i].kind == ScriptStep::Kind::Key) return false;
-  return true;
+    if (script_.kind(i) == ScriptStep::Kind::Key) return i;
+  return std::nullopt;
 }
 
 void Keyboard::feedHeldKey(std::int64_t now) {
   auto due = heldKeyDue();
   if (!due || now < *due) return;
   takeShotsAtFront();
-  buffer_.push_back(script_[next_++].key);
+  buffer_.push_back(std::string(script_.key(next_++)));
   scriptKeyDepth_ = buffer_.size();
 }
 
 bool Keyboard::typePlainKey() {
-  if (next_ >= script_.size() || script_[next_].kind != ScriptStep::Kind::Key ||
-      script_[next_].hold_ms || scriptKeyDepth_ > 0)
+  if (next_ >= script_.size() || script_.kind(next_) != ScriptStep::Kind::Key ||
+      script_.hold_ms(next_) || scriptKeyDepth_ > 0)
     return false;
-  buffer_.push_back(script_[next_++].key);
+  buffer_.push_back(std::string(script_.key(next_++)));
   scriptKeyDepth_ = buffer_.size();
   return true;
 }
@@ -128,11 +129,25 @@ std::string Keyboard::readKey() {
   if (quitRequested()) return std::string(kKeyEsc);
   feedHeldKey(now);
   if (!buffer_.empty()) return take(now);
-  // A headless run whose script is used up can never get another key; a program
-  // that keeps polling for one would run for ever.
-  if (!video_.hasKeyboard() && scriptUsedUp() && now - lastTaken_ms_ >= starveAfter_ms()) {
-    starve("no key came within " + secondsText(timeout_s_) +
-           " s (FENK_KEYS_TIMEOUT) and the key script has none left");
+  // Headless, a program that keeps polling without taking a key would run for ever:
+  // when the script is used up, and when its next key is one that a poll never sees
+  // (a plain key is typed only at a wait) or is held back beyond the timeout.
+  if (!video_.hasKeyboard() && now - lastTaken_ms_ >= starveAfter_ms()) {
+    const std::string waited =
+        "no key was taken for " + secondsText(timeout_s_) + " s (FENK_KEYS_TIMEOUT)";
+    const auto key = nextScriptKey();
+    if (!scripted_) {
+      starve(waited + " and there is no key script (FENK_KEYS)");
+    } else if (!key) {
+      starve(waited + " and the key script has none left");
+    } else if (!script_.hold_ms(*key)) {
+      starve(waited + ": the script's next key " + keyScriptName(script_.key(*key)) +
+             " is typed only when the program waits for a key, and here it only looks for"
+             " one (<wait MS> in front of a key types it at any moment)");
+    } else {
+      starve(waited + ": the script's next key " + keyScriptName(script_.key(*key)) +
+             " is held back longer");
+    }
     return std::string(kKeyEsc);
   }
   return "";

@@ -11,9 +11,11 @@
 // whatever the program is doing, so non-blocking polls see it too. Shots are taken at
 // the next blocking wait, or when the next held key is typed, whichever comes first.
 //
-// Without a real keyboard (headless), a blocking wait that nothing can ever answer
-// ends the run: the script is used up (or there is none), or no key has come for the
-// timeout. The default handler prints one line on standard error and exits with 3.
+// Without a real keyboard (headless), a run that nothing can ever answer ends: a
+// blocking wait when the script is used up (or there is none) or no key has come for
+// the timeout, and a poll when no key has been taken for the timeout (the script's
+// next key is a plain one, which polls never see, or one held back longer). The
+// default handler prints one line on standard error, naming that key, and exits with 3.
 #pragma once
 
 #include <atomic>
@@ -38,7 +40,8 @@ class Keyboard {
   Keyboard(VideoBackend& video, const Clock& clock, const ScreenModel& model);
 
   // Installs the key script; its first hold counts from now.
-  void setScript(std::vector<ScriptStep> steps);
+  void setScript(KeyScript script);
+  void setScript(const std::vector<ScriptStep>& steps) { setScript(KeyScript(steps)); }
   bool hasScript() const { return scripted_; }
   // Seconds without a key after which a headless run waiting for one ends (exit 3).
   void setTimeout_s(double seconds) { timeout_s_ = seconds; }
@@ -71,10 +74,10 @@ class Keyboard {
   // Puts a key at the end of the buffer (tests, and the backend's key events).
   void pushKey(std::string key) { buffer_.push_back(std::move(key)); }
   bool keyWaiting() const { return quitRequested() || !buffer_.empty(); }
-  // Closing the window, SIGINT or SIGTERM: from now on every read and wait answers ESC
-  // at once, so that whatever runs ends as its ESC path would; the command loop sees
-  // quitRequested() at its next key and leaves as Q does. Safe to call from a signal
-  // handler.
+  // Closing the window, a lost display, SIGINT, SIGTERM or SIGHUP: from now on every
+  // read and wait answers ESC at once, so that whatever runs ends as its ESC path
+  // would; the command loop sees quitRequested() at its next key and leaves as Q does.
+  // Safe to call from a signal handler.
   void requestQuit() { quit_.store(true, std::memory_order_relaxed); }
   bool quitRequested() const { return quit_.load(std::memory_order_relaxed); }
   std::size_t waitingCount() const { return buffer_.size(); }
@@ -91,7 +94,8 @@ class Keyboard {
   bool typePlainKey();
   // When the next script key is a held one: the moment it becomes due.
   std::optional<std::int64_t> heldKeyDue() const;
-  bool scriptUsedUp() const;
+  // The script step of the next key to type, if any is left.
+  std::optional<std::size_t> nextScriptKey() const;
   std::string take(std::int64_t now);
   void starve(const std::string& why);
 
@@ -99,7 +103,7 @@ class Keyboard {
   const Clock& clock_;
   const ScreenModel& model_;
   KeyBuffer buffer_;
-  std::vector<ScriptStep> script_;
+  KeyScript script_;
   std::size_t next_ = 0;  // the first script step not yet carried out
   bool scripted_ = false;
   // Keys in the buffer up to and including the last one the script typed: the next

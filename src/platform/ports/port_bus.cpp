@@ -2,10 +2,10 @@
 // FENK_PORT names, and the access log.
 #include "platform/ports/port_bus.h"
 
-#include <cstdlib>
 #include <map>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/ports/port_device.h"
 #include "platform/ports/port_log.h"
 #include "platform/ports/port_ppdev.h"
@@ -25,12 +25,20 @@ std::string trimmed(const std::string& t) {
   return t.substr(b, t.find_last_not_of(" \t") - b + 1);
 }
 
-// The base address an entry names, or −1.
+// The base address an entry names, or −1: decimal digits, or 0x and hexadecimal ones.
 int parseBase(const std::string& text) {
-  if (text.empty()) return -1;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 0);
-  if (*end != '\0') return -1;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 6) return -1;
+  long value = 0;
+  for (char c : digits) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return -1;
+    value = value * (hex ? 16 : 10) + d;
+  }
   for (int b : kParallelBases)
     if (b == value) return b;
   return -1;
@@ -53,8 +61,8 @@ bool parseDevicePaths(const std::string& setting, std::array<std::string, 3>& pa
   if (setting.empty() || setting == "sim") return true;
   if (setting.find('=') == std::string::npos && setting.find(',') == std::string::npos) {
     if (!isDevicePath(setting)) {
-      error = "FENK_PORT: \"" + setting +
-              "\" is neither sim, a device path nor a list of base=device entries";
+      error = "FENK_PORT: " + quotedValue(setting) +
+              " is neither sim, a device path nor a list of base=device entries";
       return false;
     }
     paths.fill(setting);
@@ -68,8 +76,8 @@ bool parseDevicePaths(const std::string& setting, std::array<std::string, 3>& pa
     const int base = eq == std::string::npos ? -1 : parseBase(trimmed(entry.substr(0, eq)));
     const std::string device = eq == std::string::npos ? "" : trimmed(entry.substr(eq + 1));
     if (base < 0 || (device != "sim" && !isDevicePath(device))) {
-      error = "FENK_PORT: \"" + entry +
-              "\" is no entry of the form base=device with a base of 888, 632 or 956";
+      error = "FENK_PORT: " + quotedValue(entry) +
+              " is no entry of the form base=device with a base of 888, 632 or 956";
       return false;
     }
     paths[static_cast<std::size_t>(baseIndex(base))] = device == "sim" ? "" : device;

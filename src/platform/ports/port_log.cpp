@@ -1,10 +1,17 @@
 // The port access log with its run-length lines.
 #include "platform/ports/port_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/diagnostics.h"
 
 namespace fenk::platform {
 
@@ -19,7 +26,9 @@ std::vector<PortLog*>& openLogs() {
 }
 
 void flushOpenLogs() {
-  for (PortLog* log : openLogs()) log->flush();
+  // A copy: a log whose write fails leaves the list.
+  const std::vector<PortLog*> logs = openLogs();
+  for (PortLog* log : logs) log->flush();
 }
 
 }  // namespace
@@ -37,11 +46,29 @@ PortLog::~PortLog() {
 
 bool PortLog::open(const std::string& path, std::string& error) {
   close();
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    error = "cannot write the port log " + path + ": " + std::strerror(errno);
+  // Opened without waiting: a FIFO that nothing reads would block a plain open for
+  // ever, and is refused at once instead (ENXIO), like a device that does not answer.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int e = errno;
+    error = "cannot write the port log " + shownValue(path) + ": " +
+            (e == ENXIO ? std::string("a FIFO that nothing reads") : std::strerror(e));
     return false;
   }
+  // Writes wait as they would on any file.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct stat st {};
+  // A reader of a FIFO or pipe that goes away makes the next write fail (EPIPE), which
+  // is reported; it must not end the program.
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
+  file_ = ::fdopen(fd, "w");
+  if (!file_) {
+    error = "cannot write the port log " + shownValue(path) + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  path_ = path;
   static const bool hooked = std::atexit(flushOpenLogs) == 0;
   (void)hooked;
   openLogs().push_back(this);
@@ -51,25 +78,43 @@ bool PortLog::open(const std::string& path, std::string& error) {
 void PortLog::close() {
   if (!file_) return;
   writeRun();
-  std::fclose(file_);
+  if (!file_) return;
+  if (std::fclose(file_) != 0) reportFailure(errno);
   file_ = nullptr;
   count_ = 0;
   auto& logs = openLogs();
   std::erase(logs, this);
 }
 
+void PortLog::reportFailure(int e) {
+  if (failed_) return;
+  failed_ = true;
+  reportToStandardError("fenk: the port log " + shownValue(path_) + " could not be written (" +
+                        std::strerror(e) + "); the accesses from here on are not logged");
+}
+
+void PortLog::stopAfterFailure(int e) {
+  reportFailure(e);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  count_ = 0;
+  std::fclose(f);
+  std::erase(openLogs(), this);
+}
+
 void PortLog::writeRun() {
   if (count_ == 0) return;
   std::string line = portLogLine(isOut_, port_, value_, count_);
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), file_);
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) stopAfterFailure(errno);
 }
 
 void PortLog::flush() {
   if (!file_) return;
   const long at = std::ftell(file_);
   writeRun();
-  std::fflush(file_);
+  if (!file_) return;
+  if (std::fflush(file_) != 0) return stopAfterFailure(errno);
   // The run may go on: step back so that its line is written again, longer, over
   // this one. Where the file cannot be repositioned, the run ends here.
   if (count_ > 0 && (at < 0 || std::fseek(file_, at, SEEK_SET) != 0)) count_ = 0;

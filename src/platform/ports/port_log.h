@@ -3,6 +3,8 @@
 // of N > 1 identical consecutive lines is written once with " xN" appended, so a
 // status line polled for minutes stays one line. The run in progress is written
 // when a different line comes, on flush, when the log closes and at process exit.
+// A write that fails (a full disk, a reader that went away) is reported once on
+// standard error, and the log ends there.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ class PortLog {
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
 
-  // Creates or empties the file; false with a message when it cannot be written.
+  // Creates or empties the file; false with a message when it cannot be written. Never
+  // waits: a FIFO that nothing reads is refused.
   bool open(const std::string& path, std::string& error);
   void close();
   bool isOpen() const { return file_ != nullptr; }
@@ -41,8 +44,12 @@ class PortLog {
 
  private:
   void writeRun();
+  void reportFailure(int e);
+  void stopAfterFailure(int e);
 
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;  // a failure was reported
   bool isOut_ = false;
   int port_ = 0;
   std::uint8_t value_ = 0;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/diagnostics.h"
+
 namespace fenk::platform {
 
 namespace {
@@ -35,11 +37,11 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, PpdevCalls& 
                                            std::string& error) {
   const int fd = calls.openDevice(path);
   if (fd < 0) {
-    error = "cannot open the parallel port " + path + ": " + std::strerror(errno);
+    error = "cannot open the parallel port " + shownValue(path) + ": " + std::strerror(errno);
     return nullptr;
   }
   if (calls.control(fd, PPCLAIM, nullptr) != 0) {
-    error = "cannot claim the parallel port " + path + ": " + std::strerror(errno);
+    error = "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(errno);
     calls.closeDevice(fd);
     return nullptr;
   }

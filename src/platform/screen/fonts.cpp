@@ -8,29 +8,53 @@
 //         flags, glyph count, bytes per glyph, height, width; glyphs at header size
 #include "platform/screen/fonts.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "platform/diagnostics.h"
 
 namespace fenk::platform {
 
 namespace {
 
-// A font file is a few kilobytes; anything far larger is not a font.
-constexpr std::size_t kMaxFontBytes = 1 << 20;
+// A font file is a few kilobytes; anything larger than this, packed or unpacked, is
+// not a font.
+constexpr std::size_t kMaxFontBytes = std::size_t{1} << 20;
 
-bool readWhole(const std::string& path, std::vector<std::uint8_t>& data) {
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return false;
+// Reads the whole font file, unpacked, into `data`; "" or a message. Only a regular
+// file is read, and it is opened without waiting, so that a FIFO or a device named by
+// mistake is refused at once instead of holding up the start.
+std::string readWhole(const std::string& path, std::vector<std::uint8_t>& data) {
+  const std::string unreadable = "cannot read the font " + shownValue(path);
+  const std::string tooLarge = "the font " + shownValue(path) + " is larger than any font (" +
+                               std::to_string(kMaxFontBytes) + " bytes at most)";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return unreadable;
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    why = "the font " + shownValue(path) + " is not a regular file";
+  else if (static_cast<std::uint64_t>(st.st_size) > kMaxFontBytes)
+    why = tooLarge;
+  gzFile f = why.empty() ? gzdopen(fd, "rb") : nullptr;
+  if (!f) {
+    ::close(fd);
+    return why.empty() ? unreadable : why;
+  }
   std::uint8_t buf[4096];
   int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0) {
+  while ((n = gzread(f, buf, sizeof buf)) > 0 && data.size() <= kMaxFontBytes)
     data.insert(data.end(), buf, buf + n);
-    if (data.size() > kMaxFontBytes) break;
-  }
   gzclose(f);
-  return n == 0;
+  if (data.size() > kMaxFontBytes) return tooLarge;
+  return n < 0 ? unreadable : "";
 }
 
 std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
@@ -42,8 +66,8 @@ std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
 
 bool loadPsfFont(const std::string& path, Font8x8& font, std::string& error) {
   std::vector<std::uint8_t> d;
-  if (!readWhole(path, d)) {
-    error = "cannot read the font " + path;
+  if (std::string why = readWhole(path, d); !why.empty()) {
+    error = std::move(why);
     return false;
   }
   std::size_t offset = 0, count = 0, bytesPerGlyph = 0, height = 0, width = 8;
@@ -58,15 +82,15 @@ bool loadPsfFont(const std::string& path, Font8x8& font, std::string& error) {
     height = u32(d, 24);
     width = u32(d, 28);
   } else {
-    error = "the font " + path + " is not a PSF font";
+    error = "the font " + shownValue(path) + " is not a PSF font";
     return false;
   }
   if (width != 8 || height != 8 || bytesPerGlyph != 8) {
-    error = "the font " + path + " does not have 8 x 8 glyphs";
+    error = "the font " + shownValue(path) + " does not have 8 x 8 glyphs";
     return false;
   }
   if (count < 256 || offset > d.size() || d.size() - offset < 256 * 8) {
-    error = "the font " + path + " has fewer than 256 glyphs";
+    error = "the font " + shownValue(path) + " has fewer than 256 glyphs";
     return false;
   }
   for (std::size_t g = 0; g < 256; ++g)

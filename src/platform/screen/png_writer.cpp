@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/diagnostics.h"
+
 namespace fenk::platform {
 
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      std::string& error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    error = "cannot create " + path;
+    error = "cannot create " + shownValue(path);
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -20,7 +22,7 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    error = "cannot write " + path;
+    error = "cannot write " + shownValue(path);
     return false;
   }
   png_init_io(png, f);
@@ -40,7 +42,7 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(f) != 0) {
-    error = "cannot write " + path;
+    error = "cannot write " + shownValue(path);
     return false;
   }
   return true;

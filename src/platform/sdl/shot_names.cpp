@@ -10,8 +10,9 @@ namespace fenk::platform {
 std::optional<std::string> nextShotName(const std::filesystem::path& dir) {
   std::bitset<10000> taken;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
+  // Stepped with an error code: a folder that fails while it is read throws nothing.
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
     if (name.size() != 12) continue;
     std::string upper = name;
     for (char& c : upper)

@@ -1,7 +1,11 @@
 // The speaker through SDL audio. Sounds are made on a thread of their own, so that
 // neither opening the audio device nor the sound itself ever holds up the program. The
 // device is open only while a sound plays: an open SDL audio device keeps waking up
-// to feed silence, and an idle program must not wake at all.
+// to feed silence, and an idle program must not wake at all. For the same reason SDL's
+// audio subsystem runs only from a sound until it has ended (with ALSA it looks for
+// new devices ten times a second); it is started and stopped on the main thread, as
+// SDL wants: started by the sound that needs it, stopped once the worker has closed
+// the device, through a call on the main thread (main_thread_calls.h).
 #include "platform/sdl/sound_sdl.h"
 
 #include <SDL.h>
@@ -12,8 +16,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/sdl/audio_messages.h"
+#include "platform/sdl/main_thread_calls.h"
 
 namespace fenk::platform {
 
@@ -36,19 +44,36 @@ class SdlSound final : public SoundBackend {
     }
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();
+    dropMainThreadCalls(this);
+    if (audioUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   void beep() override { tone(kBeepFrequency_hz, kBeepDuration_ms); }
 
-  // A new sound replaces the one playing, as on the PC speaker.
+  // A new sound replaces the one playing, as on the PC speaker. Called on the main thread.
   void tone(double frequency_hz, double duration_ms) override {
     if (!(frequency_hz > 0) || !(duration_ms > 0)) return;
     {
       std::lock_guard lock(mutex_);
       if (failed_) return;
+      if (!audioUp_) {
+        quietAudioLibraries();
+        audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!audioUp_) {
+          failed_ = true;  // no audio at all: the speaker stays silent from now on
+          reportNoAudioDevice(SDL_GetError());
+          return;
+        }
+      }
       request_ = {frequency_hz, duration_ms};
       hasRequest_ = true;
-      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+      try {
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+      } catch (const std::system_error&) {
+        failed_ = true;  // no thread to spare: silent
+        hasRequest_ = false;
+        return;
+      }
     }
     wake_.notify_one();
   }
@@ -61,7 +86,6 @@ class SdlSound final : public SoundBackend {
 
   bool openDevice() {
     if (device_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kSampleRate_hz;
     want.format = AUDIO_S16SYS;
@@ -69,10 +93,7 @@ class SdlSound final : public SoundBackend {
     want.samples = 1024;
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (!device_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
+    if (!device_) return false;
     rate_hz_ = have.freq;
     return true;
   }
@@ -81,6 +102,17 @@ class SdlSound final : public SoundBackend {
     if (!device_) return;
     SDL_CloseAudioDevice(device_);
     device_ = 0;
+  }
+
+  // On the main thread, once the worker has closed the device: stops the audio
+  // subsystem unless a new sound has come meanwhile.
+  static void stopAudioIfIdle(void* self) {
+    auto& sound = *static_cast<SdlSound*>(self);
+    {
+      std::lock_guard lock(sound.mutex_);
+      if (!sound.audioUp_ || sound.busy_ || sound.hasRequest_) return;
+      sound.audioUp_ = false;
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -105,13 +137,17 @@ class SdlSound final : public SoundBackend {
       if (stop_) break;
       Request r = request_;
       hasRequest_ = false;
+      busy_ = true;
       lock.unlock();
       const bool opened = openDevice();
       auto length = opened ? play(r) : std::chrono::milliseconds(0);
       lock.lock();
       if (!opened) {
-        // No audio device: the speaker stays silent from now on.
+        // No audio device: the speaker stays silent from now on, and says so once.
         failed_ = true;
+        reportNoAudioDevice(SDL_GetError());
+        busy_ = false;
+        callOnMainThread(stopAudioIfIdle, this);
         continue;
       }
       // Until the sound has ended, or a new one replaces it.
@@ -132,6 +168,8 @@ class SdlSound final : public SoundBackend {
       lock.unlock();
       closeDevice();
       lock.lock();
+      busy_ = false;
+      if (!stop_) callOnMainThread(stopAudioIfIdle, this);
     }
     lock.unlock();
     closeDevice();
@@ -144,6 +182,8 @@ class SdlSound final : public SoundBackend {
   bool hasRequest_ = false;
   bool stop_ = false;
   bool failed_ = false;
+  bool audioUp_ = false;  // the audio subsystem runs (started and stopped on the main thread)
+  bool busy_ = false;     // the worker is making a sound, the device open
   SDL_AudioDeviceID device_ = 0;  // only the worker touches the device
   int rate_hz_ = kSampleRate_hz;
 };

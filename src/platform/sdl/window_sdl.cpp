@@ -3,6 +3,7 @@
 #include "platform/sdl/window_sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,18 +13,27 @@
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/main_thread_calls.h"
 #include "platform/sdl/shot_names.h"
+#include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_connection.h"
 
 namespace fenk::platform {
 
 namespace {
 
-// Room left on the desktop for the window's title bar and frame when the default
-// scale is chosen.
-constexpr int kDecorationAllowance_px = 48;
+// Room left on the desktop for the title bar a window manager puts above the window
+// (the frame is known only once the window is shown, after its size is chosen).
+constexpr int kTitleBarAllowance_px = 32;
 
 bool fourByThree(const Settings& s) {
   return s.aspect == "4:3";
+}
+
+// An environment variable's value, "" when it is not set.
+std::string environmentText(const char* name) {
+  const char* v = SDL_getenv(name);
+  return v ? v : "";
 }
 
 }  // namespace
@@ -44,6 +54,62 @@ SdlWindow::~SdlWindow() {
 
 bool SdlWindow::openGraphics() {
   if (window_) return true;
+  // SDL's own log lines during the opening are held back: the one line below says
+  // what went wrong, with SDL's last log line when SDL has no error text of its own.
+  SDL_LogOutputFunction previousLog = nullptr;
+  void* previousLogData = nullptr;
+  SDL_LogGetOutputFunction(&previousLog, &previousLogData);
+  std::string lastLog;
+  SDL_LogSetOutputFunction([](void* data, int, SDL_LogPriority,
+                              const char* message) { *static_cast<std::string*>(data) = message; },
+                           &lastLog);
+  std::string why;
+  const bool opened = createWindow(lastLog, why);
+  SDL_LogSetOutputFunction(previousLog, previousLogData);
+  if (!opened) {
+    reportToStandardError("fenk: cannot open the window: " + why +
+                          "; for a run without a window set FENK_VIDEO=headless");
+  }
+  return opened;
+}
+
+bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
+  const std::string asked = environmentText("SDL_VIDEODRIVER");
+  const std::string x11 = environmentText("DISPLAY");
+  const std::string wayland = environmentText("WAYLAND_DISPLAY");
+  if (asked.empty()) {
+    if (x11.empty() && wayland.empty()) {
+      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+      return false;
+    }
+    // Without a Wayland display SDL would still try Wayland's default socket after
+    // X11, and the Wayland library's complaints about it would reach the user.
+    if (wayland.empty())
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  // What the failure names: the display or displays that were tried.
+  std::string display;
+  if (asked.empty() || asked == "x11" || asked == "wayland") {
+    if ((asked.empty() || asked == "x11") && !x11.empty())
+      display = "the X display " + shownValue(x11);
+    if ((asked.empty() || asked == "wayland") && !wayland.empty())
+      display += (display.empty() ? "the Wayland display " : " and the Wayland display ") +
+                 shownValue(wayland);
+    if (display.empty())
+      display = asked == "x11" ? "the X display (DISPLAY is not set)"
+                               : "the Wayland display (WAYLAND_DISPLAY is not set)";
+  } else {
+    display = "the video driver SDL_VIDEODRIVER=" + shownValue(asked);
+  }
+  const auto refused = [&](const std::string& what) {
+    const char* error = SDL_GetError();
+    const std::string sdl = error && *error ? error : lastLog;
+    why = display + " " + what + (sdl.empty() ? std::string() : " (" + sdl + ")");
+    return false;
+  };
+
   // Drawing goes into the window surface; a GPU renderer behind it would load the GL
   // stack for nothing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -51,26 +117,37 @@ bool SdlWindow::openGraphics() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_ClearError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refused("cannot be reached");
   // Without a display SDL falls back to drivers that show nothing; only a user who asks
   // for one by name gets it.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver && (!asked || SDL_strcasecmp(asked, driver) != 0) &&
+  if (driver && (asked.empty() || SDL_strcasecmp(asked.c_str(), driver) != 0) &&
       (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    SDL_ClearError();
+    return refused("cannot be reached");
   }
-
   const bool stretch = fourByThree(settings_);
-  scale_ = settings_.scale;
-  if (scale_ <= 0) {
-    SDL_Rect usable{0, 0, kScreenWidth, pictureHeightAtScale1(stretch)};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
-    }
-    scale_ = largestScale(usable.w, usable.h - kDecorationAllowance_px, stretch);
+  // The default scale is the largest at which the window and a title bar fit the part
+  // of the desktop that panels leave free; a scale that was asked for is kept even when
+  // it does not fit, with a word that it does not.
+  SDL_Rect usable{0, 0, 0, 0};
+  bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (!known) {
+    SDL_DisplayMode mode;
+    known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (known) usable = {0, 0, mode.w, mode.h};
+  }
+  const int fits = known ? largestScale(usable.w, usable.h - kTitleBarAllowance_px, stretch) : 1;
+  scale_ = settings_.scale > 0 ? settings_.scale : fits;
+  if (known && settings_.scale > fits) {
+    const int w = kScreenWidth * scale_, h = pictureHeightAtScale1(stretch) * scale_;
+    reportToStandardError("fenk: the window at FENK_SCALE=" + std::to_string(scale_) + " (" +
+                          std::to_string(w) + " x " + std::to_string(h) +
+                          " and a title bar) does not fit the " + std::to_string(usable.w) + " x " +
+                          std::to_string(usable.h) +
+                          " the desktop has free; it opens at that size all the same");
   }
   const auto create = [&] {
     return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -85,11 +162,22 @@ bool SdlWindow::openGraphics() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     window_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
-    if (!window_ && SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (!window_) return false;
+    if (!window_) {
+      refused("refused the window");
+      if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
   } else if (!window_) {
+    refused("refused the window");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
+  }
+  // SDL copies the icon's pixels; the surface only lends them.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
   }
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -99,7 +187,10 @@ bool SdlWindow::openGraphics() {
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
   SDL_StartTextInput();
-  signals_ = std::make_unique<QuitSignals>();
+  // On X11 the waits are this backend's own, on the connection and the signals; SDL's
+  // wait would wake itself through a second connection, whose loss ends the process.
+  xFd_ = watchX11Connection(window_);
+  if (signalFd_ >= 0 && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(signalFd_);
   needsRedraw_ = true;
   // A black window at once, before the program has drawn anything.
   if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
@@ -111,12 +202,24 @@ bool SdlWindow::openGraphics() {
 
 void SdlWindow::closeGraphics() {
   if (!window_) return;
-  signals_.reset();
+  wakeup_.reset();
+  xFd_ = -1;
+  if (x11ConnectionLost()) {
+    // Closing the window would talk to the X server through SDL's second connection,
+    // whose loss Xlib answers by ending the process; the process ends soon anyway.
+    window_ = nullptr;
+    return;
+  }
   if (shadow_) SDL_FreeSurface(shadow_);
   shadow_ = nullptr;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::watchQuitSignals(int fd) {
+  signalFd_ = fd;
+  if (window_ && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(fd);
 }
 
 bool SdlWindow::fullScreen() const {
@@ -191,7 +294,6 @@ void SdlWindow::draw(const ScreenModel& model) {
 }
 
 void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
-  SDL_Event e;
   if (!window_) {
     if (timeout_ms > 0) SDL_Delay(static_cast<Uint32>(timeout_ms));
     return;
@@ -199,7 +301,7 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
   // The wait ends early for a key or a request to quit, not for the window's own events.
   const std::size_t before = keys.size();
   quitSeen_ = false;
-  while (SDL_PollEvent(&e)) handle(e, keys);
+  collect(keys);
   presentIfDue();
   const auto answered = [&] { return keys.size() > before || quitSeen_; };
   if (timeout_ms == 0 || answered()) return;
@@ -216,17 +318,42 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
           std::max<long long>(0, static_cast<long long>(frameInterval_ms_) - sinceLast);
       wait = wait < 0 ? dueIn : std::min(wait, dueIn);
     }
-    const int got =
-        wait < 0 ? SDL_WaitEvent(&e)
-                 : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<long long>(wait, INT_MAX)));
-    if (got) {
-      handle(e, keys);
-      while (SDL_PollEvent(&e)) handle(e, keys);
+    const int wait_ms = static_cast<int>(std::min<long long>(wait, INT_MAX));
+    if (xFd_ >= 0) {
+      // Presenting may have left events in the X library's queue: those first.
+      collect(keys);
+      if (answered()) return;
+      waitForX(wait_ms);
+      collect(keys);
+    } else {
+      SDL_Event e;
+      if (wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait_ms)) {
+        handle(e, keys);
+        collect(keys);
+      }
     }
     presentIfDue();
     if (answered()) return;
     if (timeout_ms > 0 && now_ms() - start >= static_cast<std::uint64_t>(timeout_ms)) return;
   }
+}
+
+void SdlWindow::collect(KeyBuffer& keys) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e, keys);
+  runMainThreadCalls();
+  if (quitSeen_) return;
+  pollfd signal{signalFd_, POLLIN, 0};
+  const bool signalled = signalFd_ >= 0 && ::poll(&signal, 1, 0) > 0;
+  if (signalled || x11ConnectionLost()) {
+    quitSeen_ = true;
+    if (onQuit_) onQuit_();
+  }
+}
+
+void SdlWindow::waitForX(int timeout_ms) {
+  pollfd fds[3] = {{xFd_, POLLIN, 0}, {mainThreadCallsFd(), POLLIN, 0}, {signalFd_, POLLIN, 0}};
+  ::poll(fds, signalFd_ >= 0 ? 3 : 2, timeout_ms);
 }
 
 void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/sdl/picture_scaling.h"
-#include "platform/sdl/quit_signals.h"
+#include "platform/sdl/signal_wakeup.h"
 #include "platform/settings.h"
 #include "platform/video_backend.h"
 
@@ -31,7 +31,8 @@ class SdlWindow final : public VideoBackend {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Opens the window; false when there is no display to open it on.
+  // Opens the window; false when there is no display to open it on, after one line on
+  // standard error that names the cause and the way out (FENK_VIDEO=headless).
   bool openGraphics() override;
   void closeGraphics() override;
   // Shows the model's shown page when it changed (or the window needs it redrawn), at
@@ -44,6 +45,8 @@ class SdlWindow final : public VideoBackend {
   void pumpEvents(KeyBuffer& keys, int timeout_ms) override;
   bool hasKeyboard() const override { return true; }
   void setQuitHandler(std::function<void()> handler) override { onQuit_ = std::move(handler); }
+  // While the window is open, a quit signal ends its waits through SignalWakeup.
+  void watchQuitSignals(int fd) override;
 
   // Where F12 writes its screenshots (the current directory unless changed).
   void setShotFolder(std::filesystem::path dir) { shotFolder_ = std::move(dir); }
@@ -61,7 +64,16 @@ class SdlWindow final : public VideoBackend {
   std::uint32_t windowPixel(int x, int y) const;
 
  private:
+  // Opens the window, or returns false with the cause in `why`; `lastLog` is SDL's
+  // last log line so far, named when SDL has no error text.
+  bool createWindow(const std::string& lastLog, std::string& why);
   void handle(const SDL_Event& e, KeyBuffer& keys);
+  // Takes every event there is, makes the calls other threads asked of the main thread
+  // (main_thread_calls.h), and notes a quit signal or a lost display.
+  void collect(KeyBuffer& keys);
+  // Waits up to timeout_ms (negative: without limit) for the X connection, a call for
+  // the main thread or a signal.
+  void waitForX(int timeout_ms);
   void handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys);
   void writeShot();
   void draw(const ScreenModel& model);
@@ -72,7 +84,9 @@ class SdlWindow final : public VideoBackend {
   SDL_Window* window_ = nullptr;
   SDL_Surface* shadow_ = nullptr;  // 32-bit drawing surface when the window's is not
   std::function<void()> onQuit_;
-  std::unique_ptr<QuitSignals> signals_;
+  int signalFd_ = -1;
+  int xFd_ = -1;  // the connection to the X server, when the window is shown through one
+  std::unique_ptr<SignalWakeup> wakeup_;
   std::filesystem::path shotFolder_ = ".";
   const ScreenModel* model_ = nullptr;
   int scale_ = 1;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,16 +47,32 @@ int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t
 }
 
 // Reads the whole file. A regular file has ended when a read comes back short, which
-// spares the one more read that would only find the end.
+// spares the one more read that would only find the end. A file too large for the
+// memory left is failure 7.
 int readAll(HostFiles& host, int fd, std::string& out, bool regularFile) {
   out.clear();
   char buf[65536];
-  for (;;) {
-    const std::int64_t r = host.read(fd, buf, sizeof buf);
-    if (r < 0) return failureForErrno(static_cast<int>(-r));
-    if (r == 0) return 0;
-    out.append(buf, static_cast<std::size_t>(r));
-    if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
+  try {
+    for (;;) {
+      const std::int64_t r = host.read(fd, buf, sizeof buf);
+      if (r < 0) return failureForErrno(static_cast<int>(-r));
+      if (r == 0) return 0;
+      out.append(buf, static_cast<std::size_t>(r));
+      if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    std::string().swap(out);
+    return err::kOutOfMemory;
+  }
+}
+
+// Grows the binary image to `size` bytes with zeros; false when memory ran out.
+bool grown(std::string& image, std::size_t size) {
+  try {
+    image.resize(size, '\0');
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }
 
@@ -234,6 +252,23 @@ struct FileChannel::Impl {
   }
 };
 
+namespace {
+
+// The next field of the input channel into `field` (none at the end of the file);
+// false when it did not fit in memory, which has been reported as failure 7.
+bool readFieldOrFail(Trap& trap, FileChannel::Impl& c, FieldKind kind,
+                     std::optional<std::string>& field) {
+  try {
+    field = readField(c.data, c.pos, kind);
+    return true;
+  } catch (const std::bad_alloc&) {
+    trap.fail(err::kOutOfMemory);
+    return false;
+  }
+}
+
+}  // namespace
+
 FileChannel::FileChannel(Trap& trap, Screen& screen, PrinterDevices& printers)
     : trap_(trap), screen_(screen), printers_(printers), impl_(std::make_unique<Impl>()) {}
 
@@ -369,9 +404,13 @@ void FileChannel::writeText(std::string_view bytes, std::string_view end) {
   }
   if (c.kind != Impl::Kind::Output) return trap_.fail(err::kBadFileMode);
   if (c.writeFailure != 0) return trap_.fail(c.writeFailure);
-  if (c.data.capacity() < kFlushAt) c.data.reserve(kFlushAt + 4096);
-  c.data.append(bytes);
-  c.data.append(end);
+  try {
+    if (c.data.capacity() < kFlushAt) c.data.reserve(kFlushAt + 4096);
+    c.data.append(bytes);
+    c.data.append(end);
+  } catch (const std::bad_alloc&) {
+    return trap_.fail(err::kOutOfMemory);
+  }
   if (c.data.size() >= kFlushAt) {
     if (const int r = c.flushOutput()) {
       c.writeFailure = r;
@@ -405,7 +444,9 @@ bool FileChannel::readableChannel(bool textInput) {
 
 void FileChannel::readTextField(std::int16_t& target) {
   if (!readableChannel(true)) return;
-  if (auto f = readField(impl_->data, impl_->pos, FieldKind::Number)) {
+  std::optional<std::string> f;
+  if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
+  if (f) {
     target = numberToInt16(*f);
   } else {
     trap_.fail(err::kInputPastEnd);
@@ -414,7 +455,9 @@ void FileChannel::readTextField(std::int16_t& target) {
 
 void FileChannel::readTextField(state::Fixed4& target) {
   if (!readableChannel(true)) return;
-  if (auto f = readField(impl_->data, impl_->pos, FieldKind::Number)) {
+  std::optional<std::string> f;
+  if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
+  if (f) {
     target = numberToFixed4(*f);
   } else {
     trap_.fail(err::kInputPastEnd);
@@ -423,7 +466,9 @@ void FileChannel::readTextField(state::Fixed4& target) {
 
 void FileChannel::readTextField(std::string& target) {
   if (!readableChannel(true)) return;
-  if (auto f = readField(impl_->data, impl_->pos, FieldKind::String)) {
+  std::optional<std::string> f;
+  if (!readFieldOrFail(trap_, *impl_, FieldKind::String, f)) return;
+  if (f) {
     target = std::move(*f);
   } else {
     trap_.fail(err::kInputPastEnd);
@@ -432,7 +477,13 @@ void FileChannel::readTextField(std::string& target) {
 
 void FileChannel::readTextLine(std::string& target) {
   if (!readableChannel(true)) return;
-  if (auto line = readLine(impl_->data, impl_->pos)) {
+  std::optional<std::string> line;
+  try {
+    line = readLine(impl_->data, impl_->pos);
+  } catch (const std::bad_alloc&) {
+    return trap_.fail(err::kOutOfMemory);
+  }
+  if (line) {
     target = std::move(*line);
   } else {
     trap_.fail(err::kInputPastEnd);
@@ -446,7 +497,8 @@ void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
   if (!c.canWrite) return trap_.fail(err::kPathFileAccess);
   const auto offset = static_cast<std::size_t>(position - 1);
   if (static_cast<std::int64_t>(offset) + 2 > kMaxImage) return trap_.fail(err::kDiskFull);
-  if (c.data.size() < offset + 2) c.data.resize(offset + 2, '\0');
+  if (c.data.size() < offset + 2 && !grown(c.data, offset + 2))
+    return trap_.fail(err::kOutOfMemory);
   const auto word = static_cast<std::uint16_t>(value);
   c.data[offset] = static_cast<char>(word & 0xFF);
   c.data[offset + 1] = static_cast<char>(word >> 8);
@@ -501,7 +553,8 @@ void FileChannel::writeBytes(std::string_view bytes) {
   if (!c.canWrite) return trap_.fail(err::kPathFileAccess);
   if (static_cast<std::int64_t>(c.pos + bytes.size()) > kMaxImage)
     return trap_.fail(err::kDiskFull);
-  if (c.data.size() < c.pos + bytes.size()) c.data.resize(c.pos + bytes.size(), '\0');
+  if (c.data.size() < c.pos + bytes.size() && !grown(c.data, c.pos + bytes.size()))
+    return trap_.fail(err::kOutOfMemory);
   std::copy(bytes.begin(), bytes.end(), c.data.begin() + static_cast<std::ptrdiff_t>(c.pos));
   c.markDirty(c.pos, c.pos + bytes.size());
   c.pos += bytes.size();
@@ -531,9 +584,14 @@ void FileChannel::listFiles(std::string_view pattern) {
 
   std::vector<std::string> names;
   if (DIR* d = ::opendir(".")) {
-    while (dirent* e = ::readdir(d)) {
-      std::string n = e->d_name;
-      if (fitsDosName(n) && matchesDosPattern(n, pattern)) names.push_back(std::move(n));
+    try {
+      while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (fitsDosName(n) && matchesDosPattern(n, pattern)) names.push_back(std::move(n));
+      }
+    } catch (const std::bad_alloc&) {
+      ::closedir(d);
+      return trap_.fail(err::kOutOfMemory);
     }
     ::closedir(d);
   }

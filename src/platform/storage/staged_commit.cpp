@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <set>
 #include <string_view>
 
@@ -52,7 +53,11 @@ bool readWholeFile(HostFiles& host, const std::string& path, std::string& out) {
   if (fd < 0) return false;
   char buf[4096];
   std::int64_t n = 0;
-  while ((n = host.read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  try {
+    while ((n = host.read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    n = -1;  // a journal too large for the memory left is no journal fenk wrote
+  }
   host.close(fd);
   return n == 0;
 }

@@ -2,6 +2,7 @@
 #include "platform/input/key_script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -127,6 +128,73 @@ TEST(KeyScript, LoadingNamesTheFileInEveryRefusal) {
     EXPECT_EQ(error.rfind(message, 0), 0u) << error;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(KeyScript, RefusalsQuoteWhatTheScriptSaysOnOneShortLine) {
+  const Bad cases[] = {
+      {"<wait 2147483647><wait 1>x", "the holds in front of one key add up to more than"},
+      {"<wait 12\x1b>x", "not \"12\\x1B\""},
+      {"<na\tme\x01>", "unknown key name <na\\x09me\\x01>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    KeyScriptParse p = parseKeyScript(c.text);
+    EXPECT_NE(p.error.find(c.errorPart), std::string::npos) << p.error;
+  }
+  // An unclosed name or an unknown one of a megabyte: its start and its length.
+  const std::string big(1 << 20, 'a');
+  for (const std::string& text : {"<" + big, "<" + big + ">"}) {
+    KeyScriptParse p = parseKeyScript(text);
+    EXPECT_LT(p.error.size(), 250u) << p.error.substr(0, 300);
+    EXPECT_NE(p.error.find("... (104857"), std::string::npos) << p.error.substr(0, 300);
+  }
+}
+
+TEST(KeyScript, ScriptLargerThanTheLimitIsRefusedUnreadBeyondIt) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("fenk-key-script-size-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string largest = (dir / "largest").string(), over = (dir / "over").string();
+  {
+    std::ofstream(largest, std::ios::binary) << std::string(kMaxKeyScriptBytes - 1, '\n') << "Q";
+    std::ofstream(over, std::ios::binary) << std::string(kMaxKeyScriptBytes, '\n') << "Q";
+  }
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(loadKeyScript(largest, steps, error)) << error;
+  EXPECT_EQ(describe(steps), "Q");
+  // A file, and a device that never ends (reading it whole would never finish).
+  for (const std::string& path : {over, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    error.clear();
+    EXPECT_FALSE(loadKeyScript(path, steps, error));
+    EXPECT_EQ(error, "the key script " + path +
+                         " is larger than 2097152 bytes, the most a key script may hold");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(KeyScript, KeysAreNamedAsAScriptWritesThem) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"Q", "Q"},
+      {"<", "<lt>"},
+      {" ", "<code 32>"},
+      {"\r", "<Enter>"},
+      {"\x1b", "<Esc>"},
+      {"\b", "<Backspace>"},
+      {"\t", "<Tab>"},
+      {"\x01", "<code 1>"},
+      {"\xff", "<code 255>"},
+      {std::string("\0H", 2), "<Up>"},
+      {std::string("\0D", 2), "<F10>"},
+  };
+  for (const auto& [key, name] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(keyScriptName(key), name);
+    KeyScriptParse p = parseKeyScript(name);
+    ASSERT_EQ(p.steps.size(), 1u) << p.error;
+    EXPECT_EQ(p.steps[0].key, key) << "the name reads back as the key";
+  }
 }
 
 }  // namespace

@@ -282,5 +282,39 @@ TEST(Keyboard, QuitRequestAnswersEveryReadAndWaitWithEsc) {
   EXPECT_TRUE(r.starved.empty());
 }
 
+TEST(Keyboard, HeadlessPollingThatNeverTakesTheScriptsNextKeyIsStarvedNamingIt) {
+  struct Case {
+    const char* name;
+    const char* script;  // after "a", which a wait takes
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a plain key, which polls never see", "a<Esc>Q",
+       "the script's next key <Esc> is typed only"},
+      {"a key held back longer", "a<wait 5000><Up>", "the script's next key <Up> is held back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r(c.script);
+    r.keys.setTimeout_s(2);
+    EXPECT_EQ(r.wait(), "a");
+    r.time.t = 1999;
+    EXPECT_EQ(r.read(), "");
+    EXPECT_TRUE(r.starved.empty());
+    r.time.t = 2000;
+    EXPECT_EQ(r.read(), "\x1b");
+    ASSERT_EQ(r.starved.size(), 1u);
+    EXPECT_NE(r.starved[0].find("no key was taken for 2 s (FENK_KEYS_TIMEOUT)"), std::string::npos)
+        << r.starved[0];
+    EXPECT_NE(r.starved[0].find(c.why), std::string::npos) << r.starved[0];
+  }
+  // In the window the user can always press the key.
+  Rig window("a<Esc>", true);
+  EXPECT_EQ(window.wait(), "a");
+  window.time.t = 100000;
+  EXPECT_EQ(window.read(), "");
+  EXPECT_TRUE(window.starved.empty());
+}
+
 }  // namespace
 }  // namespace fenk::platform

@@ -1,13 +1,16 @@
 // The port bus's routing and its access log: line forms, runs of identical lines,
-// a run that goes on after a flush, the ports that are not logged, and a log that
-// cannot be written.
+// a run that goes on after a flush, the ports that are not logged, a log that
+// cannot be written or would wait for a reader, and a write that fails.
 #include "platform/ports/port_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 
 #include "platform/ports/port_bus.h"
 #include "platform/ports/port_sim.h"
@@ -118,6 +121,38 @@ TEST(PortBus, LogThatCannotBeWrittenIsRefused) {
   EXPECT_FALSE(bus.configure("sim", "/nonexistent-folder/port.log", error));
   EXPECT_EQ(error,
             "cannot write the port log /nonexistent-folder/port.log: No such file or directory");
+}
+
+TEST(PortBus, LogOnAFifoThatNothingReadsIsRefusedWithoutWaiting) {
+  const auto fifo =
+      std::filesystem::temp_directory_path() / ("fenk-portlog-fifo-" + std::to_string(getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScreenModel screen;
+  PortBus bus{screen};
+  std::string error;
+  EXPECT_FALSE(bus.configure("sim", fifo.string(), error));
+  EXPECT_EQ(error, "cannot write the port log " + fifo.string() + ": a FIFO that nothing reads");
+  std::filesystem::remove(fifo);
+}
+
+TEST(PortLog, AWriteThatFailsIsReportedOnceAndEndsTheLog) {
+  std::ostringstream err;
+  std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
+  {
+    ScreenModel screen;
+    PortBus bus{screen};
+    std::string error;
+    ASSERT_TRUE(bus.configure("sim", "/dev/full", error)) << error;
+    for (int i = 0; i < 20000; ++i) bus.portOut(0x378, i);  // more than a buffer holds
+    bus.flushLog();
+    for (int i = 0; i < 10; ++i) bus.portOut(0x378, i);
+    bus.flushLog();
+  }
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(err.str(),
+            "fenk: the port log /dev/full could not be written (No space left on device); the "
+            "accesses from here on are not logged\n");
 }
 
 }  // namespace

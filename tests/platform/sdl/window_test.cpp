@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -23,12 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/quit_signals.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
+#include "platform/sdl/main_thread_calls.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/sound_sdl.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_sdl.h"
 #include "support/test_files.h"
 #include "support/window_xvfb.h"
@@ -529,15 +533,73 @@ TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
   }
 }
 
+TEST_F(WindowOnXvfb, WindowCarriesFenksIcon) {
+  open();
+  const std::vector<unsigned long> icon = test::windowIconProperty(xvfb_.display(), xWindow());
+  const auto size = static_cast<unsigned long>(kWindowIconSize);
+  ASSERT_EQ(icon.size(), 2 + size * size);
+  EXPECT_EQ(icon[0], size);
+  EXPECT_EQ(icon[1], size);
+  // A pixel in the middle of the screen and a corner outside the case, as 0xAARRGGBB.
+  for (unsigned long at : {size * size / 2 + size / 2, 0ul}) {
+    SCOPED_TRACE(at);
+    const std::uint8_t* p = kWindowIconRgba + at * 4;
+    const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 |
+                               static_cast<unsigned long>(p[0]) << 16 |
+                               static_cast<unsigned long>(p[1]) << 8 | p[2];
+    EXPECT_EQ(icon[2 + at] & 0xFFFFFFFFul, argb);
+  }
+}
+
+TEST(WindowSize, DefaultScaleIsTheLargestThatFitsAndALargerOneIsKeptWithAWarning) {
+  // A desktop of 1280 × 1000: 1280 × 960 (4:3 at scale 2) fits with a title bar above.
+  test::XvfbServer xvfb;
+  if (!xvfb.start(1280, 1000)) GTEST_SKIP() << xvfb.why();
+  test::useDisplay(xvfb.display());
+  struct Case {
+    const char* aspect;
+    int scale;
+    int opened;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"4:3", 0, 2, false}, {"", 0, 2, false}, {"4:3", 2, 2, false},
+      {"4:3", 3, 3, true},  {"", 3, 3, true},  {"", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.aspect) + " scale " + std::to_string(c.scale));
+    Settings s;
+    s.aspect = c.aspect;
+    s.scale = c.scale;
+    SdlWindow w(s);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(w.openGraphics());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w.openingScale(), c.opened);
+    const int h = (c.aspect[0] ? 480 : 350) * c.opened;
+    EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 640 * c.opened, h}));
+    if (c.warned) {
+      EXPECT_EQ(err.rfind("fenk: the window at FENK_SCALE=" + std::to_string(c.scale), 0), 0u)
+          << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
 TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
   open();
+  QuitSignals signals(nullptr);
+  ASSERT_TRUE(signals.active());
+  window_->watchQuitSignals(signals.wakeFd());
   KeyBuffer keys;
   window_->pumpEvents(keys, 100);
   ASSERT_TRUE(test::closeWindow(xvfb_.display(), xWindow()));
   window_->pumpEvents(keys, static_cast<int>(kHangLimit.count() * 1000));  // ends at the close
   EXPECT_EQ(quits_, 1);
 
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     const int before = quits_;
     // Sent a while after the wait has begun, mostly; sent before it, it must end the
@@ -552,6 +614,27 @@ TEST_F(WindowOnXvfb, ClosingTheWindowAndSignalsAskToQuitAndEndTheWait) {
     EXPECT_EQ(quits_, before + 1);
   }
   EXPECT_TRUE(keys.empty());
+}
+
+TEST_F(WindowOnXvfb, AWindowWaitingForKeysStopsTheAudioOnceABeepHasEnded) {
+  const fs::path raw = dir_ / "beep.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  open();
+  const unsigned long x = xWindow();
+  auto sound = makeSdlSound();
+  sound->beep();
+  std::atomic<bool> stopped{false};
+  std::thread watcher([&] {
+    for (int i = 0; i < 300 && SDL_WasInit(SDL_INIT_AUDIO) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stopped = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+    test::closeWindow(xvfb_.display(), x);  // ends the wait below
+  });
+  KeyBuffer keys;
+  window_->pumpEvents(keys, -1);  // no limit: only the close ends it
+  watcher.join();
+  EXPECT_TRUE(stopped) << "the audio subsystem ran on while the window waited";
 }
 
 TEST(WindowNoDisplay, OpenFailsWithoutADisplay) {
@@ -657,6 +740,25 @@ TEST(WindowSound, BeepIsAQuarterSecondSquareWaveAt800HzAndNeverBlocks) {
   // 800 Hz for 0.25 s at 44100 samples a second: 200 periods, 11025 samples.
   EXPECT_NEAR(w.changes, 399, 3);
   EXPECT_NEAR(static_cast<double>(w.last - w.first + 1), 11025.0, 60.0);
+}
+
+TEST(WindowSound, TheAudioSubsystemStopsOnTheMainThreadOnceTheSoundHasEnded) {
+  const fs::path raw =
+      fs::temp_directory_path() / ("fenk-beep-main-" + std::to_string(getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  {
+    auto sound = makeSdlSound();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    sound->beep();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "started by the caller, on the main thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(audioThreads(), 0) << "the device is closed once the sound has ended";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the worker left the subsystem alone";
+    runMainThreadCalls();  // what the window does whenever it collects its events
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  }
+  fs::remove(raw);
 }
 
 TEST(WindowSound, NoAudioDeviceMeansSilence) {

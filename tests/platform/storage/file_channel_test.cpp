@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/text_forms.h"
+#include "support/address_space.h"
 #include "support/faulty_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -197,6 +199,35 @@ TEST(FileChannel, ReadsLeaveTheTargetWhenTheFileEnds) {
   EXPECT_EQ(b, 99);
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(rig.trapped, (std::vector<int>{62, 62, 62}));
+}
+
+TEST(FileChannel, AFileTooLargeForTheMemoryLeftReports7) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "no address-space limit under ASan";
+  TestRig rig;
+  for (const char* name : {"BIG.DSC", "BIG.WAV"}) {
+    spit(rig.dir / name, "");
+    fs::resize_file(rig.dir / name, std::uintmax_t{1} << 30);  // takes no room on disk
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The exit status tells what went wrong: 1 no limit, 2 an open that did not report
+    // exactly 7, 3 an open that left the channel open.
+    if (!test::limitAddressSpaceTo(std::uint64_t{128} << 20)) _exit(1);
+    auto& f = rig.io->files;
+    for (const auto& [name, mode] :
+         {std::pair{"BIG.DSC", FileMode::Input}, std::pair{"BIG.WAV", FileMode::Binary}}) {
+      rig.trapped.clear();
+      f.openFile(name, mode);
+      if (rig.trapped != std::vector<int>{7}) _exit(2);
+      if (f.isOpen()) _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // --- channel modes and failure numbers --------------------------------------------------

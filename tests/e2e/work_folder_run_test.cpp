@@ -1,0 +1,89 @@
+// FENK_HOME_FOLDER, run through a copy of the fenk binary in a tree laid out as an
+// installation (bin/fenk beside share/fenk/examples): the folder is made on the first
+// start with the examples copied in, a later start leaves it as it is, the run keeps
+// all its files there, and a folder that cannot be made stops the run at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/run_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenk::test::slurp;
+
+class WorkFolderRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = fenk::test::freshRunFolder("fenk-work-folder");
+    fs::create_directories(top_ / "prefix" / "bin");
+    fs::copy_file(FENK_BINARY, top_ / "prefix" / "bin" / "fenk");
+    examples_ = top_ / "prefix" / "share" / "fenk" / "examples";
+    fs::create_directories(examples_);
+    std::ofstream(examples_ / "SINE.DSC", std::ios::binary) << "a sine\r\n";
+    std::ofstream(examples_ / "SINE.WAV", std::ios::binary) << std::string(4096, '\x80');
+    fs::create_directories(top_ / "home");
+    fs::create_directories(top_ / "start");
+    std::ofstream(top_ / "k") << "<shot s.png>Q";
+  }
+  void TearDown() override { fs::remove_all(top_); }
+
+  // Runs the installed copy from the folder `start`, with HOME and FENK_HOME_FOLDER set.
+  int run(const std::string& homeFolder) {
+    const std::string cmd =
+        "cd '" + (top_ / "start").string() + "' && env FENK_VIDEO=headless FENK_KEYS='" +
+        (top_ / "k").string() + "' FENK_KEYS_TIMEOUT=5 HOME='" + (top_ / "home").string() +
+        "' FENK_HOME_FOLDER='" + homeFolder + "' '" + (top_ / "prefix" / "bin" / "fenk").string() +
+        "' >../out.txt 2>../err.txt";
+    const int raw = std::system(cmd.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  std::string err() const { return slurp(top_ / "err.txt"); }
+
+  fs::path top_, examples_;
+};
+
+TEST_F(WorkFolderRun, FirstStartMakesTheFolderWithTheExamplesAndTheRunKeepsItsFilesThere) {
+  ASSERT_EQ(run("~/FENK"), 0) << err();
+  const fs::path folder = top_ / "home" / "FENK";
+  EXPECT_EQ(slurp(top_ / "out.txt"), "FENK terminated correctly.\n");
+  EXPECT_EQ(err(), "");
+  for (const char* name : {"SINE.DSC", "SINE.WAV"})
+    EXPECT_EQ(slurp(folder / name), slurp(examples_ / name)) << name;
+  EXPECT_TRUE(fs::exists(folder / "GORVFENK.CFG"));
+  EXPECT_TRUE(fs::exists(folder / "s.png"));
+  EXPECT_TRUE(fs::is_empty(top_ / "start")) << "the run wrote into the folder it started in";
+
+  // A later start finds the folder and copies nothing: what the user deleted stays gone.
+  fs::remove(folder / "SINE.WAV");
+  ASSERT_EQ(run("~/FENK"), 0) << err();
+  EXPECT_FALSE(fs::exists(folder / "SINE.WAV"));
+}
+
+TEST_F(WorkFolderRun, AFolderThatExistsGetsNoExamplesAndAMissingExamplesFolderIsNoFault) {
+  fs::create_directories(top_ / "home" / "mine");
+  ASSERT_EQ(run((top_ / "home" / "mine").string()), 0) << err();
+  EXPECT_FALSE(fs::exists(top_ / "home" / "mine" / "SINE.DSC"));
+  EXPECT_TRUE(fs::exists(top_ / "home" / "mine" / "GORVFENK.CFG"));
+
+  fs::remove_all(examples_);
+  ASSERT_EQ(run("~/deep/er/FENK"), 0) << err();
+  EXPECT_EQ(err(), "");
+  EXPECT_TRUE(fs::exists(top_ / "home" / "deep" / "er" / "FENK" / "GORVFENK.CFG"));
+}
+
+TEST_F(WorkFolderRun, AFolderThatCannotBeMadeStopsTheRunWithOneLine) {
+  std::ofstream(top_ / "home" / "plain") << "a file, not a folder";
+  EXPECT_EQ(run("~/plain/FENK"), 2);
+  const std::string e = err();
+  EXPECT_EQ(e.rfind("fenk: cannot make the folder ", 0), 0u) << e;
+  EXPECT_NE(e.find("plain/FENK (FENK_HOME_FOLDER)"), std::string::npos) << e;
+  EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+  EXPECT_EQ(slurp(top_ / "out.txt"), "");
+}
+
+}  // namespace

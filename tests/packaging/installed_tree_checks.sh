@@ -1,0 +1,75 @@
+# Checks shared by install_tree.sh and debian_package.sh (sourced): an installed tree
+# against packaging/installed-files.txt, its desktop files, and runs of the installed
+# fenk. Each check prints what is wrong and sets `failed=1`.
+
+# The expected files, sorted, with comments and blank lines left out.
+expected_files() {
+  sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$source_dir/packaging/installed-files.txt" |
+    LC_ALL=C sort
+}
+
+# check_file_list ROOT: the files and links under ROOT are exactly the expected ones.
+check_file_list() {
+  local root="$1" actual
+  actual="$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)"
+  if ! diff -u <(expected_files) <(printf '%s\n' "$actual") >"$work/list.diff"; then
+    echo "the installed files differ from packaging/installed-files.txt (- listed, + installed):"
+    sed -n '3,$p' "$work/list.diff"
+    failed=1
+  fi
+}
+
+# check_desktop_files ROOT: the desktop entry names an installed icon and program, each
+# PNG icon is the size of its folder, and the validators (where installed) accept the
+# desktop entry and the AppStream metainfo.
+check_desktop_files() {
+  local root="$1" entry="$1/share/applications/fenk.desktop" icon png size dims
+  icon="$(sed -n 's/^Icon=//p' "$entry")"
+  [[ -n "$icon" && -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
+    { echo "the desktop entry's icon \"$icon\" is not installed"; failed=1; }
+  grep -q '^Exec=.* fenk$' "$entry" || { echo "the desktop entry does not start fenk"; failed=1; }
+  for png in "$root"/share/icons/hicolor/*x*/apps/"$icon".png; do
+    [[ -f "$png" ]] || { echo "no PNG icon \"$icon\" is installed"; failed=1; continue; }
+    size="$(basename "$(dirname "$(dirname "$png")")")"
+    # The PNG's width and height: big-endian words at bytes 16 and 20.
+    dims="$(od -An -tu1 -j16 -N8 "$png" | awk '{ print $3*256+$4 "x" $7*256+$8 }')"
+    [[ "$dims" == "$size" ]] || { echo "$png is $dims, not $size"; failed=1; }
+  done
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || { echo "desktop-file-validate refuses $entry"; failed=1; }
+  else
+    echo "desktop-file-validate is not installed (desktop-file-utils): the desktop entry is not validated"
+  fi
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --pedantic --no-net "$root"/share/metainfo/*.metainfo.xml >"$work/as.txt" 2>&1 ||
+      { cat "$work/as.txt"; echo "appstreamcli refuses the metainfo"; failed=1; }
+    grep -q "<release version=\"$version\"" "$root"/share/metainfo/*.metainfo.xml ||
+      { echo "the metainfo has no release $version"; failed=1; }
+  else
+    echo "appstreamcli is not installed (appstream): the metainfo is not validated"
+  fi
+}
+
+# check_runs BIN: the installed fenk tells its version, and runs headless from a
+# folder of its own with the installed examples copied into it.
+check_runs() {
+  local bin="$1" out
+  out="$("$bin/fenk" --version)" || { echo "fenk --version failed"; failed=1; }
+  [[ "$out" == "fenk $version" ]] || { echo "fenk --version printed \"$out\""; failed=1; }
+  mkdir -p "$work/home"
+  printf '<shot start.png>Q' >"$work/keys"
+  out="$(cd "$work" && HOME="$work/home" FENK_HOME_FOLDER='~/FENK' FENK_VIDEO=headless \
+    FENK_KEYS="$work/keys" FENK_KEYS_TIMEOUT=10 "$bin/fenk" 2>&1)" ||
+    { echo "the headless run failed: $out"; failed=1; }
+  [[ "$out" == "FENK terminated correctly." ]] || { echo "the headless run printed \"$out\""; failed=1; }
+  [[ -f "$work/home/FENK/start.png" && -f "$work/home/FENK/GORVFENK.CFG" ]] ||
+    { echo "the headless run left no shot and configuration in ~/FENK"; failed=1; }
+  local examples
+  examples="$(dirname "$bin")/share/fenk/examples"
+  if [[ -d "$examples" ]]; then
+    for f in "$examples"/*; do
+      cmp -s "$f" "$work/home/FENK/$(basename "$f")" ||
+        { echo "the example $(basename "$f") was not copied into ~/FENK"; failed=1; }
+    done
+  fi
+}

@@ -1,0 +1,151 @@
+// Waveform pairs for the companion tools.
+#include "pair_files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "app/error_trap.h"
+#include "files/waveform_files.h"
+#include "platform/headless/sound_silent.h"
+#include "platform/headless/video_headless.h"
+#include "platform/screen/fonts.h"
+#include "platform/storage/dos_names.h"
+#include "platform/storage/text_forms.h"
+#include "state/number_text.h"
+
+namespace fenk::convert {
+
+namespace {
+
+constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
+
+std::string failureText(const std::vector<int>& failures) {
+  if (failures.empty()) return "failed";
+  return app::errorText(failures.front()) + " (error " + std::to_string(failures.front()) + ")";
+}
+
+}  // namespace
+
+ToolPlatform::ToolPlatform() : state_(std::make_unique<state::ScopeState>()) {
+  platform::PlatformParts parts;
+  parts.video = platform::makeHeadlessVideo();
+  parts.sound = std::make_unique<platform::SilentSound>();
+  parts.time = platform::makeSystemTimeSource();
+  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  static std::ostringstream textScreen;  // the text mode is never shown
+  parts.textOut = &textScreen;
+  io_ = std::make_unique<platform::Platform>(std::move(parts));
+  // No key ever comes: the saves' and loads' ESC polls read nothing, however long they run.
+  io_->keys.setTimeout_s(std::numeric_limits<double>::infinity());
+  io_->keys.setOnStarved([](const std::string&) {});
+  io_->trap.install([this](int n) {
+    failures_.push_back(n);
+    state_->errorFlag = state::kTrue;
+  });
+  io_->screen.openGraphics();
+  io_->screen.setTextGrid(43);
+  io_->screen.setScreenPages(0, 0);
+}
+
+ToolPlatform::~ToolPlatform() = default;
+
+void ToolPlatform::clearFailures() {
+  failures_.clear();
+  state_->errorFlag = state::kFalse;
+}
+
+std::optional<Pair> readPair(ToolPlatform& tool, const std::string& name, std::string& error,
+                             std::vector<std::string>& warnings) {
+  state::ScopeState& s = tool.state();
+  s.activeChannel = 1;
+  tool.clearFailures();
+  std::string description;
+  const files::PairRead read = files::readWaveformPair(s, tool.io(), name, description);
+  switch (read) {
+    case files::PairRead::NoDescription:
+      error = "no description file " + name + ".DSC";
+      return std::nullopt;
+    case files::PairRead::NoSamples:
+      error = "no sample file " + name + ".WAV";
+      return std::nullopt;
+    case files::PairRead::Failed:
+      error = failureText(tool.failures());
+      return std::nullopt;
+    case files::PairRead::Samples:
+      break;
+  }
+  if (std::find(tool.failures().begin(), tool.failures().end(), 62) != tool.failures().end())
+    warnings.push_back(name + ".DSC ends early: the settings it lacks keep fenk's start values");
+  if (s.errorFlag != state::kFalse) {
+    error = name + ".WAV: " + failureText(tool.failures());
+    return std::nullopt;
+  }
+  Pair pair;
+  pair.description = description;
+  pair.settings = s.current;
+  pair.graticuleOn = s.graticuleOn;
+  const auto count = static_cast<std::size_t>(state::lastSampleIndex(s) + 1);
+  pair.samples.resize(count);
+  for (std::size_t k = 0; k < count; ++k)
+    pair.samples[k] = static_cast<std::uint8_t>(s.ch1Samples[k] & 255);
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(platform::resolveDosName(name + ".WAV").path, ec);
+  if (!ec && bytes < count)
+    warnings.push_back(name + ".WAV holds " + std::to_string(bytes) + " of its " +
+                       std::to_string(count) + " samples: the rest read as 0");
+  return pair;
+}
+
+bool writePair(ToolPlatform& tool, const std::string& name, const Pair& pair, std::string& error) {
+  state::ScopeState& s = tool.state();
+  s.activeChannel = 1;
+  s.current = pair.settings;
+  s.graticuleOn = pair.graticuleOn;
+  state::clearActiveSamples(s);
+  const std::size_t count = std::min(pair.samples.size(), s.ch1Samples.size());
+  std::copy_n(pair.samples.begin(), count, s.ch1Samples.begin());
+  tool.clearFailures();
+  files::writeWaveformPair(s, tool.io(), name, pair.description);
+  if (s.errorFlag == state::kFalse) return true;
+  error = failureText(tool.failures());
+  return false;
+}
+
+std::vector<std::string> existingPairFiles(const std::string& name) {
+  std::vector<std::string> found;
+  for (const char* ext : {".DSC", ".WAV"}) {
+    const platform::ResolvedName r = platform::resolveDosName(name + ext);
+    if (r.failure == 0 && r.exists) found.push_back(r.path);
+  }
+  return found;
+}
+
+std::string descriptionFileText(const Pair& pair) {
+  const state::ChannelSettings& c = pair.settings;
+  return pair.description + "\r\n" + platform::integerText(pair.graticuleOn) + "\r\n" +
+         platform::integerText(c.fullScaleVolts) + "\r\n" + state::fixed4Text(c.timePerSample) +
+         " \r\n" + platform::integerText(c.bufferLast) + "\r\n" +
+         platform::integerText(c.stopMode) + "\r\n";
+}
+
+std::optional<Pair> parseDescriptionFile(std::string_view text) {
+  std::size_t pos = 0;
+  const auto description = platform::readLine(text, pos);
+  std::optional<std::string> fields[5];
+  for (auto& f : fields) f = platform::readField(text, pos, platform::FieldKind::Number);
+  if (!description || !fields[4]) return std::nullopt;
+  Pair pair;
+  pair.description = *description;
+  pair.graticuleOn = platform::numberToInt16(*fields[0]);
+  pair.settings.fullScaleVolts = platform::numberToInt16(*fields[1]);
+  pair.settings.timePerSample = platform::numberToFixed4(*fields[2]);
+  pair.settings.bufferLast = platform::numberToInt16(*fields[3]);
+  pair.settings.stopMode = platform::numberToInt16(*fields[4]);
+  state::boundBufferLast(pair.settings);
+  if (pair.settings.timePerSample < kShortestTime) pair.settings.timePerSample = kShortestTime;
+  return pair;
+}
+
+}  // namespace fenk::convert

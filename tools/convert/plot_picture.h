@@ -1,0 +1,21 @@
+// The screen fenk shows with pairs loaded, drawn by the program's own procedures on
+// the tool's headless platform, and written as a PNG.
+#pragma once
+
+#include <string>
+
+#include "pair_files.h"
+
+namespace fenk::convert {
+
+// The screen as fenk shows it after `first` was loaded into channel 1 (and, when
+// `second` is given, `second` into channel 2 with both traces shown): the frame, the
+// menu, the status panel with the pairs' settings, the plot of the first 500 samples,
+// the window bar and the time labels, in the colour scheme. Channel 2 without a pair
+// has fenk's start settings.
+void drawLoadedScreen(ToolPlatform& tool, const Pair& first, const Pair* second);
+
+// The shown page as an indexed PNG (the EGA colours), each pixel `scale` × `scale`.
+bool writeScreenPng(ToolPlatform& tool, const std::string& path, int scale, std::string& error);
+
+}  // namespace fenk::convert

@@ -1,0 +1,130 @@
+// How fenk's samples and settings meet volts and seconds.
+#include "signal_scaling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fenk::convert {
+
+namespace {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;  // Fixed4 ms ticks: 1e4 per ms
+constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);
+constexpr std::uint8_t kZeroVolts = 128;
+
+// A whole number n divided by 10^places, as a decimal text without trailing zeros.
+std::string decimalText(std::int64_t n, int places) {
+  const bool negative = n < 0;
+  std::string digits = std::to_string(negative ? -n : n);
+  if (digits.size() <= static_cast<std::size_t>(places))
+    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+  std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
+  std::string fraction = digits.substr(digits.size() - static_cast<std::size_t>(places));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string out = negative ? "-" : "";
+  out += whole;
+  if (!fraction.empty()) out += "." + fraction;
+  return out == "-0" ? "0" : out;
+}
+
+}  // namespace
+
+double sampleVolts(std::uint8_t s, std::int16_t fullScaleVolts) {
+  return (static_cast<double>(s) - kZeroVolts) * fullScaleVolts / 256.0;
+}
+
+std::string sampleVoltsText(std::uint8_t s, std::int16_t fullScaleVolts) {
+  // 1/256 = 0.00390625: eight decimals hold every value exactly.
+  return decimalText((std::int64_t{s} - kZeroVolts) * fullScaleVolts * 390625, 8);
+}
+
+std::string sampleTimeText(std::int64_t k, state::Fixed4 timePerSample) {
+  return decimalText(k * timePerSample.raw(), 7);
+}
+
+std::int16_t fullScaleFor(double lo, double hi) {
+  for (std::int16_t v : state::voltsStepTable)
+    if (lo >= -v / 2.0 && hi <= v / 2.0) return v;
+  return state::voltsStepTable.back();
+}
+
+state::Fixed4 timePerSampleFor(std::optional<double> rate_hz, const std::string& source,
+                               std::vector<std::string>& warnings) {
+  if (!rate_hz || !(*rate_hz > 0) || !std::isfinite(*rate_hz)) {
+    warnings.push_back(source + " has no sample rate: 0.001 ms per sample is recorded");
+    return kShortestTime;
+  }
+  const double ticks = std::nearbyint(static_cast<double>(kTicksPerSecond) / *rate_hz);
+  if (ticks < static_cast<double>(kShortestTime.raw())) {
+    warnings.push_back(source + ": its rate is above 1 MHz, fenk's fastest: 0.001 ms per " +
+                       "sample is recorded, so fenk's time labels run slow");
+    return kShortestTime;
+  }
+  return state::Fixed4::fromRaw(static_cast<std::int64_t>(std::min(ticks, 9.0e18)));
+}
+
+std::optional<std::uint64_t> sessionRate(state::Fixed4 timePerSample, bool& exact) {
+  const std::int64_t ticks = timePerSample.raw();
+  exact = false;
+  if (ticks <= 0 || ticks > kTicksPerSecond) return std::nullopt;
+  exact = kTicksPerSecond % ticks == 0;
+  // The nearest whole rate, an exact half to the even one.
+  const std::int64_t q = kTicksPerSecond / ticks;
+  const std::int64_t r = kTicksPerSecond % ticks;
+  const bool up = 2 * r > ticks || (2 * r == ticks && q % 2 == 1);
+  return static_cast<std::uint64_t>(q + (up ? 1 : 0));
+}
+
+Pair pairOfAnalog(const Analog& analog, const PairChoices& choices, const std::string& source,
+                  std::vector<std::string>& warnings) {
+  Pair pair;
+  pair.description = choices.description;
+  const std::size_t largest = static_cast<std::size_t>(state::bufferSizeTable.back()) + 1;
+  std::size_t count = analog.values.size();
+  if (count > largest) {
+    warnings.push_back(source + " holds " + std::to_string(count) +
+                       " samples, the largest buffer " + std::to_string(largest) +
+                       ": the rest is cut");
+    count = largest;
+  }
+  pair.settings.bufferLast = state::bufferSizeTable.back();
+  for (std::int16_t last : state::bufferSizeTable)
+    if (static_cast<std::size_t>(last) + 1 >= count) {
+      pair.settings.bufferLast = last;
+      break;
+    }
+  pair.settings.timePerSample = timePerSampleFor(analog.rate_hz, source, warnings);
+  pair.settings.stopMode = state::kFalse;
+  pair.graticuleOn = 1;
+
+  double lo = 0, hi = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    lo = std::min(lo, analog.values[k]);
+    hi = std::max(hi, analog.values[k]);
+  }
+  const std::int16_t fullScale =
+      choices.fullScaleVolts
+          ? *choices.fullScaleVolts
+          : (analog.counts ? state::voltsStepTable.front() : fullScaleFor(lo, hi));
+  pair.settings.fullScaleVolts = fullScale;
+
+  pair.samples.assign(static_cast<std::size_t>(pair.settings.bufferLast) + 1, kZeroVolts);
+  std::size_t clipped = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double v = analog.values[k];
+    const double exact = analog.counts ? v : kZeroVolts + v * 256.0 / fullScale;
+    const double nearest = std::nearbyint(std::isfinite(exact) ? exact : 0.0);
+    // +F/2 lies one count above the top row and becomes 255 without a warning.
+    const double top = analog.counts ? 255.0 : 256.0;
+    if (!std::isfinite(exact) || nearest < 0.0 || nearest > top) ++clipped;
+    pair.samples[k] = static_cast<std::uint8_t>(std::clamp(nearest, 0.0, 255.0));
+  }
+  if (clipped > 0)
+    warnings.push_back(source + ": " + std::to_string(clipped) + " of its values lie outside " +
+                       (analog.counts ? std::string("0 … 255")
+                                      : "the full scale of " + std::to_string(fullScale) + " V") +
+                       " and are clipped");
+  return pair;
+}
+
+}  // namespace fenk::convert
