@@ -1,10 +1,11 @@
 // A save killed at a random moment: a child process saves two different waveforms
 // over one name in turn, without end, telling the test through a pipe each time a
 // save is done, and is killed with SIGKILL after a random number of saves (0 to 3)
-// and a random part of one save's time more; once the program has looked at the
-// folder (a load), the pair must be one of the two whole, byte for byte, and have
-// loaded as it. Counting the saves, not the time since the child started, puts the
-// kills inside the saves however slowly a busy machine runs the child.
+// and a random part of one save's time more; once a restarted program has looked at
+// the folder, the pair must be one of the two whole, byte for byte, beside nothing but
+// the user's own file (no hidden litter), and have loaded as it. Counting the saves,
+// not the time since the child started, puts the kills inside the saves however
+// slowly a busy machine runs the child.
 // FENK_KILL_ROUNDS sets the number of kills (default 40); the counts and delays come
 // from a fixed seed, FENK_KILL_SEED (default 1).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "files/files_fixture.h"
@@ -68,6 +70,7 @@ TEST(SaveKill, AKilledSaveLeavesTheOldOrTheNewPairWhole) {
   const Waveform a{"first waveform", {2, state::Fixed4::fromRaw(50), 32766, 0}, 3};
   const Waveform b{"the second one, longer", {20, state::Fixed4::fromRaw(10000), 16383, -1}, 11};
   TestRig rig;
+  test::spit(rig.dir / "notes", "the user's own file");
   save(rig, b);
   const Pair pairB = pairIn(rig.dir);
   save(rig, a);
@@ -118,7 +121,11 @@ TEST(SaveKill, AKilledSaveLeavesTheOldOrTheNewPairWhole) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(told == waitFor && WIFSIGNALED(status)) << "the saving child ended by itself";
 
-    // The program looks at the folder first (a load finishes an interrupted save).
+    // A restarted program looks at the folder first: its first look-up finishes an
+    // interrupted save and removes what one left before its journal stood.
+    platform::FileChannel restarted(rig.io->trap, rig.io->screen, rig.io->printers);
+    EXPECT_TRUE(restarted.fileExists("WAVE.DSC"));
+    EXPECT_EQ(test::entries(rig.dir), (std::set<std::string>{"WAVE.DSC", "WAVE.WAV", "notes"}));
     keysAtWaits(rig, typed({"WAVE\r", "k"}), false);
     loadWaveform(rig.s, *rig.io);
     const Pair left = pairIn(rig.dir);

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,47 @@ bool isJournalName(std::string_view name) {
   return name.size() > kHiddenPrefix.size() + kJournalSuffix.size() &&
          name.substr(0, kHiddenPrefix.size()) == kHiddenPrefix &&
          name.substr(name.size() - kJournalSuffix.size()) == kJournalSuffix;
+}
+
+// A process number as the program writes it into its hidden names: decimal digits
+// without a leading zero, above 0; 0 for any other text.
+pid_t pidOf(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
+  pid_t pid = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+bool isCounter(std::string_view digits) {
+  return digits == "0" || pidOf(digits) != 0;
+}
+
+// The process that wrote a hidden name of the program's own: a staged file
+// ".~TARGET.<pid>.<n>" or a journal being written ".~TARGET.commit.<pid>", where TARGET
+// is a name of its own (not empty, not beginning with a point). 0 for every other name.
+pid_t writerOf(std::string_view name) {
+  if (name.substr(0, kHiddenPrefix.size()) != kHiddenPrefix) return 0;
+  name.remove_prefix(kHiddenPrefix.size());
+  const std::size_t last = name.rfind('.');
+  if (last == std::string_view::npos) return 0;
+  const std::string_view tail = name.substr(last + 1);
+  std::string_view rest = name.substr(0, last);
+  const auto isTarget = [](std::string_view t) { return !t.empty() && t.front() != '.'; };
+  if (rest.size() > kJournalSuffix.size() &&
+      rest.substr(rest.size() - kJournalSuffix.size()) == kJournalSuffix) {
+    const std::string_view target = rest.substr(0, rest.size() - kJournalSuffix.size());
+    if (isTarget(target)) return pidOf(tail);
+  }
+  const std::size_t before = rest.rfind('.');
+  if (before == std::string_view::npos || !isCounter(tail)) return 0;
+  return isTarget(rest.substr(0, before)) ? pidOf(rest.substr(before + 1)) : 0;
+}
+
+bool processIsGone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // 0 or the failure number of the first failing call.
@@ -181,11 +224,31 @@ bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
   DIR* d = ::opendir(directory.c_str());
   if (d == nullptr) return false;
   std::vector<std::string> journals;
+  std::vector<std::string> leftovers;
   while (const dirent* e = ::readdir(d)) {
     if (isJournalName(e->d_name)) journals.push_back(joinPath(directory, e->d_name));
+    if (const pid_t pid = writerOf(e->d_name); pid != 0 && processIsGone(pid))
+      leftovers.emplace_back(e->d_name);
   }
   ::closedir(d);
-  for (const auto& journal : journals) finishJournal(host, directory, journal);
+  // The staged files of a journal that could not be finished are its new files: they
+  // stay for the next finish.
+  std::set<std::string> named;
+  for (const auto& journal : journals) {
+    if (finishJournal(host, directory, journal) == 0) continue;
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> renames;
+    if (readWholeFile(host, journal, text) && parseJournal(text, renames))
+      for (const auto& rename : renames) named.insert(rename.first);
+  }
+  // What a save that ended before its journal stood left behind: its staged files, or
+  // the journal it was writing. Only ordinary files, never through a link.
+  for (const std::string& name : leftovers) {
+    struct stat st {};
+    const std::string path = joinPath(directory, name);
+    if (named.count(name) == 0 && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      host.unlink(path);
+  }
   return !journals.empty();
 }
 

@@ -4,9 +4,9 @@
 // samples) are committed through a journal: a hidden file ".~TARGET.commit" that names
 // each temporary file and its target, flushed to disk before the first rename and
 // removed once the renames have reached the disk. A crash before the journal stands
-// leaves the old files and some hidden temporary ones; a crash after it leaves the
-// journal, and finishInterruptedCommits completes its renames the next time the
-// folder is used, so the new set stands whole.
+// leaves the old files and some hidden temporary ones, which the next look at the
+// folder removes; a crash after it leaves the journal, and finishInterruptedCommits
+// completes its renames the next time the folder is used, so the new set stands whole.
 #pragma once
 
 #include <string>
@@ -32,8 +32,12 @@ struct StagedRename {
 // those not renamed yet) and then each folder is flushed, in the order of their names.
 int commitRenames(HostFiles& host, const std::vector<StagedRename>& renames);
 
-// Completes the commits that a crash interrupted in `directory`; true when it changed
-// anything there. Never fails: a journal it cannot finish stays for the next time.
+// Completes the commits that a crash interrupted in `directory`, then removes what
+// saves that ended before their journal stood left there: the hidden staged files
+// ".~TARGET.<pid>.<n>" and journals being written ".~TARGET.commit.<pid>" of a process
+// that is gone (no process of that number runs here), ordinary files only, and none
+// that a journal still standing names. True when it finished a journal. Never fails:
+// a journal it cannot finish stays for the next time, with its files.
 bool finishInterruptedCommits(HostFiles& host, const std::string& directory);
 
 // The same for the one commit whose first target is `targetName` in `directory` (the

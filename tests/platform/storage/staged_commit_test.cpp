@@ -1,12 +1,17 @@
 // What a crash in the middle of a waveform save leaves, and how the next look at the
 // folder deals with it: a journal that stands has its renames finished, so the new
-// pair stands whole; a save that never reached its journal leaves the old pair; a
-// journal that would reach outside its folder or over an ordinary file is not obeyed.
+// pair stands whole; a save that never reached its journal leaves the old pair, and
+// its hidden files are removed once its process is gone; a journal that would reach
+// outside its folder or over an ordinary file is not obeyed.
 #include "platform/storage/staged_commit.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -18,6 +23,19 @@ using test::slurp;
 using test::spit;
 using test::TestRig;
 using Folder = std::map<std::string, std::string>;
+
+// The number of a process that has ended: a child that exits at once.
+pid_t goneProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string withPid(std::string name, const std::string& pid) {
+  for (std::size_t at; (at = name.find("{dead}")) != std::string::npos;) name.replace(at, 6, pid);
+  return name;
+}
 
 Folder folderOf(const std::filesystem::path& dir) {
   Folder f;
@@ -50,17 +68,16 @@ TEST(InterruptedCommit, TheNextLookAtTheFolderFinishesOrIgnoresIt) {
       {"killed after the renames",
        {{"WAVE.DSC", "new dsc"}, {"WAVE.WAV", "new wav"}, {journal, names}},
        {{"WAVE.DSC", "new dsc"}, {"WAVE.WAV", "new wav"}}},
-      {"killed while the journal was written: the old pair stays",
+      {"killed while the journal was written: the old pair stays, the litter goes",
        {{"WAVE.DSC", "old dsc"},
         {"WAVE.WAV", "old wav"},
-        {".~WAVE.DSC.7.0", "new dsc"},
-        {".~WAVE.WAV.7.1", "new wav"},
-        {journal + ".7", names.substr(0, 20)}},
-       {{"WAVE.DSC", "old dsc"},
-        {"WAVE.WAV", "old wav"},
-        {".~WAVE.DSC.7.0", "new dsc"},
-        {".~WAVE.WAV.7.1", "new wav"},
-        {journal + ".7", names.substr(0, 20)}}},
+        {".~WAVE.DSC.{dead}.0", "new dsc"},
+        {".~WAVE.WAV.{dead}.1", "new wav"},
+        {journal + ".{dead}", names.substr(0, 20)}},
+       {{"WAVE.DSC", "old dsc"}, {"WAVE.WAV", "old wav"}}},
+      {"killed while the samples were written",
+       {{"WAVE.DSC", "old dsc"}, {".~WAVE.DSC.{dead}.0", "new dsc"}, {".~WAVE.WAV.{dead}.1", "n"}},
+       {{"WAVE.DSC", "old dsc"}}},
       {"a journal reaching outside the folder",
        {{"WAVE.DSC", "old dsc"}, {".~x", "x"}, {journal, ".~x\n../WAVE.DSC\n.~x\nA\n"}},
        {{"WAVE.DSC", "old dsc"}, {".~x", "x"}, {journal, ".~x\n../WAVE.DSC\n.~x\nA\n"}}},
@@ -68,14 +85,75 @@ TEST(InterruptedCommit, TheNextLookAtTheFolderFinishesOrIgnoresIt) {
        {{"WAVE.DSC", "old dsc"}, {"OTHER", "o"}, {journal, "OTHER\nWAVE.DSC\n"}},
        {{"WAVE.DSC", "old dsc"}, {"OTHER", "o"}, {journal, "OTHER\nWAVE.DSC\n"}}},
   };
+  const std::string dead = std::to_string(goneProcess());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TestRig rig;
-    for (const auto& [name, bytes] : c.before) spit(rig.dir / name, bytes);
+    for (const auto& [name, bytes] : c.before) spit(rig.dir / withPid(name, dead), bytes);
     EXPECT_TRUE(rig.io->files.fileExists("wave.dsc"));
-    EXPECT_EQ(folderOf(rig.dir), c.after);
+    Folder after;
+    for (const auto& [name, bytes] : c.after) after[withPid(name, dead)] = bytes;
+    EXPECT_EQ(folderOf(rig.dir), after);
     EXPECT_TRUE(rig.trapped.empty());
   }
+}
+
+TEST(InterruptedCommit, OnlyTheProgramsOwnNamesOfAProcessThatIsGoneAreRemoved) {
+  const std::string dead = std::to_string(goneProcess());
+  const std::string live = std::to_string(getpid());
+  const std::vector<std::string> removed = {
+      ".~WAVE.WAV." + dead + ".0",     ".~noise.wav." + dead + ".17",
+      ".~A.B.C." + dead + ".3",        ".~GORVFENK.CFG.commit." + dead,
+      ".~X.DSC.commit." + dead + ".0",  // a staged file of the target X.DSC.commit
+  };
+  const std::vector<std::string> kept = {
+      ".~WAVE.WAV." + live + ".0",  // a save of a process that runs
+      ".~WAVE.WAV." + dead,
+      ".~WAVE.WAV.0" + dead + ".0",
+      ".~WAVE.WAV." + dead + ".01",
+      ".~WAVE.WAV." + dead + ".x",
+      ".~WAVE.WAV." + dead + ".0.bak",
+      "~WAVE.WAV." + dead + ".0",
+      ".WAVE.WAV." + dead + ".0",
+      ".~." + dead + ".0",
+      ".~.hidden." + dead + ".0",
+      ".~" + dead + ".0",
+      ".~WAVE.WAV.-" + dead + ".0",
+      ".~WAVE.DSC.commit",
+      ".~WAVE.WAV.0.0",
+      "WAVE.WAV",
+      "notes.txt",
+  };
+  TestRig rig;
+  Folder before;
+  for (const auto& name : removed) before[name] = "x";
+  for (const auto& name : kept) before[name] = "x";
+  for (const auto& [name, bytes] : before) spit(rig.dir / name, bytes);
+  // A folder and a link of the right form are not ordinary files: they stay too.
+  const std::string folder = ".~D.WAV." + dead + ".0", link = ".~L.WAV." + dead + ".0";
+  std::filesystem::create_directory(rig.dir / folder);
+  std::filesystem::create_symlink("notes.txt", rig.dir / link);
+  EXPECT_TRUE(rig.io->files.fileExists("WAVE.WAV"));
+  std::set<std::string> left = test::entries(rig.dir);
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert({folder, link});
+  EXPECT_EQ(left, expected);
+}
+
+TEST(InterruptedCommit, TheFilesOfAJournalThatCannotBeFinishedStay) {
+  // The renames of this journal fail (the target is a folder), so its staged files are
+  // still the new pair: they stay with it for a later finish.
+  const std::string dead = std::to_string(goneProcess());
+  TestRig rig;
+  const std::string dsc = ".~WAVE.DSC." + dead + ".0", wav = ".~WAVE.WAV." + dead + ".1";
+  std::filesystem::create_directory(rig.dir / "WAVE.DSC");
+  spit(rig.dir / "WAVE.DSC" / "x", "x");
+  spit(rig.dir / dsc, "new dsc");
+  spit(rig.dir / wav, "new wav");
+  spit(rig.dir / ".~WAVE.DSC.commit", dsc + "\nWAVE.DSC\n" + wav + "\nWAVE.WAV\n");
+  rig.io->files.fileExists("WAVE.WAV");
+  EXPECT_EQ(test::entries(rig.dir),
+            (std::set<std::string>{"WAVE.DSC", dsc, wav, ".~WAVE.DSC.commit"}));
 }
 
 TEST(InterruptedCommit, AJournalLeftAfterTheFolderWasSearchedIsFinishedAtTheNameLookedUp) {
