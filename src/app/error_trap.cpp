@@ -32,12 +32,16 @@ void startupTrap(state::ScopeState& s, int) {
 void installErrorTrap(state::ScopeState& s, platform::Platform& io) {
   // A failure inside the trap's own reporting (a message line that cannot be reached)
   // must not report again: it is dropped, and the trap goes on with its next step.
-  io.trap.install([&s, &io, busy = false](int n) mutable {
-    if (busy) return;
-    busy = true;
-    errorTrap(s, io, n);
-    busy = false;
-  });
+  // Each failure it reports also has its line on standard error, which the start-up
+  // trap leaves out: its one failure ends the run with a message of its own.
+  io.trap.install(
+      [&s, &io, busy = false](int n) mutable {
+        if (busy) return;
+        busy = true;
+        errorTrap(s, io, n);
+        busy = false;
+      },
+      platform::TrapReports::OnStandardError);
 }
 
 void installStartupTrap(state::ScopeState& s, platform::Platform& io) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "support/test_platform.h"
 
 namespace fenk::app {
@@ -64,24 +66,31 @@ TEST(ErrorTrap, MessageIsOnTheLineDuringTheWait) {
 
 TEST(ErrorTrap, StartupTrapIsSilent) {
   TestRig rig;
+  std::ostringstream lines;
+  rig.io->trap.setReportStream(&lines);
   installStartupTrap(rig.s, *rig.io);
   rig.s.lastError = 9;
-  rig.io->trap.fail(25);
+  rig.io->trap.fail(25, {"printing to", "LPT1 (x)", 0, "why"});
   EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_EQ(rig.s.lastError, 9);
   EXPECT_TRUE(rig.sound->events.empty());
   EXPECT_EQ(rig.rowText(43), "");
+  EXPECT_EQ(lines.str(), "");  // nor a line on standard error
 }
 
 TEST(ErrorTrap, AFailureWhileReportingIsDroppedNotRepeated) {
   TestRig rig;
+  std::ostringstream lines;
+  rig.io->trap.setReportStream(&lines);
   installErrorTrap(rig.s, *rig.io);
   rig.io->screen.setTextGrid(25);  // row 43 does not exist: the report's own cursor moves fail
   rig.keys({"k"});
-  rig.io->trap.fail(53);
+  rig.io->trap.fail(53, {"deleting", "X.WAV", 0, "no such file"});
   EXPECT_EQ(rig.s.errorFlag, state::kTrue);
   EXPECT_EQ(rig.sound->events.size(), 1u);
   EXPECT_FALSE(rig.io->keys.keyWaiting());
+  // The failure reported has its line; the dropped ones have none.
+  EXPECT_EQ(lines.str(), "fenk: deleting X.WAV: no such file\n");
 }
 
 }  // namespace

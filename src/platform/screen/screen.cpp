@@ -172,7 +172,11 @@ void Screen::clearTextViewport() {
 
 void Screen::moveCursor(int row, int column) {
   if (row < top_ || row > bottom_ || column < 1 || column > kTextColumns) {
-    trap_.fail(err::kBadArgument);
+    trap_.fail(err::kBadArgument, {"moving the text cursor",
+                                   {},
+                                   0,
+                                   "row " + std::to_string(row) + ", column " +
+                                       std::to_string(column) + " is outside the text grid"});
     return;
   }
   row_ = row;

@@ -115,17 +115,22 @@ std::string fcbForm(std::string_view name, bool pattern) {
 
 }  // namespace
 
-ResolvedName resolveDosName(std::string_view typed) {
-  ResolvedName r;
+std::string hostSpelling(std::string_view typed) {
   std::string t(typed);
-  if (t.empty() || t.find('\0') != std::string::npos) {
-    r.failure = err::kBadFileName;
-    return r;
-  }
   std::replace(t.begin(), t.end(), '\\', '/');
   if (t.size() >= 2 && t[1] == ':' &&
       ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z')))
     t.erase(0, 2);
+  return t;
+}
+
+ResolvedName resolveDosName(std::string_view typed) {
+  ResolvedName r;
+  if (typed.empty() || typed.find('\0') != std::string_view::npos) {
+    r.failure = err::kBadFileName;
+    return r;
+  }
+  std::string t = hostSpelling(typed);
   std::string dir = ".";
   if (!t.empty() && t.front() == '/') dir = "/";
   std::vector<std::string> parts;

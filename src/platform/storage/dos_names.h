@@ -25,6 +25,9 @@ struct ResolvedName {
 };
 
 ResolvedName resolveDosName(std::string_view typed);
+// The typed name as a host path, before any part is looked up: "\" as "/", the drive
+// letter dropped ("C:\SCOPE\DATA.WAV" gives "/SCOPE/DATA.WAV"). For messages.
+std::string hostSpelling(std::string_view typed);
 
 // 1 … 3 for "LPT1" … "LPT3" in any case, also with a trailing ":"; 0 otherwise.
 int printerNumber(std::string_view name);

@@ -34,11 +34,20 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 constexpr std::int64_t kMaxImage = std::int64_t{1} << 28;
 constexpr int kListingWidth = 18;
 
+// Reasons in the lines on standard error for failures of the channel's own making.
+constexpr std::string_view kPositionBelowOne = "a byte position below 1";
+constexpr std::string_view kReadOnly = "the file could be opened for reading only";
+constexpr std::string_view kWriteOnly = "the file could be opened for writing only";
+constexpr std::string_view kImageLimit = "the file would grow beyond 256 MiB";
+constexpr std::string_view kNoMemory = "not enough memory";
+
+// 0 or the host error (errno) that stopped the write; a write that takes no bytes is a
+// full disk.
 int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset) {
   while (n > 0) {
     const std::int64_t r = host.pwrite(fd, p, n, offset);
-    if (r < 0) return failureForErrno(static_cast<int>(-r));
-    if (r == 0) return err::kDiskFull;
+    if (r < 0) return static_cast<int>(-r);
+    if (r == 0) return ENOSPC;
     p += r;
     n -= static_cast<std::size_t>(r);
     offset += r;
@@ -46,23 +55,23 @@ int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t
   return 0;
 }
 
-// Reads the whole file. A regular file has ended when a read comes back short, which
-// spares the one more read that would only find the end. A file too large for the
-// memory left is failure 7.
+// Reads the whole file; 0 or the host error. A regular file has ended when a read comes
+// back short, which spares the one more read that would only find the end. A file too
+// large for the memory left is ENOMEM.
 int readAll(HostFiles& host, int fd, std::string& out, bool regularFile) {
   out.clear();
   char buf[65536];
   try {
     for (;;) {
       const std::int64_t r = host.read(fd, buf, sizeof buf);
-      if (r < 0) return failureForErrno(static_cast<int>(-r));
+      if (r < 0) return static_cast<int>(-r);
       if (r == 0) return 0;
       out.append(buf, static_cast<std::size_t>(r));
       if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
     }
   } catch (const std::bad_alloc&) {
     std::string().swap(out);
-    return err::kOutOfMemory;
+    return ENOMEM;
   }
 }
 
@@ -78,6 +87,24 @@ bool grown(std::string& image, std::size_t size) {
 
 bool isPermissionError(std::int64_t r) {
   return r == -EACCES || r == -EPERM || r == -EROFS;
+}
+
+// The operation an open stands for, in the line on standard error.
+std::string_view openVerb(FileMode mode, bool staged) {
+  if (staged) return "saving";
+  switch (mode) {
+    case FileMode::Input:
+      return "reading";
+    case FileMode::Output:
+      return "writing";
+    case FileMode::Binary:
+      break;
+  }
+  return "opening";
+}
+
+std::string printerSubject(const PrinterDevices& printers, int n) {
+  return "LPT" + std::to_string(n) + " (" + printers.routeOf(n) + ")";
 }
 
 }  // namespace
@@ -120,8 +147,17 @@ struct FileChannel::Impl {
   std::size_t dirtyLo = SIZE_MAX;
   std::size_t dirtyHi = 0;
   bool eof = false;
-  int writeFailure =
-      0;  // output: the failure of an earlier write-out, reported again by later writes
+  int writeFailure = 0;  // output: the failure of an earlier write-out, reported again by
+  int writeErrno = 0;    // later writes, and its host error
+  int printer = 0;       // the printer device open on the channel, 1 … 3
+  // Why the step that failed last failed, for the line on standard error: the host's
+  // error, or the reason in words.
+  int hostErrno = 0;
+  std::string reason;
+  // The file whose open failed last, until closeFiles: the reads and writes that follow
+  // on the closed channel name it.
+  std::string failedOpen;
+  std::string_view failedOpenVerb;
   std::vector<StagedRename> stagedFiles;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
@@ -148,15 +184,31 @@ struct FileChannel::Impl {
     dirtyLo = SIZE_MAX;
     dirtyHi = 0;
     writeFailure = 0;
+    writeErrno = 0;
+    printer = 0;
+  }
+
+  int hostFailure(int e) {
+    hostErrno = e;
+    return failureForErrno(e);
+  }
+  // A file that cannot be created because the folder it is to be in is missing is 76.
+  int createFailure(int e) {
+    hostErrno = e;
+    return e == ENOENT ? err::kPathNotFound : failureForErrno(e);
+  }
+  int ownFailure(int number, std::string why) {
+    reason = std::move(why);
+    return number;
   }
 
   // Writes the collected output; 0 or the failure number.
   int flushOutput() {
     std::int64_t offset = written;
-    const int r = writeAll(*host, fd, data.data(), data.size(), offset);
+    const int e = writeAll(*host, fd, data.data(), data.size(), offset);
     written = offset;
     data.clear();
-    return r;
+    return e == 0 ? 0 : hostFailure(e);
   }
 
   void markDirty(std::size_t lo, std::size_t hi) {
@@ -171,7 +223,7 @@ struct FileChannel::Impl {
     // The target must be one the user may replace: a write-protected file stays.
     if (r.isRegular) {
       const int probe = host->open(r.path, O_WRONLY, 0);
-      if (probe < 0) return failureForErrno(-probe);
+      if (probe < 0) return hostFailure(-probe);
       host->close(probe);
     }
     const std::string stem =
@@ -182,8 +234,7 @@ struct FileChannel::Impl {
       temp = joinPath(r.directory, stem + std::to_string(tempCounter++));
       newFd = host->open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
     }
-    if (newFd < 0)
-      return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(static_cast<int>(-newFd));
+    if (newFd < 0) return createFailure(static_cast<int>(-newFd));
     struct stat old {};
     if (r.exists && ::stat(r.path.c_str(), &old) == 0)
       ::fchmod(static_cast<int>(newFd), old.st_mode & 07777);
@@ -198,21 +249,22 @@ struct FileChannel::Impl {
   }
 
   int openInput(const ResolvedName& r) {
-    if (!r.exists) return err::kFileNotFound;
+    if (!r.exists) return hostFailure(ENOENT);
     const int newFd = host->open(r.path, O_RDONLY, 0);
-    if (newFd < 0) return failureForErrno(-newFd);
+    if (newFd < 0) return hostFailure(-newFd);
     std::string contents;
-    const int readFailure = readAll(*host, newFd, contents, r.isRegular);
+    const int readError = readAll(*host, newFd, contents, r.isRegular);
     host->close(newFd);
-    if (readFailure != 0) return readFailure;
+    if (readError != 0) return hostFailure(readError);
     data = std::move(contents);
+    path = r.path;
     kind = Kind::Input;
     return 0;
   }
 
   int openOutput(const ResolvedName& r) {
     const int newFd = host->open(r.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (newFd < 0) return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(-newFd);
+    if (newFd < 0) return createFailure(-newFd);
     fd = newFd;
     path = r.path;
     canWrite = true;
@@ -236,13 +288,13 @@ struct FileChannel::Impl {
     }
     if (newFd < 0) {
       canRead = canWrite = false;
-      return newFd == -ENOENT ? err::kPathNotFound : failureForErrno(-newFd);
+      return createFailure(-newFd);
     }
     if (canRead) {
-      if (const int readFailure = readAll(*host, newFd, data, r.isRegular)) {
+      if (const int readError = readAll(*host, newFd, data, r.isRegular)) {
         host->close(newFd);
         reset();
-        return readFailure;
+        return hostFailure(readError);
       }
     }
     fd = newFd;
@@ -262,7 +314,7 @@ bool readFieldOrFail(Trap& trap, FileChannel::Impl& c, FieldKind kind,
     field = readField(c.data, c.pos, kind);
     return true;
   } catch (const std::bad_alloc&) {
-    trap.fail(err::kOutOfMemory);
+    trap.fail(err::kOutOfMemory, {"reading", c.path, 0, std::string(kNoMemory)});
     return false;
   }
 }
@@ -289,29 +341,43 @@ bool FileChannel::isOpen() const {
 
 void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   Impl& c = *impl_;
+  const bool staged = how == Replace::Staged && mode != FileMode::Input;
   if (c.kind != Impl::Kind::Closed) {
-    trap_.fail(err::kFileAlreadyOpen);
+    trap_.fail(err::kFileAlreadyOpen, {std::string(openVerb(mode, staged)), std::string(name), 0,
+                                       "another file is still open on the channel"});
     return;
   }
+  c.failedOpen.clear();
   if (const int n = printerNumber(name)) {
     if (const int r = printers_.open(n)) {
-      trap_.fail(r);
+      trap_.fail(r, {"printing to", printerSubject(printers_, n), printers_.failureErrno(),
+                     printers_.failureReason()});
       return;
     }
     c.kind = Impl::Kind::Printer;
+    c.printer = n;
     return;
   }
-  const bool staged = how == Replace::Staged && mode != FileMode::Input;
+  std::string subject = hostSpelling(name);
   auto fail = [&](int number) {
     if (staged) c.stagingFailed = true;
-    trap_.fail(number);
+    c.failedOpen = subject;
+    c.failedOpenVerb = openVerb(mode, staged);
+    trap_.fail(number, {std::string(openVerb(mode, staged)), subject, c.hostErrno, c.reason});
+    c.hostErrno = 0;
+    c.reason.clear();
   };
   const ResolvedName r = !impl_->foundName.empty() && impl_->foundName == name
                              ? impl_->found
                              : resolveFinished(*c.host, name, c.searchedFolders);
   impl_->foundName.clear();
-  if (r.failure != 0) return fail(r.failure);
-  if (r.isDirectory) return fail(err::kPathFileAccess);
+  if (r.failure != 0) {
+    c.reason = r.failure == err::kPathNotFound ? "a folder in the name does not exist"
+                                               : "not a name a file can have";
+    return fail(r.failure);
+  }
+  subject = r.path;
+  if (r.isDirectory) return fail(c.ownFailure(err::kPathFileAccess, "it is a folder"));
 
   int failure = 0;
   if (staged) {
@@ -329,13 +395,17 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
 void FileChannel::closeFiles() {
   impl_->foundName.clear();
   Impl& c = *impl_;
+  c.failedOpen.clear();
   int failure = 0;
   switch (c.kind) {
     case Impl::Kind::Closed:
       return;
     case Impl::Kind::Printer: {
+      const int n = c.printer;
       c.reset();
-      if (const int r = printers_.close()) trap_.fail(r);
+      if (const int r = printers_.close())
+        trap_.fail(r, {"printing to", printerSubject(printers_, n), printers_.failureErrno(),
+                       printers_.failureReason()});
       return;
     }
     case Impl::Kind::Input:
@@ -347,14 +417,16 @@ void FileChannel::closeFiles() {
     case Impl::Kind::Binary:
       if (c.canWrite && c.dirtyLo < c.dirtyHi) {
         std::int64_t offset = static_cast<std::int64_t>(c.dirtyLo);
-        failure = writeAll(*c.host, c.fd, c.data.data() + c.dirtyLo, c.dirtyHi - c.dirtyLo, offset);
+        if (const int e =
+                writeAll(*c.host, c.fd, c.data.data() + c.dirtyLo, c.dirtyHi - c.dirtyLo, offset))
+          failure = c.hostFailure(e);
       }
       break;
   }
   if (failure == 0 && c.writeFailure == 0 && c.staged) {
-    if (const int r = c.host->fsync(c.fd); r < 0) failure = failureForErrno(-r);
+    if (const int r = c.host->fsync(c.fd); r < 0) failure = c.hostFailure(-r);
   }
-  if (const int r = c.host->close(c.fd); r < 0 && failure == 0) failure = failureForErrno(-r);
+  if (const int r = c.host->close(c.fd); r < 0 && failure == 0) failure = c.hostFailure(-r);
   if (c.staged) {
     if (failure != 0 || c.writeFailure != 0) {
       c.host->unlink(c.path);
@@ -363,8 +435,13 @@ void FileChannel::closeFiles() {
       c.stagedFiles.push_back({c.path, c.target, c.directory});
     }
   }
+  if (failure == 0) {
+    c.reset();
+    return;
+  }
+  const FailureDetail detail = failureDetail("writing", {});
   c.reset();
-  if (failure != 0) trap_.fail(failure);
+  trap_.fail(failure, detail);
 }
 
 void FileChannel::commitStaged() {
@@ -377,7 +454,8 @@ void FileChannel::commitStaged() {
   }
   const std::vector<StagedRename> renames = std::move(c.stagedFiles);
   c.stagedFiles.clear();
-  if (const int failure = commitRenames(*c.host, renames)) trap_.fail(failure);
+  if (const CommitFailure f = commitRenames(*c.host, renames); f.number != 0)
+    trap_.fail(f.number, {"saving", f.target, f.hostErrno, {}});
 }
 
 void FileChannel::discardStaged() {
@@ -395,26 +473,30 @@ void FileChannel::discardStaged() {
 
 void FileChannel::writeText(std::string_view bytes, std::string_view end) {
   Impl& c = *impl_;
-  if (c.kind == Impl::Kind::Closed) return trap_.fail(err::kBadFileNumber);
+  if (c.kind == Impl::Kind::Closed) return fail(err::kBadFileNumber, "writing");
   if (c.kind == Impl::Kind::Printer) {
     std::string all(bytes);
     all += end;
-    if (const int r = printers_.write(all)) trap_.fail(r);
+    if (const int r = printers_.write(all)) fail(r, "printing to");
     return;
   }
-  if (c.kind != Impl::Kind::Output) return trap_.fail(err::kBadFileMode);
-  if (c.writeFailure != 0) return trap_.fail(c.writeFailure);
+  if (c.kind != Impl::Kind::Output) return fail(err::kBadFileMode, "writing");
+  if (c.writeFailure != 0) {
+    c.hostErrno = c.writeErrno;
+    return fail(c.writeFailure, "writing");
+  }
   try {
     if (c.data.capacity() < kFlushAt) c.data.reserve(kFlushAt + 4096);
     c.data.append(bytes);
     c.data.append(end);
   } catch (const std::bad_alloc&) {
-    return trap_.fail(err::kOutOfMemory);
+    return fail(err::kOutOfMemory, "writing", kNoMemory);
   }
   if (c.data.size() >= kFlushAt) {
     if (const int r = c.flushOutput()) {
       c.writeFailure = r;
-      trap_.fail(r);
+      c.writeErrno = c.hostErrno;
+      fail(r, "writing");
     }
   }
 }
@@ -429,76 +511,112 @@ void FileChannel::writeTextLine(state::Fixed4 value) {
   writeText(state::fixed4Text(value), " \r\n");
 }
 
-bool FileChannel::readableChannel(bool textInput) {
+bool FileChannel::readableChannel(bool textInput, std::string_view verb) {
   const Impl& c = *impl_;
   if (c.kind == Impl::Kind::Closed) {
-    trap_.fail(err::kBadFileNumber);
+    fail(err::kBadFileNumber, verb);
     return false;
   }
   if (c.kind != (textInput ? Impl::Kind::Input : Impl::Kind::Binary)) {
-    trap_.fail(err::kBadFileMode);
+    fail(err::kBadFileMode, verb);
     return false;
   }
   return true;
 }
 
+FailureDetail FileChannel::failureDetail(std::string_view verb, std::string_view why) {
+  Impl& c = *impl_;
+  FailureDetail d;
+  d.hostErrno = c.hostErrno;
+  d.reason = why.empty() ? c.reason : std::string(why);
+  c.hostErrno = 0;
+  c.reason.clear();
+  if (c.kind == Impl::Kind::Printer) {
+    d.operation = "printing to";
+    d.subject = printerSubject(printers_, c.printer);
+    d.hostErrno = printers_.failureErrno();
+    d.reason = printers_.failureReason();
+    return d;
+  }
+  d.operation = c.staged ? "saving" : std::string(verb);
+  d.subject = c.staged ? c.target : c.path;
+  if (c.kind == Impl::Kind::Closed && c.failedOpen.empty()) d.reason = "no file is open";
+  if (c.kind == Impl::Kind::Closed && !c.failedOpen.empty()) {
+    d.operation = c.failedOpenVerb;
+    d.subject = c.failedOpen;
+    d.reason = "the file is not open: its open failed";
+  }
+  return d;
+}
+
+void FileChannel::fail(int number, std::string_view verb, std::string_view why) {
+  const Impl& c = *impl_;
+  if (why.empty() && number == err::kBadFileMode) {
+    why = c.kind == Impl::Kind::Input    ? "the file is open for reading text"
+          : c.kind == Impl::Kind::Output ? "the file is open for writing text"
+                                         : "the file is open for bytes at positions";
+  }
+  trap_.fail(number, failureDetail(verb, why));
+}
+
 void FileChannel::readTextField(std::int16_t& target) {
-  if (!readableChannel(true)) return;
+  if (!readableChannel(true, "reading")) return;
   std::optional<std::string> f;
   if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
   if (f) {
     target = numberToInt16(*f);
   } else {
-    trap_.fail(err::kInputPastEnd);
+    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }
 }
 
 void FileChannel::readTextField(state::Fixed4& target) {
-  if (!readableChannel(true)) return;
+  if (!readableChannel(true, "reading")) return;
   std::optional<std::string> f;
   if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
   if (f) {
     target = numberToFixed4(*f);
   } else {
-    trap_.fail(err::kInputPastEnd);
+    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }
 }
 
 void FileChannel::readTextField(std::string& target) {
-  if (!readableChannel(true)) return;
+  if (!readableChannel(true, "reading")) return;
   std::optional<std::string> f;
   if (!readFieldOrFail(trap_, *impl_, FieldKind::String, f)) return;
   if (f) {
     target = std::move(*f);
   } else {
-    trap_.fail(err::kInputPastEnd);
+    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }
 }
 
 void FileChannel::readTextLine(std::string& target) {
-  if (!readableChannel(true)) return;
+  if (!readableChannel(true, "reading")) return;
   std::optional<std::string> line;
   try {
     line = readLine(impl_->data, impl_->pos);
   } catch (const std::bad_alloc&) {
-    return trap_.fail(err::kOutOfMemory);
+    return fail(err::kOutOfMemory, "reading", kNoMemory);
   }
   if (line) {
     target = std::move(*line);
   } else {
-    trap_.fail(err::kInputPastEnd);
+    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }
 }
 
 void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
   Impl& c = *impl_;
-  if (!readableChannel(false)) return;
-  if (position < 1) return trap_.fail(err::kBadRecordNumber);
-  if (!c.canWrite) return trap_.fail(err::kPathFileAccess);
+  if (!readableChannel(false, "writing")) return;
+  if (position < 1) return fail(err::kBadRecordNumber, "writing", kPositionBelowOne);
+  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
   const auto offset = static_cast<std::size_t>(position - 1);
-  if (static_cast<std::int64_t>(offset) + 2 > kMaxImage) return trap_.fail(err::kDiskFull);
+  if (static_cast<std::int64_t>(offset) + 2 > kMaxImage)
+    return fail(err::kDiskFull, "writing", kImageLimit);
   if (c.data.size() < offset + 2 && !grown(c.data, offset + 2))
-    return trap_.fail(err::kOutOfMemory);
+    return fail(err::kOutOfMemory, "writing", kNoMemory);
   const auto word = static_cast<std::uint16_t>(value);
   c.data[offset] = static_cast<char>(word & 0xFF);
   c.data[offset + 1] = static_cast<char>(word >> 8);
@@ -507,9 +625,9 @@ void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
 
 void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
   Impl& c = *impl_;
-  if (!readableChannel(false)) return;
-  if (position < 1) return trap_.fail(err::kBadRecordNumber);
-  if (!c.canRead) return trap_.fail(err::kPathFileAccess);
+  if (!readableChannel(false, "reading")) return;
+  if (position < 1) return fail(err::kBadRecordNumber, "reading", kPositionBelowOne);
+  if (!c.canRead) return fail(err::kPathFileAccess, "reading", kWriteOnly);
   const auto offset = static_cast<std::size_t>(position - 1);
   const auto byteAt = [&](std::size_t k) -> unsigned {
     return k < c.data.size() ? static_cast<unsigned char>(c.data[k]) : 0u;
@@ -525,13 +643,13 @@ bool FileChannel::atEndOfFile() const {
 
 std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8_t> out) {
   Impl& c = *impl_;
-  if (!readableChannel(false)) return 0;
+  if (!readableChannel(false, "reading")) return 0;
   if (position < 1) {
-    trap_.fail(err::kBadRecordNumber);
+    fail(err::kBadRecordNumber, "reading", kPositionBelowOne);
     return 0;
   }
   if (!c.canRead) {
-    trap_.fail(err::kPathFileAccess);
+    fail(err::kPathFileAccess, "reading", kWriteOnly);
     return 0;
   }
   const auto offset = static_cast<std::size_t>(position - 1);
@@ -546,15 +664,15 @@ std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8
 void FileChannel::writeBytes(std::string_view bytes) {
   Impl& c = *impl_;
   if (c.kind == Impl::Kind::Printer) {
-    if (const int r = printers_.write(bytes)) trap_.fail(r);
+    if (const int r = printers_.write(bytes)) fail(r, "printing to");
     return;
   }
-  if (!readableChannel(false)) return;
-  if (!c.canWrite) return trap_.fail(err::kPathFileAccess);
+  if (!readableChannel(false, "writing")) return;
+  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
   if (static_cast<std::int64_t>(c.pos + bytes.size()) > kMaxImage)
-    return trap_.fail(err::kDiskFull);
+    return fail(err::kDiskFull, "writing", kImageLimit);
   if (c.data.size() < c.pos + bytes.size() && !grown(c.data, c.pos + bytes.size()))
-    return trap_.fail(err::kOutOfMemory);
+    return fail(err::kOutOfMemory, "writing", kNoMemory);
   std::copy(bytes.begin(), bytes.end(), c.data.begin() + static_cast<std::ptrdiff_t>(c.pos));
   c.markDirty(c.pos, c.pos + bytes.size());
   c.pos += bytes.size();
@@ -572,10 +690,18 @@ bool FileChannel::fileExists(std::string_view name) {
 void FileChannel::deleteFiles(std::string_view name) {
   impl_->foundName.clear();
   const ResolvedName r = resolveDosName(name);
-  if (r.failure != 0) return trap_.fail(r.failure);
-  if (!r.isRegular) return trap_.fail(err::kFileNotFound);
+  const auto fail = [&](int number, int hostErrno, std::string why, std::string subject) {
+    trap_.fail(number, {"deleting", std::move(subject), hostErrno, std::move(why)});
+  };
+  if (r.failure != 0)
+    return fail(r.failure, 0,
+                r.failure == err::kPathNotFound ? "a folder in the name does not exist"
+                                                : "not a name a file can have",
+                hostSpelling(name));
+  if (!r.isRegular)
+    return fail(err::kFileNotFound, 0, r.exists ? "not an ordinary file" : "no such file", r.path);
   if (const int e = impl_->host->unlink(r.path); e < 0)
-    trap_.fail(e == -ENOENT ? err::kFileNotFound : err::kPathFileAccess);
+    fail(e == -ENOENT ? err::kFileNotFound : err::kPathFileAccess, -e, {}, r.path);
 }
 
 void FileChannel::listFiles(std::string_view pattern) {
@@ -591,7 +717,8 @@ void FileChannel::listFiles(std::string_view pattern) {
       }
     } catch (const std::bad_alloc&) {
       ::closedir(d);
-      return trap_.fail(err::kOutOfMemory);
+      return trap_.fail(err::kOutOfMemory,
+                        {"listing", std::string(pattern), 0, std::string(kNoMemory)});
     }
     ::closedir(d);
   }
@@ -605,7 +732,9 @@ void FileChannel::listFiles(std::string_view pattern) {
     ++shown;
     if (screen_.cursorColumn() - 1 + kListingWidth >= kTextColumns) screen_.printLine("");
   }
-  if (shown == 0) return trap_.fail(err::kFileNotFound);
+  if (shown == 0)
+    return trap_.fail(err::kFileNotFound,
+                      {"listing", std::string(pattern), 0, "no file or folder here matches"});
   screen_.printLine("");
   const std::uint64_t free = impl_->host->freeBytes(".").value_or(0);
   std::string line = " ";

@@ -30,6 +30,7 @@
 namespace fenk::platform {
 
 class Trap;
+struct FailureDetail;
 class Screen;
 class PrinterDevices;
 class HostFiles;
@@ -94,7 +95,12 @@ class FileChannel {
 
  private:
   void writeText(std::string_view bytes, std::string_view end = {});
-  bool readableChannel(bool textInput);
+  bool readableChannel(bool textInput, std::string_view verb);
+  // Hands `number` to the trap with what the channel knows of it: the operation (`verb`,
+  // "saving" for a staged file, "printing to" for a printer), the file, and the host's
+  // error or the reason, `why` or the one the failing step recorded.
+  void fail(int number, std::string_view verb, std::string_view why = {});
+  FailureDetail failureDetail(std::string_view verb, std::string_view why);
 
   Trap& trap_;
   Screen& screen_;

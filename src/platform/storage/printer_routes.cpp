@@ -44,6 +44,20 @@ int printerFailure(int e) {
 struct PrinterDevices::Impl {
   int fd = -1;
   pid_t child = -1;  // the route's command, for a "|command" route
+  int lastErrno = 0;
+  std::string lastReason;
+
+  // The failure number of a host error, which is kept for failureErrno.
+  int failed(int e) {
+    lastErrno = e;
+    lastReason.clear();
+    return printerFailure(e);
+  }
+  int failedBecause(int number, std::string why) {
+    lastErrno = 0;
+    lastReason = std::move(why);
+    return number;
+  }
 };
 
 namespace {
@@ -59,9 +73,9 @@ bool isDevicePath(const std::string& path) {
 
 // Starts `/bin/sh -c command` with its standard input on a new pipe; the write end in
 // `fd`. The child gets the default SIGPIPE action even though we ignore it here.
-int startCommand(const std::string& command, int& fd, pid_t& child) {
+int startCommand(const std::string& command, PrinterDevices::Impl& p) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return printerFailure(errno);
+  if (::pipe2(ends, O_CLOEXEC) != 0) return p.failed(errno);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
@@ -80,13 +94,13 @@ int startCommand(const std::string& command, int& fd, pid_t& child) {
   ::close(ends[0]);
   if (rc != 0) {
     ::close(ends[1]);
-    return printerFailure(rc);
+    return p.failed(rc);
   }
   // A command that ends before it has read the whole job must not end this program:
   // the write then fails with EPIPE, which is reported like any other failure.
   std::signal(SIGPIPE, SIG_IGN);
-  fd = ends[1];
-  child = pid;
+  p.fd = ends[1];
+  p.child = pid;
   return 0;
 }
 
@@ -107,28 +121,28 @@ std::string PrinterDevices::routeOf(int n) const {
 
 int PrinterDevices::open(int n) {
   close();
-  if (n < 1 || n > 3) return err::kBadFileNumber;
+  if (n < 1 || n > 3) return impl_->failedBecause(err::kBadFileNumber, "no such printer");
   const std::string route = routeOf(n);
-  if (route[0] == '|') return startCommand(route.substr(1), impl_->fd, impl_->child);
+  if (route[0] == '|') return startCommand(route.substr(1), *impl_);
   int fd = isDevicePath(route)
                ? ::open(route.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)
                : ::open(route.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return printerFailure(errno);
+  if (fd < 0) return impl_->failed(errno);
   impl_->fd = fd;
   return 0;
 }
 
 int PrinterDevices::write(std::string_view bytes) {
-  if (impl_->fd < 0) return err::kBadFileNumber;
+  if (impl_->fd < 0) return impl_->failedBecause(err::kBadFileNumber, "no job is open");
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(impl_->fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return printerFailure(errno);
+      return impl_->failed(errno);
     }
-    if (n == 0) return err::kDeviceTimeout;
+    if (n == 0) return impl_->failedBecause(err::kDeviceTimeout, "the device takes no bytes");
     p += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -138,7 +152,7 @@ int PrinterDevices::write(std::string_view bytes) {
 int PrinterDevices::close() {
   int result = 0;
   if (impl_->fd >= 0) {
-    if (::close(impl_->fd) != 0 && errno != EINTR) result = printerFailure(errno);
+    if (::close(impl_->fd) != 0 && errno != EINTR) result = impl_->failed(errno);
     impl_->fd = -1;
   }
   if (impl_->child > 0) {
@@ -148,9 +162,25 @@ int PrinterDevices::close() {
       r = ::waitpid(impl_->child, &status, 0);
     } while (r < 0 && errno == EINTR);
     impl_->child = -1;
-    if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) result = err::kDeviceIoError;
+    if (r < 0) {
+      result = impl_->failed(errno);
+    } else if (WIFSIGNALED(status)) {
+      result = impl_->failedBecause(err::kDeviceIoError, "the command was ended by signal " +
+                                                             std::to_string(WTERMSIG(status)));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result = impl_->failedBecause(err::kDeviceIoError, "the command exited with status " +
+                                                             std::to_string(WEXITSTATUS(status)));
+    }
   }
   return result;
+}
+
+int PrinterDevices::failureErrno() const {
+  return impl_->lastErrno;
+}
+
+std::string PrinterDevices::failureReason() const {
+  return impl_->lastReason;
 }
 
 bool PrinterDevices::isOpen() const {

@@ -50,6 +50,10 @@ class PrinterDevices {
 
   // The route LPTn takes (the default filled in), for messages and tests.
   std::string routeOf(int n) const;
+  // Why the last call that failed failed: the host's error (errno, 0 when none said it)
+  // and the reason in words (empty when the host error says it).
+  int failureErrno() const;
+  std::string failureReason() const;
 
   struct Impl;
 

@@ -71,23 +71,27 @@ bool processIsGone(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// 0 or the failure number of the first failing call.
+CommitFailure failed(int hostErrno, const std::string& target) {
+  return {failureForErrno(hostErrno), hostErrno, target};
+}
+
+// 0 or the host error (errno) of the first failing call.
 int writeWholeFile(HostFiles& host, const std::string& path, const std::string& bytes) {
   const int fd = host.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return failureForErrno(-fd);
+  if (fd < 0) return -fd;
   int failure = 0;
   std::int64_t offset = 0;
   while (failure == 0 && offset < static_cast<std::int64_t>(bytes.size())) {
     const std::int64_t n = host.pwrite(fd, bytes.data() + offset,
                                        bytes.size() - static_cast<std::size_t>(offset), offset);
-    if (n < 0) failure = failureForErrno(static_cast<int>(-n));
-    if (n == 0) failure = failureForErrno(ENOSPC);
+    if (n < 0) failure = static_cast<int>(-n);
+    if (n == 0) failure = ENOSPC;
     if (n > 0) offset += n;
   }
   if (failure == 0) {
-    if (const int r = host.fsync(fd); r < 0) failure = failureForErrno(-r);
+    if (const int r = host.fsync(fd); r < 0) failure = -r;
   }
-  if (const int r = host.close(fd); r < 0 && failure == 0) failure = failureForErrno(-r);
+  if (const int r = host.close(fd); r < 0 && failure == 0) failure = -r;
   return failure;
 }
 
@@ -105,13 +109,13 @@ bool readWholeFile(HostFiles& host, const std::string& path, std::string& out) {
   return n == 0;
 }
 
-// 0 or the failure number; a folder that cannot be flushed (EINVAL) counts as flushed.
+// 0 or the host error; a folder that cannot be flushed (EINVAL) counts as flushed.
 int syncDirectory(HostFiles& host, const std::string& dir) {
   const int fd = host.open(dir, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return 0;
   const int r = host.fsync(fd);
   host.close(fd);
-  return r < 0 && r != -EINVAL ? failureForErrno(-r) : 0;
+  return r < 0 && r != -EINVAL ? -r : 0;
 }
 
 // The journal's text: the temporary file's name and the target's, each on a line of
@@ -146,15 +150,16 @@ bool parseJournal(const std::string& text, std::vector<std::pair<std::string, st
 }
 
 // Does the renames of a journal that stands; a temporary file that is gone was renamed
-// already. 0 when every rename is done, flushed, and the journal removed.
+// already. 0 when every rename is done, flushed, and the journal removed, otherwise the
+// host error that stopped it.
 int finishJournal(HostFiles& host, const std::string& dir, const std::string& journal) {
   std::string text;
   std::vector<std::pair<std::string, std::string>> renames;
   if (!readWholeFile(host, journal, text) || !parseJournal(text, renames))
-    return err::kDeviceIoError;
+    return EIO;  // no journal of the program's own
   for (const auto& [temp, target] : renames) {
     const int r = host.rename(joinPath(dir, temp), joinPath(dir, target));
-    if (r < 0 && r != -ENOENT) return failureForErrno(-r);
+    if (r < 0 && r != -ENOENT) return -r;
   }
   if (const int failure = syncDirectory(host, dir)) return failure;
   host.unlink(journal);
@@ -163,23 +168,27 @@ int finishJournal(HostFiles& host, const std::string& dir, const std::string& jo
 
 // One rename after another, then each folder flushed. A failing rename removes the
 // temporary files from its own on; those renamed already stay.
-int renameInTurn(HostFiles& host, const std::vector<StagedRename>& renames) {
+CommitFailure renameInTurn(HostFiles& host, const std::vector<StagedRename>& renames) {
   std::set<std::string> directories;
   for (std::size_t k = 0; k < renames.size(); ++k) {
     if (const int r = host.rename(renames[k].temp, renames[k].target); r < 0) {
       for (std::size_t j = k; j < renames.size(); ++j) host.unlink(renames[j].temp);
-      return failureForErrno(-r);
+      return failed(-r, renames[k].target);
     }
     directories.insert(renames[k].directory);
   }
   // The renames themselves reach the disk only with their folder.
   for (const std::string& dir : directories) {
-    if (const int failure = syncDirectory(host, dir)) return failure;
+    if (const int e = syncDirectory(host, dir)) {
+      const auto in = std::find_if(renames.begin(), renames.end(),
+                                   [&](const StagedRename& r) { return r.directory == dir; });
+      return failed(e, in->target);
+    }
   }
-  return 0;
+  return {};
 }
 
-// Several files of one folder: the journal first, then the renames.
+// Several files of one folder: the journal first, then the renames; 0 or the host error.
 int renameThroughJournal(HostFiles& host, const std::string& directory,
                          const std::vector<StagedRename>& renames) {
   auto removeTemps = [&] {
@@ -191,7 +200,7 @@ int renameThroughJournal(HostFiles& host, const std::string& directory,
   const std::string journalTemp = journal + "." + std::to_string(::getpid());
   int failure = writeWholeFile(host, journalTemp, journalText(renames));
   if (failure == 0) {
-    if (const int r = host.rename(journalTemp, journal); r < 0) failure = failureForErrno(-r);
+    if (const int r = host.rename(journalTemp, journal); r < 0) failure = -r;
   }
   if (failure == 0) failure = syncDirectory(host, directory);
   if (failure != 0) {
@@ -211,12 +220,14 @@ int renameThroughJournal(HostFiles& host, const std::string& directory,
 
 }  // namespace
 
-int commitRenames(HostFiles& host, const std::vector<StagedRename>& renames) {
+CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& renames) {
   const bool oneFolder = std::all_of(renames.begin(), renames.end(), [&](const StagedRename& r) {
     return r.directory == renames.front().directory;
   });
-  if (renames.size() > 1 && oneFolder)
-    return renameThroughJournal(host, renames.front().directory, renames);
+  if (renames.size() > 1 && oneFolder) {
+    const int e = renameThroughJournal(host, renames.front().directory, renames);
+    return e == 0 ? CommitFailure{} : failed(e, renames.front().target);
+  }
   return renameInTurn(host, renames);
 }
 

@@ -23,14 +23,21 @@ struct StagedRename {
   std::string directory;  // host path of the folder holding both
 };
 
-// Renames every temp over its target and flushes the folders holding them; 0, or the
-// failure number of the first step that fails. Several files in one folder go through
+// A commit that failed: the failure number, the host's error and the target concerned.
+struct CommitFailure {
+  int number = 0;  // 0: no failure
+  int hostErrno = 0;
+  std::string target;
+};
+
+// Renames every temp over its target and flushes the folders holding them; the
+// failure of the first step that fails, if one does. Several files in one folder go through
 // the journal: on a failure before the renames begin nothing has changed and the
 // temporary files are removed; a failure during the renames is tried once more, and
 // when that fails too the journal stays for a later finish. Otherwise the files are
 // renamed one after another (a failing rename removes its own temporary file and
 // those not renamed yet) and then each folder is flushed, in the order of their names.
-int commitRenames(HostFiles& host, const std::vector<StagedRename>& renames);
+CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& renames);
 
 // Completes the commits that a crash interrupted in `directory`, then removes what
 // saves that ended before their journal stood left there: the hidden staged files
