@@ -12,6 +12,9 @@
 //     leading double quote or leading and trailing blanks reloads exactly, and every
 //     setting comes from its own line. Files are written as before.
 //   - bufferLast read above 32766 becomes 32766.
+//   - A description too long for the message line (written by another program: the
+//     editor takes no more than fits) is shown cut to fit it, instead of failing with
+//     error 5 after a load that went well.
 #include "files/waveform_files.h"
 
 #include <algorithm>
@@ -30,6 +33,16 @@ namespace {
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
 constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
+
+// "Description : " and the description, cut to the longest text that the message line
+// shows centred within its 80 columns.
+std::string descriptionMessage(const std::string& description) {
+  std::string text = "Description : " + description;
+  std::size_t fits = 80;
+  while (console::centringColumn(fits) < 1) --fits;
+  if (text.size() > fits) text.resize(fits);
+  return text;
+}
 
 }  // namespace
 
@@ -93,7 +106,7 @@ void loadWaveform(state::ScopeState& s, platform::Platform& io) {
   }
   if (read != PairRead::Samples) return;
   io.speaker.beep();
-  console::showMessage(s, io, "Description : " + description);
+  console::showMessage(s, io, descriptionMessage(description));
   io.keys.waitKey();
   console::showMessage(s, io, "");
 }

@@ -412,6 +412,22 @@ TEST(WaveformMessages, ClosingMessagesStayUntilAKeyIsPressed) {
   }
 }
 
+TEST(WaveformMessages, ADescriptionTooLongForTheMessageLineIsShownCutToFitIt) {
+  // "Description : " and 64 characters fill the 78 columns the centred line can show.
+  for (const std::size_t length : {64u, 65u, 10000u}) {
+    SCOPED_TRACE(length);
+    TestRig rig;
+    std::string description;
+    for (std::size_t k = 0; k < length; ++k) description += static_cast<char>('a' + k % 26);
+    spit(rig.dir / "L.DSC", description + "\r\n 1 \r\n 1 \r\n 1 \r\n 4095 \r\n 0 \r\n");
+    spit(rig.dir / "L.WAV", "");
+    keysAtWaits(rig, typed({"l\r"}), false);
+    EXPECT_THROW(loadWaveform(rig.s, *rig.io), test::KeysExhausted);
+    EXPECT_EQ(rig.rowText(43), ("Description : " + description).substr(0, 78));
+    EXPECT_TRUE(rig.trapped.empty());
+  }
+}
+
 TEST(WaveformMessages, ProgressNoteStandsWhileTheSamplesAreWritten) {
   test::FaultyFiles faulty{test::FaultPlan{}};
   TestRig rig;
