@@ -118,7 +118,7 @@ TEST_F(RealFaults, ALoadTooLargeForTheMemoryLeftEndsNormally) {
   const FenkRun r = run({}, 256 * kMiB);
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 500) << " (signal " << r.signal << ")";
   EXPECT_EQ(r.out, "FENK terminated correctly.\n");
-  EXPECT_EQ(r.err, "fenk: opening BIG.WAV: Cannot allocate memory\n");
+  EXPECT_EQ(r.err, "");  // the load reads only the bytes of its samples
   EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG"));
 }
 

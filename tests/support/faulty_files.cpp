@@ -20,11 +20,22 @@ int FaultyFiles::open(const std::string& path, int flags, unsigned mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   if (matches(path, plan_.failOpenOf) && (writing || !plan_.failOpenOnlyForWriting))
     return -plan_.openErrno;
-  return inner_.open(path, flags, mode);
+  const int fd = inner_.open(path, flags, mode);
+  if (fd >= 0) openPaths_[fd] = path;
+  return fd;
 }
 
 std::int64_t FaultyFiles::read(int fd, void* data, std::size_t size) {
-  return inner_.read(fd, data, size);
+  const std::int64_t n = inner_.read(fd, data, size);
+  if (n > 0) bytesReadFrom_[openPaths_[fd]] += n;
+  return n;
+}
+
+std::int64_t FaultyFiles::bytesReadFrom(const std::string& pattern) const {
+  std::int64_t n = 0;
+  for (const auto& [path, bytes] : bytesReadFrom_)
+    if (matches(path, pattern)) n += bytes;
+  return n;
 }
 
 std::int64_t FaultyFiles::pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) {

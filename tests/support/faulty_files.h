@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,8 @@ class FaultyFiles final : public platform::HostFiles {
 
   FaultPlan& plan() { return plan_; }
   std::int64_t bytesWritten() const { return written_; }
+  // Bytes read from the files whose paths contain `pattern`, over all their opens.
+  std::int64_t bytesReadFrom(const std::string& pattern) const;
   int fsyncCalls() const { return fsyncs_; }
   int renameCalls() const { return renames_; }
 
@@ -54,6 +57,8 @@ class FaultyFiles final : public platform::HostFiles {
   FaultPlan plan_;
   platform::HostFiles& inner_;
   std::int64_t written_ = 0;
+  std::map<int, std::string> openPaths_;               // by descriptor
+  std::map<std::string, std::int64_t> bytesReadFrom_;  // by path
   int fsyncs_ = 0;
   int renames_ = 0;
 };

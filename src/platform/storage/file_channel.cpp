@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/screen/screen.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
@@ -30,8 +31,14 @@ namespace {
 
 // Text output is written out whenever this much has been collected, and at close.
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-// A binary image may not grow beyond this; a write past it reports a full disk.
+// A binary image may not grow beyond this; a write past it reports a full disk, and
+// the bytes of a file beyond it read as its end.
 constexpr std::int64_t kMaxImage = std::int64_t{1} << 28;
+// A text file (configuration, description) is read up to this many bytes: far more
+// than any such file holds (fenk writes them in under 200 bytes).
+constexpr std::size_t kTextFileBound = std::size_t{1} << 16;
+// A binary file is read in pieces of at most this size, as far as it is used.
+constexpr std::size_t kReadPiece = std::size_t{1} << 16;
 constexpr int kListingWidth = 18;
 
 // Reasons in the lines on standard error for failures of the channel's own making.
@@ -55,19 +62,29 @@ int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t
   return 0;
 }
 
-// Reads the whole file; 0 or the host error. A regular file has ended when a read comes
-// back short, which spares the one more read that would only find the end. A file too
-// large for the memory left is ENOMEM.
-int readAll(HostFiles& host, int fd, std::string& out, bool regularFile) {
+// Reads the file into `out` up to `limit` bytes; 0 or the host error (ENOMEM when it
+// does not fit in the memory left). `longer` tells whether the file holds more (one
+// byte more is read to know). A regular file has ended when a read comes back short,
+// which spares the one more read that would only find the end.
+int readBounded(HostFiles& host, int fd, std::string& out, std::size_t limit, bool regularFile,
+                bool& longer) {
   out.clear();
-  char buf[65536];
+  longer = false;
+  char buf[4096];
   try {
     for (;;) {
-      const std::int64_t r = host.read(fd, buf, sizeof buf);
+      const std::size_t want = std::min(sizeof buf, limit - out.size());
+      if (want == 0) {
+        const std::int64_t r = host.read(fd, buf, 1);
+        if (r < 0) return static_cast<int>(-r);
+        longer = r > 0;
+        return 0;
+      }
+      const std::int64_t r = host.read(fd, buf, want);
       if (r < 0) return static_cast<int>(-r);
       if (r == 0) return 0;
       out.append(buf, static_cast<std::size_t>(r));
-      if (regularFile && r < static_cast<std::int64_t>(sizeof buf)) return 0;
+      if (regularFile && r < static_cast<std::int64_t>(want)) return 0;
     }
   } catch (const std::bad_alloc&) {
     std::string().swap(out);
@@ -147,6 +164,10 @@ struct FileChannel::Impl {
   std::size_t dirtyLo = SIZE_MAX;
   std::size_t dirtyHi = 0;
   bool eof = false;
+  // binary: whether the image holds the whole file (the rest of it is read as far as it
+  // is used), and whether the file is a regular one (a short read is its end)
+  bool fileEnded = false;
+  bool regular = false;
   int writeFailure = 0;  // output: the failure of an earlier write-out, reported again by
   int writeErrno = 0;    // later writes, and its host error
   int printer = 0;       // the printer device open on the channel, 1 … 3
@@ -158,6 +179,8 @@ struct FileChannel::Impl {
   // on the closed channel name it.
   std::string failedOpen;
   std::string_view failedOpenVerb;
+  // A line for standard error that an open left (a text file read only in part).
+  std::string notice;
   std::vector<StagedRename> stagedFiles;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
@@ -183,6 +206,8 @@ struct FileChannel::Impl {
     canRead = canWrite = false;
     dirtyLo = SIZE_MAX;
     dirtyHi = 0;
+    fileEnded = false;
+    regular = false;
     writeFailure = 0;
     writeErrno = 0;
     printer = 0;
@@ -209,6 +234,23 @@ struct FileChannel::Impl {
     written = offset;
     data.clear();
     return e == 0 ? 0 : hostFailure(e);
+  }
+
+  // Binary: reads the file's bytes into the image up to byte `end` (or the file's end,
+  // or kMaxImage), so that what the channel reads or writes there stands on the file's
+  // own bytes; no byte beyond `end` is read. 0 or the failure number.
+  int loadUpTo(std::size_t end) {
+    end = std::min(end, static_cast<std::size_t>(kMaxImage));
+    while (!fileEnded && data.size() < end) {
+      const std::size_t held = data.size();
+      const std::size_t want = std::min(end - held, kReadPiece);
+      if (!grown(data, held + want)) return hostFailure(ENOMEM);
+      const std::int64_t r = host->read(fd, data.data() + held, want);
+      data.resize(held + static_cast<std::size_t>(std::max<std::int64_t>(r, 0)));
+      if (r < 0) return hostFailure(static_cast<int>(-r));
+      if (r == 0 || (regular && r < static_cast<std::int64_t>(want))) fileEnded = true;
+    }
+    return 0;
   }
 
   void markDirty(std::size_t lo, std::size_t hi) {
@@ -239,6 +281,7 @@ struct FileChannel::Impl {
     if (r.exists && ::stat(r.path.c_str(), &old) == 0)
       ::fchmod(static_cast<int>(newFd), old.st_mode & 07777);
     fd = static_cast<int>(newFd);
+    fileEnded = true;  // new and empty
     staged = true;
     path = temp;
     target = r.path;
@@ -253,9 +296,14 @@ struct FileChannel::Impl {
     const int newFd = host->open(r.path, O_RDONLY, 0);
     if (newFd < 0) return hostFailure(-newFd);
     std::string contents;
-    const int readError = readAll(*host, newFd, contents, r.isRegular);
+    bool longer = false;
+    const int readError = readBounded(*host, newFd, contents, kTextFileBound, r.isRegular, longer);
     host->close(newFd);
     if (readError != 0) return hostFailure(readError);
+    if (longer)
+      notice = "fenk: reading " + shownValue(r.path) + ": the file holds more than " +
+               std::to_string(kTextFileBound) +
+               " bytes, more than any text file of fenk's; only those are read";
     data = std::move(contents);
     path = r.path;
     kind = Kind::Input;
@@ -290,13 +338,9 @@ struct FileChannel::Impl {
       canRead = canWrite = false;
       return createFailure(-newFd);
     }
-    if (canRead) {
-      if (const int readError = readAll(*host, newFd, data, r.isRegular)) {
-        host->close(newFd);
-        reset();
-        return hostFailure(readError);
-      }
-    }
+    // The file's bytes are read as they are used (loadUpTo).
+    fileEnded = !canRead;
+    regular = r.isRegular;
     fd = newFd;
     path = r.path;
     kind = Kind::Binary;
@@ -390,6 +434,8 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
     failure = c.openBinary(r);
   }
   if (failure != 0) fail(failure);
+  if (!c.notice.empty()) trap_.notice(c.notice);
+  c.notice.clear();
 }
 
 void FileChannel::closeFiles() {
@@ -615,6 +661,7 @@ void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
   const auto offset = static_cast<std::size_t>(position - 1);
   if (static_cast<std::int64_t>(offset) + 2 > kMaxImage)
     return fail(err::kDiskFull, "writing", kImageLimit);
+  if (const int r = c.loadUpTo(offset + 2)) return fail(r, "reading");
   if (c.data.size() < offset + 2 && !grown(c.data, offset + 2))
     return fail(err::kOutOfMemory, "writing", kNoMemory);
   const auto word = static_cast<std::uint16_t>(value);
@@ -629,6 +676,7 @@ void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
   if (position < 1) return fail(err::kBadRecordNumber, "reading", kPositionBelowOne);
   if (!c.canRead) return fail(err::kPathFileAccess, "reading", kWriteOnly);
   const auto offset = static_cast<std::size_t>(position - 1);
+  if (const int r = c.loadUpTo(offset + 2)) return fail(r, "reading");
   const auto byteAt = [&](std::size_t k) -> unsigned {
     return k < c.data.size() ? static_cast<unsigned char>(c.data[k]) : 0u;
   };
@@ -653,6 +701,10 @@ std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8
     return 0;
   }
   const auto offset = static_cast<std::size_t>(position - 1);
+  if (const int r = c.loadUpTo(offset + out.size())) {
+    fail(r, "reading");
+    return 0;
+  }
   const std::size_t held =
       offset < c.data.size() ? std::min(out.size(), c.data.size() - offset) : 0;
   std::copy_n(c.data.data() + (held > 0 ? offset : 0), held, out.begin());
@@ -671,6 +723,7 @@ void FileChannel::writeBytes(std::string_view bytes) {
   if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
   if (static_cast<std::int64_t>(c.pos + bytes.size()) > kMaxImage)
     return fail(err::kDiskFull, "writing", kImageLimit);
+  if (const int r = c.loadUpTo(c.pos + bytes.size())) return fail(r, "reading");
   if (c.data.size() < c.pos + bytes.size() && !grown(c.data, c.pos + bytes.size()))
     return fail(err::kOutOfMemory, "writing", kNoMemory);
   std::copy(bytes.begin(), bytes.end(), c.data.begin() + static_cast<std::ptrdiff_t>(c.pos));

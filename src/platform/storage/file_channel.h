@@ -6,9 +6,12 @@
 //
 // Names are DOS names resolved on the host (dos_names.h): any case finds an existing
 // file, a new file gets the upper-cased name. Text output is collected and written
-// out in large pieces; a binary channel works on an image of the whole file in
-// memory, written out when the channel is closed. Failures of those writes are
-// reported by the operation that performs them (at the latest closeFiles).
+// out in large pieces; a binary channel works on an image of the file in memory,
+// read from the file only as far as the channel's reads and writes reach and written
+// out when the channel is closed. Failures of those writes are reported by the
+// operation that performs them (at the latest closeFiles). A text file opened for
+// input is read whole when it is opened, up to 64 KiB: a longer one is read as if it
+// ended there, with a line on standard error that says so.
 //
 // Staged replacement: a file opened with Replace::Staged is written under a hidden
 // temporary name beside its target and flushed to disk when closed; commitStaged then

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
@@ -201,9 +202,11 @@ TEST(FileChannel, ReadsLeaveTheTargetWhenTheFileEnds) {
   EXPECT_EQ(rig.trapped, (std::vector<int>{62, 62, 62}));
 }
 
-TEST(FileChannel, AFileTooLargeForTheMemoryLeftReports7) {
+TEST(FileChannel, BytesTooManyForTheMemoryLeftReport7) {
   if (test::kAddressSanitizer) GTEST_SKIP() << "no address-space limit under ASan";
   TestRig rig;
+  std::ostringstream lines;
+  rig.io->trap.setReportStream(&lines);
   for (const char* name : {"BIG.DSC", "BIG.WAV"}) {
     spit(rig.dir / name, "");
     fs::resize_file(rig.dir / name, std::uintmax_t{1} << 30);  // takes no room on disk
@@ -211,18 +214,24 @@ TEST(FileChannel, AFileTooLargeForTheMemoryLeftReports7) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The exit status tells what went wrong: 1 no limit, 2 an open that did not report
-    // exactly 7, 3 an open that left the channel open.
+    // The exit status tells what went wrong: 1 no limit, 2 a text file not read in part,
+    // 3 a read or write that did not report exactly 7.
     if (!test::limitAddressSpaceTo(std::uint64_t{128} << 20)) _exit(1);
     auto& f = rig.io->files;
-    for (const auto& [name, mode] :
-         {std::pair{"BIG.DSC", FileMode::Input}, std::pair{"BIG.WAV", FileMode::Binary}}) {
-      rig.trapped.clear();
-      f.openFile(name, mode);
-      if (rig.trapped != std::vector<int>{7}) _exit(2);
-      if (f.isOpen()) _exit(3);
-    }
-    _exit(0);
+    // A text file is read only up to its bound: its open goes through.
+    f.openFile("BIG.DSC", FileMode::Input);
+    if (!rig.trapped.empty() || !f.isOpen()) _exit(2);
+    f.closeFiles();
+    // A binary file is held as far as it is used: reading or writing 200 MiB into it
+    // needs more memory than there is.
+    std::int16_t word = 0;
+    f.openFile("BIG.WAV", FileMode::Binary);
+    f.readWordAt(200 << 20, word);
+    f.closeFiles();
+    f.openFile("NEW.WAV", FileMode::Binary);
+    f.writeWordAt(200 << 20, word);
+    f.closeFiles();
+    _exit(rig.trapped == std::vector<int>{7, 7} ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
