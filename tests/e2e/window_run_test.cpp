@@ -242,4 +242,28 @@ TEST_F(WindowRun, AHangUpOrALostDisplayEndsTheRunAsQDoes) {
   }
 }
 
+TEST_F(WindowRun, APrinterThatKeepsTheWindowWaitingStillLetsASignalEndTheRun) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  // The route's command never reads its job and runs for a minute; its shell's number
+  // is written first, so the test can end it afterwards.
+  fs::create_directories(dir_ / "run");
+  std::ofstream(dir_ / "run" / "k", std::ios::binary) << "P21";
+  start("run", windowEnv() + " FENK_KEYS=k FENK_LPT1='|echo $$ >started; exec sleep 60'");
+  ASSERT_NE(waitForWindow(), 0u);
+  for (int i = 0; i < 500 && slurp(dir_ / "run" / "started").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string started = slurp(dir_ / "run" / "started");
+  ASSERT_FALSE(started.empty()) << "the print did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the wait for its end
+  kill(pid_, SIGTERM);
+  const int status = finish();
+  kill(std::stoi(started), SIGKILL);
+  EXPECT_EQ(status, 0) << "the run did not end by itself: " << slurp(dir_ / "run" / "err.txt");
+  EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "FENK terminated correctly.\n");
+  EXPECT_TRUE(fs::exists(dir_ / "run" / "GORVFENK.CFG")) << "no configuration written";
+  EXPECT_EQ(slurp(dir_ / "run" / "err.txt"),
+            "fenk: printing to LPT1 (|echo $$ >started; exec sleep 60): the program was asked "
+            "to quit before the command had ended; it goes on by itself\n");
+}
+
 }  // namespace

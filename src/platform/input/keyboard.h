@@ -80,6 +80,13 @@ class Keyboard {
   // Safe to call from a signal handler.
   void requestQuit() { quit_.store(true, std::memory_order_relaxed); }
   bool quitRequested() const { return quit_.load(std::memory_order_relaxed); }
+  // For a platform operation that waits on the host (a printer that takes its time):
+  // takes in the backend's pending events without waiting, so that closing the window
+  // or a quit signal is seen; the keys stay in the buffer. True once a quit is requested.
+  bool quitRequestedWhileWaiting() {
+    video_.pumpEvents(buffer_, 0);
+    return quitRequested();
+  }
   std::size_t waitingCount() const { return buffer_.size(); }
 
  private:

@@ -4,7 +4,9 @@
 #include "platform/storage/printer_routes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,15 @@
 extern char** environ;
 
 namespace fenk::platform {
+
+namespace {
+
+// How long one wait on a route lasts before the quit watch is asked again.
+constexpr int kWaitSlice_ms = 20;
+
+constexpr const char* kLeftUnread = "the command ended before it had read the whole job";
+
+}  // namespace
 
 int printerFailure(int e) {
   switch (e) {
@@ -43,7 +54,15 @@ int printerFailure(int e) {
 
 struct PrinterDevices::Impl {
   int fd = -1;
-  pid_t child = -1;  // the route's command, for a "|command" route
+  // "|command": the command, and this program's own copy of its input pipe's read end,
+  // which keeps the pipe, and the bytes in it, until the job has ended: what the
+  // command left unread then is counted.
+  pid_t child = -1;
+  int readEnd = -1;
+  bool childEnded = false;
+  int childStatus = 0;
+  bool unreadReported = false;
+  bool quitReported = false;  // a write gave up its wait for a quit
   int lastErrno = 0;
   std::string lastReason;
 
@@ -58,6 +77,32 @@ struct PrinterDevices::Impl {
     lastReason = std::move(why);
     return number;
   }
+
+  // True once the command has ended (it is then reaped and its status kept).
+  bool commandEnded() {
+    if (child <= 0 || childEnded) return childEnded;
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(child, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == child || (r < 0 && errno == ECHILD)) {
+      childEnded = true;
+      childStatus = r == child ? status : 0;
+    }
+    return childEnded;
+  }
+
+  // Bytes in the command's input pipe that it did not read.
+  int unreadBytes() const {
+    int n = 0;
+    return readEnd >= 0 && ::ioctl(readEnd, FIONREAD, &n) == 0 ? n : 0;
+  }
+
+  int commandLeftTheJob() {
+    unreadReported = true;
+    return failedBecause(err::kDeviceIoError, kLeftUnread);
+  }
 };
 
 namespace {
@@ -71,8 +116,18 @@ bool isDevicePath(const std::string& path) {
   return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode);
 }
 
+bool isFifo(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+void sleepSlice() {
+  ::poll(nullptr, 0, kWaitSlice_ms);
+}
+
 // Starts `/bin/sh -c command` with its standard input on a new pipe; the write end in
-// `fd`. The child gets the default SIGPIPE action even though we ignore it here.
+// `fd`, which does not block. The child gets the default SIGPIPE action even though we
+// ignore it here; its standard output and error are this program's.
 int startCommand(const std::string& command, PrinterDevices::Impl& p) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return p.failed(errno);
@@ -91,16 +146,21 @@ int startCommand(const std::string& command, PrinterDevices::Impl& p) {
   int rc = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(ends[0]);
   if (rc != 0) {
+    ::close(ends[0]);
     ::close(ends[1]);
     return p.failed(rc);
   }
-  // A command that ends before it has read the whole job must not end this program:
-  // the write then fails with EPIPE, which is reported like any other failure.
+  // A device that goes away must not end this program: a write then fails with EPIPE,
+  // which is reported like any other failure.
   std::signal(SIGPIPE, SIG_IGN);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   p.fd = ends[1];
+  p.readEnd = ends[0];
   p.child = pid;
+  p.childEnded = false;
+  p.unreadReported = false;
+  p.quitReported = false;
   return 0;
 }
 
@@ -124,54 +184,97 @@ int PrinterDevices::open(int n) {
   if (n < 1 || n > 3) return impl_->failedBecause(err::kBadFileNumber, "no such printer");
   const std::string route = routeOf(n);
   if (route[0] == '|') return startCommand(route.substr(1), *impl_);
-  int fd = isDevicePath(route)
-               ? ::open(route.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)
-               : ::open(route.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return impl_->failed(errno);
+  // Never waits in the open: a FIFO that nothing reads from fails at once (ENXIO).
+  const bool device = isDevicePath(route);
+  int fd = device ? ::open(route.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                  : ::open(route.c_str(),
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENXIO && isFifo(route))
+      return impl_->failedBecause(err::kDeviceTimeout, "nothing reads from the FIFO");
+    return impl_->failed(e);
+  }
+  // A device, FIFO or pipe stays non-blocking: a write that finds it full waits in
+  // poll (write). A file blocks as files do.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   impl_->fd = fd;
   return 0;
 }
 
 int PrinterDevices::write(std::string_view bytes) {
-  if (impl_->fd < 0) return impl_->failedBecause(err::kBadFileNumber, "no job is open");
-  const char* p = bytes.data();
+  Impl& p = *impl_;
+  if (p.fd < 0) return p.failedBecause(err::kBadFileNumber, "no job is open");
+  const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(impl_->fd, p, left);
+    ssize_t n = ::write(p.fd, at, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return impl_->failed(errno);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return p.failed(errno);
+      // The route takes no more for now: wait until it does, unless a command that
+      // has ended will never take it, or the program is to quit.
+      if (p.commandEnded()) return p.commandLeftTheJob();
+      pollfd ready{p.fd, POLLOUT, 0};
+      ::poll(&ready, 1, kWaitSlice_ms);
+      if (quitWatch_ && quitWatch_()) {
+        p.quitReported = true;
+        return p.failedBecause(err::kDeviceTimeout,
+                               "the printer had not taken the job when "
+                               "the program was asked to quit");
+      }
+      continue;
     }
-    if (n == 0) return impl_->failedBecause(err::kDeviceTimeout, "the device takes no bytes");
-    p += n;
+    if (n == 0) return p.failedBecause(err::kDeviceTimeout, "the device takes no bytes");
+    at += n;
     left -= static_cast<std::size_t>(n);
   }
   return 0;
 }
 
 int PrinterDevices::close() {
+  Impl& p = *impl_;
   int result = 0;
-  if (impl_->fd >= 0) {
-    if (::close(impl_->fd) != 0 && errno != EINTR) result = impl_->failed(errno);
-    impl_->fd = -1;
+  if (p.fd >= 0) {
+    if (::close(p.fd) != 0 && errno != EINTR) result = p.failed(errno);
+    p.fd = -1;
   }
-  if (impl_->child > 0) {
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(impl_->child, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    impl_->child = -1;
-    if (r < 0) {
-      result = impl_->failed(errno);
-    } else if (WIFSIGNALED(status)) {
-      result = impl_->failedBecause(err::kDeviceIoError, "the command was ended by signal " +
-                                                             std::to_string(WTERMSIG(status)));
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      result = impl_->failedBecause(err::kDeviceIoError, "the command exited with status " +
-                                                             std::to_string(WEXITSTATUS(status)));
+  if (p.child > 0) {
+    // The command has its whole job now; it is waited for as long as it runs, unless
+    // the program is to quit: it is then left to finish by itself.
+    bool gaveUp = false;
+    while (!p.commandEnded()) {
+      if (quitWatch_ && quitWatch_()) {
+        gaveUp = true;
+        break;
+      }
+      sleepSlice();
     }
+    const int status = p.childStatus;
+    const int unread = gaveUp ? 0 : p.unreadBytes();
+    if (gaveUp && p.quitReported) {
+      // said already by the write that gave up
+    } else if (gaveUp) {
+      result = p.failedBecause(err::kDeviceTimeout,
+                               "the program was asked to quit before the command had ended; "
+                               "it goes on by itself");
+    } else if (unread > 0 && !p.unreadReported) {
+      result = p.commandLeftTheJob();
+    } else if (WIFSIGNALED(status)) {
+      result = p.failedBecause(err::kDeviceIoError, "the command was ended by signal " +
+                                                        std::to_string(WTERMSIG(status)));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      result = p.failedBecause(err::kDeviceIoError, "the command exited with status " +
+                                                        std::to_string(WEXITSTATUS(status)));
+    }
+    ::close(p.readEnd);
+    p.readEnd = -1;
+    p.child = -1;
+    p.childEnded = false;
   }
+  p.quitReported = false;
   return result;
 }
 

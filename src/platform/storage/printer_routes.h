@@ -10,15 +10,23 @@
 // An empty route means the file LPTn.PRN in the current directory. Bytes go out
 // unchanged and in order; nothing is added or translated.
 //
+// Nothing waits for ever: a device or FIFO is opened without waiting (a FIFO that
+// nothing reads from is a device that does not answer), and a device, FIFO or command
+// that takes its time is waited for in short slices, between which the quit watch is
+// asked; when it says the program is to quit, the wait ends as a failure (24).
+//
 // Failure numbers (from the operating system's error, see printerFailure):
 //   27 Out of paper      the device or disk is full
 //   25 Printer fault     the device reports an I/O error
-//   24 Printer fault     the device is not there or does not answer
+//   24 Printer fault     the device is not there or does not answer; a wait given up
+//                        because the program is to quit
 //   57 Device I/O error  anything else: no permission, a command that ended before
-//                        taking the whole job or that exited with a failure status
+//                        it had read the whole job (bytes left unread in its input,
+//                        however small the job) or that exited with a failure status
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,10 +50,14 @@ class PrinterDevices {
   // have gone out.
   int write(std::string_view bytes);
   // Ends the job: closes the file or device, or closes the command's input and waits
-  // for it to exit. 0, 57 when the command exited with a failure status or was killed,
-  // or the failure number of an error the close reported. Closing with no job open is
-  // no failure.
+  // for it to exit. 0, 57 when the command left part of the job unread (unless a write
+  // reported that already), exited with a failure status or was killed, 24 when the
+  // wait was given up, or the failure number of an error the close reported. Closing
+  // with no job open is no failure.
   int close();
+  // Asked between the slices of a wait on a route; true ends the wait (the program is
+  // to quit). Without one, waits end only when the route answers.
+  void setQuitWatch(std::function<bool()> watch) { quitWatch_ = std::move(watch); }
   bool isOpen() const;
 
   // The route LPTn takes (the default filled in), for messages and tests.
@@ -59,6 +71,7 @@ class PrinterDevices {
 
  private:
   std::array<std::string, 3> routes_;
+  std::function<bool()> quitWatch_;
   std::unique_ptr<Impl> impl_;
 };
 

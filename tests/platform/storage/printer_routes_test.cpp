@@ -2,11 +2,17 @@
 // commands that take the job on their input, and what failures become.
 #include "platform/storage/printer_routes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/trap.h"
 #include "support/test_files.h"
@@ -95,6 +101,111 @@ TEST_F(PrinterRoutes, Failures) {
     EXPECT_EQ(printers.write(big), c.write);
     EXPECT_EQ(printers.close(), c.close);
     EXPECT_EQ(printers.close(), 0);  // closing nothing is no failure
+  }
+}
+
+TEST_F(PrinterRoutes, ACommandThatEndsBeforeItHasReadTheWholeJobFailsHoweverSmallTheJob) {
+  // Each job fits in the pipe, so every write goes through: the bytes the command left
+  // unread when it ended tell.
+  const std::string job(30000, 'j');
+  const struct {
+    std::string route;
+    int close;
+    std::string reason;
+  } cases[] = {
+      {"|true", err::kDeviceIoError, "the command ended before it had read the whole job"},
+      {"|head -c 100 >/dev/null", err::kDeviceIoError,
+       "the command ended before it had read the whole job"},
+      {"|", err::kDeviceIoError, "the command ended before it had read the whole job"},
+      {"|head -c 100 >/dev/null; exit 4", err::kDeviceIoError,
+       "the command ended before it had read the whole job"},
+      {"|cat >/dev/null; exit 4", err::kDeviceIoError, "the command exited with status 4"},
+      {"|cat >/dev/null", 0, ""},
+      {"|sleep 0.2; cat >/dev/null", 0, ""},  // a command that takes its time is waited for
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    PrinterDevices printers({c.route, "", ""});
+    ASSERT_EQ(printers.open(1), 0);
+    EXPECT_EQ(printers.write(job), 0);
+    EXPECT_EQ(printers.close(), c.close);
+    if (c.close != 0) {
+      EXPECT_EQ(printers.failureReason(), c.reason);
+    }
+  }
+  // A job larger than the pipe: the write that finds the command gone fails, and the
+  // close does not report the same bytes again.
+  PrinterDevices printers({"|true", "", ""});
+  ASSERT_EQ(printers.open(1), 0);
+  EXPECT_EQ(printers.write(std::string(1 << 20, 'j')), err::kDeviceIoError);
+  EXPECT_EQ(printers.failureReason(), "the command ended before it had read the whole job");
+  EXPECT_EQ(printers.close(), 0);
+}
+
+TEST_F(PrinterRoutes, AFifoIsOpenedWithoutWaitingAndOneNothingReadsFromDoesNotAnswer) {
+  const auto fifo = rig.dir / "printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // In a child, so that an open that waits for ever fails the test instead of hanging it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PrinterDevices printers({fifo.string(), "", ""});
+    const int r = printers.open(1);
+    _exit(r == err::kDeviceTimeout && printers.failureReason() == "nothing reads from the FIFO"
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 1000 && waitpid(child, &status, WNOHANG) == 0; ++waited)
+    usleep(10000);  // a limit that only catches a hang
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the open of a FIFO that nothing reads from did not return";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // With a reader, a job larger than the FIFO holds goes out whole as the reader takes it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PrinterDevices printers({fifo.string(), "", ""});
+  ASSERT_EQ(printers.open(1), 0);
+  std::string received;
+  std::thread take([&] {
+    char buf[4096];
+    for (;;) {
+      pollfd ready{reader, POLLIN, 0};
+      ::poll(&ready, 1, 1000);
+      const ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n == 0) return;
+      if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  std::string job;
+  while (job.size() < 300000) job += everyByte();
+  EXPECT_EQ(printers.write(job), 0);
+  EXPECT_EQ(printers.close(), 0);
+  take.join();
+  ::close(reader);
+  EXPECT_EQ(received, job);
+}
+
+TEST_F(PrinterRoutes, AWaitOnAPrinterEndsWhenTheProgramIsToQuit) {
+  // The command never reads its input: the write of a job larger than the pipe waits,
+  // and so does the end of a small one, until the watch says to quit.
+  for (const bool large : {true, false}) {
+    SCOPED_TRACE(large ? "a write that waits" : "a close that waits");
+    PrinterDevices printers({"|sleep 3", "", ""});
+    int asked = 0;
+    printers.setQuitWatch([&asked] { return ++asked >= 3; });
+    ASSERT_EQ(printers.open(1), 0);
+    EXPECT_EQ(printers.write(std::string(large ? 1 << 20 : 100, 'j')),
+              large ? err::kDeviceTimeout : 0);
+    EXPECT_EQ(printers.close(), large ? 0 : err::kDeviceTimeout);
+    EXPECT_GE(asked, 3);
+    if (!large) {
+      EXPECT_NE(printers.failureReason().find("asked to quit"), std::string::npos);
+    }
   }
 }
 
