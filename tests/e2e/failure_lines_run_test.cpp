@@ -1,0 +1,113 @@
+// Headless runs of the fenk binary whose files and printers fail for real: a save into
+// a folder that is not there, a disk that takes no more (a file size limit), a folder
+// the user may not write to, printer routes that fill up or end before they have read
+// the job. The message line keeps its texts; standard error gets one line for each
+// failure, naming the operation, the file or route and the host's reason, and a
+// printer command's own error output comes through.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/run_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fenk::test::slurp;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+class FailureLinesRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = fenk::test::freshRunFolder("fenk-failure-lines"); }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+
+  // Runs the binary headless in the folder with `script` as its keys and `settings`
+  // in its environment, after the shell commands `shell` (limits).
+  RunResult run(const std::string& script, const std::string& settings = "",
+                const std::string& shell = "") {
+    std::ofstream(dir_ / ".keys", std::ios::binary) << script;
+    const std::string cmd = "cd '" + dir_.string() + "' && " + shell +
+                            " env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS_TIMEOUT=5 "
+                            "FENK_KEYS=.keys " +
+                            settings + " '" FENK_BINARY "' >.out 2>.err";
+    const int raw = std::system(cmd.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ / ".out");
+    r.err = slurp(dir_ / ".err");
+    return r;
+  }
+  fs::path dir_;
+};
+
+// Keys enough for every "Press any key..." of a failing save, then Q; the keys left
+// over are ignored at the menu.
+const std::string kThenQuit = std::string(12, 'k') + "Q";
+
+TEST_F(FailureLinesRun, ASaveIntoAFolderThatIsNotThere) {
+  const RunResult r = run("SNO\\WAVE<Enter>sine<Enter>" + kThenQuit);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  // The description file's open, its six lines on the closed channel, the sample file's
+  // open and the first sample written to it.
+  std::string expected = "fenk: saving NO/WAVE.DSC: a folder in the name does not exist\n";
+  for (int k = 0; k < 6; ++k)
+    expected += "fenk: saving NO/WAVE.DSC: the file is not open: its open failed\n";
+  expected +=
+      "fenk: saving NO/WAVE.WAV: a folder in the name does not exist\n"
+      "fenk: saving NO/WAVE.WAV: the file is not open: its open failed\n";
+  EXPECT_EQ(r.err, expected);
+}
+
+TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
+  // A file size limit of 8 KiB: the 32768 sample bytes do not fit (SIGXFSZ ignored).
+  const RunResult r = run("SWAVE<Enter>sine<Enter>" + kThenQuit, "", "trap '' XFSZ; ulimit -f 16;");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "fenk: saving WAVE.WAV: File too large\n");
+  EXPECT_FALSE(fs::exists(dir_ / "WAVE.WAV"));
+  EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG"));
+}
+
+TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
+  // Permissions do not bind root: root runs the program as the user nobody.
+  std::string as;
+  if (geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "root, no setpriv";
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+  }
+  fs::create_directory(dir_ / "RO");
+  fs::permissions(dir_ / "RO", fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  const RunResult r = run("SRO\\WAVE<Enter>sine<Enter>" + kThenQuit, "", as);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "fenk: saving RO/WAVE.DSC: Permission denied\n");
+}
+
+TEST_F(FailureLinesRun, PrinterRoutesThatFailAndACommandsOwnErrorOutput) {
+  // The Epson dump to each port in turn; each failure waits for a key.
+  const RunResult r = run("P21kP22kP23k" + kThenQuit,
+                          "FENK_LPT1=/dev/full FENK_LPT2='|true' "
+                          "FENK_LPT3='|echo the spooler says no >&2; cat >/dev/null; exit 2'");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  EXPECT_EQ(r.err,
+            "fenk: printing to LPT1 (/dev/full): No space left on device\n"
+            "fenk: printing to LPT2 (|true): the command ended before it had read the whole job\n"
+            "the spooler says no\n"
+            "fenk: printing to LPT3 (|echo the spooler says no >&2; cat >/dev/null; exit 2): the "
+            "command exited with status 2\n");
+}
+
+}  // namespace
