@@ -102,6 +102,14 @@ bool grown(std::string& image, std::size_t size) {
   }
 }
 
+// Gives a new file the owner and group of the file it replaces, as far as the user may:
+// root both, anyone else the group when a member of it (otherwise it keeps the user's).
+void takeOwner(int fd, const struct stat& old) {
+  const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+  if (owner == static_cast<uid_t>(-1) && old.st_gid == ::getegid()) return;
+  if (::fchown(fd, owner, old.st_gid) != 0) return;
+}
+
 bool isPermissionError(std::int64_t r) {
   return r == -EACCES || r == -EPERM || r == -EROFS;
 }
@@ -136,11 +144,16 @@ ResolvedName resolveFinished(HostFiles& host, std::string_view name,
                              std::set<std::string>& searchedFolders) {
   ResolvedName r = resolveDosName(name);
   if (r.failure != 0) return r;
-  bool finished = false;
-  if (searchedFolders.insert(r.directory).second)
-    finished = finishInterruptedCommits(host, r.directory);
-  else
-    finished = finishInterruptedCommitOf(host, r.directory, baseName(r.path));
+  // A name that is a symbolic link was saved through to the file it points to, so its
+  // commits stand in that file's folder.
+  std::string saved = r.path;
+  if (r.exists && followLinks(r.path, saved) != 0) saved = r.path;
+  const auto finish = [&](const std::string& folder, const std::string& file) {
+    if (searchedFolders.insert(folder).second) return finishInterruptedCommits(host, folder);
+    return finishInterruptedCommitOf(host, folder, baseName(file));
+  };
+  bool finished = finish(r.directory, r.path);
+  if (saved != r.path && finish(dirName(saved), saved)) finished = true;
   if (finished) r = resolveDosName(name);
   return r;
 }
@@ -261,31 +274,45 @@ struct FileChannel::Impl {
   // The opens by mode, of a resolved name that is no folder: 0, or the failure number
   // with the channel left closed.
   // Staged: a new hidden file beside the target, renamed over it at commitStaged.
+  // A symbolic link is saved through: the file it points to is the one replaced, by a
+  // temporary file in that file's folder, and the link stays. The new file takes the
+  // old one's mode, and its owner and group as far as the user may give them (root:
+  // both; anyone else: the group, when a member of it).
   int openStaged(const ResolvedName& r, FileMode mode) {
+    std::string replaced = r.path;
+    if (r.exists) {
+      if (const int e = followLinks(r.path, replaced)) return hostFailure(e);
+    }
+    struct stat old {};
+    const bool exists = ::lstat(replaced.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+      return ownFailure(err::kPathFileAccess, "not an ordinary file");
     // The target must be one the user may replace: a write-protected file stays.
-    if (r.isRegular) {
-      const int probe = host->open(r.path, O_WRONLY, 0);
+    if (exists) {
+      const int probe = host->open(replaced, O_WRONLY, 0);
       if (probe < 0) return hostFailure(-probe);
       host->close(probe);
     }
+    const std::string folder = replaced == r.path ? r.directory : dirName(replaced);
     const std::string stem =
-        std::string(kHiddenPrefix) + baseName(r.path) + "." + std::to_string(::getpid()) + ".";
+        std::string(kHiddenPrefix) + baseName(replaced) + "." + std::to_string(::getpid()) + ".";
     std::int64_t newFd = -EEXIST;
     std::string temp;
     for (int attempt = 0; attempt < 100 && newFd == -EEXIST; ++attempt) {
-      temp = joinPath(r.directory, stem + std::to_string(tempCounter++));
+      temp = joinPath(folder, stem + std::to_string(tempCounter++));
       newFd = host->open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
     }
     if (newFd < 0) return createFailure(static_cast<int>(-newFd));
-    struct stat old {};
-    if (r.exists && ::stat(r.path.c_str(), &old) == 0)
+    if (exists) {
+      takeOwner(static_cast<int>(newFd), old);
       ::fchmod(static_cast<int>(newFd), old.st_mode & 07777);
+    }
     fd = static_cast<int>(newFd);
     fileEnded = true;  // new and empty
     staged = true;
     path = temp;
-    target = r.path;
-    directory = r.directory;
+    target = replaced;
+    directory = folder;
     canRead = canWrite = true;
     kind = mode == FileMode::Output ? Kind::Output : Kind::Binary;
     return 0;

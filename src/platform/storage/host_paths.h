@@ -15,5 +15,13 @@ inline constexpr std::string_view kHiddenPrefix = ".~";
 std::string baseName(const std::string& path);
 // `name` in the folder `dir`: the name alone for ".", otherwise the two joined by one "/".
 std::string joinPath(const std::string& dir, const std::string& name);
+// The folder part of a path: what precedes its last "/" ("/" for a name at the root,
+// "." for a path without one).
+std::string dirName(const std::string& path);
+
+// The path that `path` stands for once symbolic links in its last part are followed,
+// one after another, to a name that is no link (one that need not exist: a link may
+// point to a file still to be made). 0, or the host error: ELOOP after 40 links.
+int followLinks(const std::string& path, std::string& target);
 
 }  // namespace fenk::platform
