@@ -16,10 +16,16 @@
 // Staged replacement: a file opened with Replace::Staged is written under a hidden
 // temporary name beside its target and flushed to disk when closed; commitStaged then
 // renames every file staged since the last commit or discard over its target (the
-// name it has on disk when it exists), and discardStaged removes them, so the old
-// files stay untouched until the new ones are complete. Several files in one folder
-// are committed through a journal (staged_commit.h), and every look-up of a name
-// first finishes a commit that a crash interrupted in its folder.
+// name it has on disk when it exists; for a symbolic link, the file it points to, so
+// the link stays), and discardStaged removes them, so the old files stay untouched
+// until the new ones are complete. The new file keeps the old one's mode, and its
+// owner when saved by root. Several files in one folder are committed through a
+// journal (staged_commit.h), and every look-up of a name first finishes a commit that
+// a crash interrupted in its folder, and removes the leftovers of saves that crashed
+// before their journal stood.
+//
+// Every failure is handed to the trap with its detail (trap.h): the operation, the host
+// path or printer route, and the host's error or a reason in words.
 #pragma once
 
 #include <cstdint>
