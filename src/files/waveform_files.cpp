@@ -143,6 +143,7 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
   // the sample is stored before the load stops. The words are taken one poll's worth
   // at a time, with the byte after them for the end test.
   std::array<std::uint8_t, kPollEvery + 1> block{};
+  files.readAheadTo(last + 2);  // the samples' bytes, taken from the file in one piece
   for (int k = 0; k <= last;) {
     const int count = std::min(kPollEvery, last + 1 - k);
     const std::size_t held = files.readBytesAt(
