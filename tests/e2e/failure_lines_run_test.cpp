@@ -3,8 +3,10 @@
 // the user may not write to, printer routes that fill up or end before they have read
 // the job. The message line keeps its texts; standard error gets one line for each
 // failure, naming the operation, the file or route and the host's reason, and a
-// printer command's own error output comes through.
+// printer command's own error output comes through. A printer command that keeps the
+// run waiting does not keep SIGTERM from ending it as Q does.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +110,40 @@ TEST_F(FailureLinesRun, PrinterRoutesThatFailAndACommandsOwnErrorOutput) {
             "the spooler says no\n"
             "fenk: printing to LPT3 (|echo the spooler says no >&2; cat >/dev/null; exit 2): the "
             "command exited with status 2\n");
+}
+
+TEST_F(FailureLinesRun, APrinterCommandThatKeepsTheRunWaitingStillLetsSigtermEndIt) {
+  // The command never reads its job and runs for a minute; its shell writes its number
+  // first, so the test can end it afterwards.
+  std::ofstream(dir_ / ".keys", std::ios::binary) << "P21";
+  const std::string cmd = "cd '" + dir_.string() +
+                          "' && exec env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS=.keys "
+                          "FENK_LPT1='|echo $$ >started; exec sleep 60' '" FENK_BINARY
+                          "' >.out 2>.err";
+  const pid_t run = fork();
+  ASSERT_GE(run, 0);
+  if (run == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && slurp(dir_ / "started").empty(); ++i) usleep(10000);
+  const std::string started = slurp(dir_ / "started");
+  usleep(200000);  // into the wait for the command's end
+  kill(run, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 1000 && waitpid(run, &status, WNOHANG) == 0; ++i)
+    usleep(10000);  // a limit that only catches a hang
+  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+    kill(run, SIGKILL);
+    waitpid(run, &status, 0);
+  }
+  if (!started.empty()) kill(std::stoi(started), SIGKILL);
+  ASSERT_FALSE(started.empty()) << "the print did not start";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir_ / ".err");
+  EXPECT_EQ(slurp(dir_ / ".out"), "FENK terminated correctly.\n");
+  EXPECT_EQ(slurp(dir_ / ".err"),
+            "fenk: printing to LPT1 (|echo $$ >started; exec sleep 60): the program was asked "
+            "to quit before the command had ended; it goes on by itself\n");
 }
 
 }  // namespace
