@@ -1,6 +1,8 @@
 // The acquisition sequences built from the line operations.
 #include "adapter/acquisition.h"
 
+#include <algorithm>
+
 #include "adapter/port_lines.h"
 #include "console/message_line.h"
 #include "console/status_panel.h"
@@ -18,6 +20,13 @@ constexpr int kMessageRow = 43;
 void startCycle(state::ScopeState& s, platform::Platform& io) {
   raiseD1LowerD6D7(s, io);
   pulseAutofeedThenD6(s, io);
+}
+
+// What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
+// time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
+std::int64_t acquisitionTime_us(const state::ScopeState& s) {
+  const std::int64_t tenths = std::max<std::int64_t>(s.current.timePerSample.raw(), 0);
+  return (std::int64_t{s.current.bufferLast} + 1) * tenths / 10;
 }
 
 void waitForAnyKey(platform::Platform& io) {
@@ -70,6 +79,7 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   display::drawWindowBar(s, io);
   console::showMessageBothPages(s, io, "Press ESC to finish updating.");
 
+  io.ports.setAcquisitionTime_us(acquisitionTime_us(s));
   startCycle(s, io);
   if (s.hostTrigger) pulseD3ThenD5(s, io);
   if (stopMode) pulseD3ThenD5(s, io);

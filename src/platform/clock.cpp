@@ -31,12 +31,24 @@ class SystemTimeSource final : public TimeSource {
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   }
+  std::int64_t monotonic_us() const override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<TimeSource> makeSystemTimeSource() {
   return std::make_unique<SystemTimeSource>();
+}
+
+void sleepOnHost_us(std::int64_t us) {
+  if (us <= 0) return;
+  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
 }
 
 std::string formatDateText(const LocalTime& t) {

@@ -14,7 +14,7 @@ Platform::Platform(PlatformParts parts)
       keys(*parts_.video, clock, screen.model()),
       printers(parts_.printerRoutes),
       files(trap, screen, printers),
-      ports(screen.model()) {
+      ports(screen.model(), &clock) {
   // A printer that keeps the program waiting still lets it quit.
   printers.setQuitWatch([this] { return keys.quitRequestedWhileWaiting(); });
 }

@@ -93,10 +93,13 @@ struct PortBus::Impl {
   std::array<std::shared_ptr<PortDevice>, 3> devices;
   std::array<SimulatedAdapter*, 3> sims{};
   PortLog log;
+  const Clock* clock = nullptr;
+  std::int64_t acquisition_us = 0;
 
   void allSimulated() {
     for (std::size_t i = 0; i < devices.size(); ++i) {
-      auto sim = std::make_shared<SimulatedAdapter>();
+      auto sim = std::make_shared<SimulatedAdapter>(clock);
+      sim->setAcquisitionTime_us(acquisition_us);
       sims[i] = sim.get();
       devices[i] = std::move(sim);
     }
@@ -115,7 +118,9 @@ struct PortBus::Impl {
   }
 };
 
-PortBus::PortBus(ScreenModel& screen) : screen_(screen), impl_(std::make_unique<Impl>()) {
+PortBus::PortBus(ScreenModel& screen, const Clock* clock)
+    : screen_(screen), impl_(std::make_unique<Impl>()) {
+  impl_->clock = clock;
   impl_->allSimulated();
 }
 
@@ -182,6 +187,12 @@ void PortBus::portOut(int port, int value) {
     device->write(reg, byte);
   else
     impl_->registers[static_cast<std::size_t>(port)] = byte;
+}
+
+void PortBus::setAcquisitionTime_us(std::int64_t us) {
+  impl_->acquisition_us = us;
+  for (SimulatedAdapter* sim : impl_->sims)
+    if (sim) sim->setAcquisitionTime_us(us);
 }
 
 SimulatedAdapter* PortBus::simulatedAdapter(int base) {

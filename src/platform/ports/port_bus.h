@@ -14,6 +14,7 @@
 
 namespace fenk::platform {
 
+class Clock;
 class ScreenModel;
 class SimulatedAdapter;
 class PpdevCalls;
@@ -23,7 +24,9 @@ inline constexpr std::array<int, 3> kParallelBases = {888, 632, 956};
 
 class PortBus {
  public:
-  explicit PortBus(ScreenModel& screen);
+  // `clock` is the time the simulated adapters answer by (the platform's); without one
+  // their time stands still.
+  explicit PortBus(ScreenModel& screen, const Clock* clock = nullptr);
   ~PortBus();
   PortBus(const PortBus&) = delete;
   PortBus& operator=(const PortBus&) = delete;
@@ -43,6 +46,10 @@ class PortBus {
   std::uint8_t portIn(int port);
   void portOut(int port, int value);
 
+  // How long the adapter's acquisition of a buffer takes with the program's settings,
+  // told to every simulated adapter so that it answers no sooner; a real port ignores
+  // it. No port is accessed and nothing is logged.
+  void setAcquisitionTime_us(std::int64_t us);
   // The simulated adapter behind a base address, or null when a device serves it
   // (or the address is no parallel-port base).
   SimulatedAdapter* simulatedAdapter(int base);

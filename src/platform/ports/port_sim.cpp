@@ -1,7 +1,7 @@
 // The simulated adapter's line watcher and status bit.
 #include "platform/ports/port_sim.h"
 
-#include <chrono>
+#include <algorithm>
 
 namespace fenk::platform {
 
@@ -10,11 +10,6 @@ namespace {
 constexpr std::uint8_t kD1 = 0x02, kD2 = 0x04, kD5 = 0x20, kD6 = 0x40, kD7 = 0x80;
 constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but ERROR (bit 3)
 constexpr std::uint8_t kStatusReady = 0x08;
-
-std::int64_t steadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
   return !(before & mask) && (after & mask);
@@ -25,8 +20,9 @@ bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
 
 }  // namespace
 
-SimulatedAdapter::SimulatedAdapter(std::function<std::int64_t()> clock_ms)
-    : clock_ms_(clock_ms ? std::move(clock_ms) : std::function<std::int64_t()>(steadyMs)) {}
+std::int64_t SimulatedAdapter::answerTime_us() const {
+  return std::min(timing_.longest_us, std::max(timing_.shortest_us, acquisition_us_));
+}
 
 std::uint8_t SimulatedAdapter::read(int reg) {
   switch (reg) {
@@ -38,7 +34,7 @@ std::uint8_t SimulatedAdapter::read(int reg) {
       break;
   }
   if (armed_ && !ready_) {
-    if (emptyReads_ >= timing_.answerReads && clock_ms_() - armedAt_ms_ >= timing_.answer_ms)
+    if (emptyReads_ >= timing_.answerReads && now_us() - armedAt_us_ >= answerTime_us())
       ready_ = true;
     else
       ++emptyReads_;
@@ -59,7 +55,7 @@ void SimulatedAdapter::write(int reg, std::uint8_t value) {
 void SimulatedAdapter::arm() {
   armed_ = true;
   ready_ = false;
-  armedAt_ms_ = clock_ms_();
+  armedAt_us_ = now_us();
   emptyReads_ = 0;
 }
 

@@ -8,34 +8,47 @@
 //   stop          D7 rises (retrieval handshake, idle state): disarmed, bit 3 clear
 //   clock         D2 rises: one host-clock pulse of data logging (counted only)
 //
+// The answer time is what the acquisition of the buffer takes (bufferLast + 1 samples
+// at the time per sample, which the program announces before it arms the adapter, as
+// a simulation has no settings of its own), held between a shortest and a longest
+// time; it is measured on the platform's clock, so a run on a test's clock repeats
+// exactly.
+//
 // The data and control registers read back what was last written (they start at
 // 0x00 and 0x0C, a PC printer port after its reset); the status register reads 0x77,
 // or 0x7F while bit 3 is set; writes to it are ignored.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "platform/clock.h"
 #include "platform/ports/port_device.h"
 
 namespace fenk::platform {
 
-// When the armed adapter answers: once answer_ms have passed since arming and at
-// least answerReads status reads have come up empty; both 0 answers at the first read.
+// When the armed adapter answers: once the acquisition time, brought into
+// shortest_us … longest_us, has passed since arming, and at least answerReads status
+// reads have come up empty. A longest time of 0 answers at the first read that the
+// read count allows ({0, 0}: at once).
 struct SimTiming {
-  std::int64_t answer_ms = 2;
+  std::int64_t longest_us = 1'000'000;
   int answerReads = 0;
+  std::int64_t shortest_us = 1'000;
 };
 
 class SimulatedAdapter final : public PortDevice {
  public:
-  // `clock_ms` is a monotonic millisecond count; the host's steady clock when empty.
-  explicit SimulatedAdapter(std::function<std::int64_t()> clock_ms = {});
+  // `clock` is the platform's; without one the adapter's time stands still.
+  explicit SimulatedAdapter(const Clock* clock = nullptr) : clock_(clock) {}
 
   std::uint8_t read(int reg) override;
   void write(int reg, std::uint8_t value) override;
 
   void setTiming(SimTiming timing) { timing_ = timing; }
+  // How long an acquisition of the buffer takes with the program's settings.
+  void setAcquisitionTime_us(std::int64_t us) { acquisition_us_ = us; }
+  // The time from arming to the answer, as the timing and acquisition time give it.
+  std::int64_t answerTime_us() const;
   bool armed() const { return armed_; }
   bool ready() const { return ready_; }
   // What the adapter has seen since it was made.
@@ -47,14 +60,16 @@ class SimulatedAdapter final : public PortDevice {
  private:
   void dataEdges(std::uint8_t before, std::uint8_t after);
   void arm();
+  std::int64_t now_us() const { return clock_ ? clock_->monotonic_us() : 0; }
 
-  std::function<std::int64_t()> clock_ms_;
+  const Clock* clock_;
   SimTiming timing_;
+  std::int64_t acquisition_us_ = 0;
   std::uint8_t data_ = 0x00;
   std::uint8_t control_ = 0x0C;
   bool armed_ = false;
   bool ready_ = false;
-  std::int64_t armedAt_ms_ = 0;
+  std::int64_t armedAt_us_ = 0;
   int emptyReads_ = 0;
   int cycleStarts_ = 0;
   int triggers_ = 0;

@@ -1,15 +1,30 @@
-// The simulated adapter: register read-back, and status bit 3 following the edges
-// of the cycle start, the trigger pulse and the retrieval handshake.
+// The simulated adapter: register read-back, status bit 3 following the edges of the
+// cycle start, the trigger pulse and the retrieval handshake, and the answer time that
+// the acquisition gives, held between its shortest and longest, on the clock it is given.
 #include "platform/ports/port_sim.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/ports/port_bus.h"
+#include "platform/screen/screen_model.h"
+
 namespace fenk::platform {
 namespace {
 
+class StepTime final : public TimeSource {
+ public:
+  LocalTime now() const override { return {}; }
+  std::int64_t monotonic_ms() const override { return us / 1000; }
+  std::int64_t monotonic_us() const override { return us; }
+  std::int64_t us = 0;
+};
+
 struct SimFixture {
-  std::int64_t now = 0;
-  SimulatedAdapter sim{[this] { return now; }};
+  StepTime time;
+  Clock clock{time};
+  SimulatedAdapter sim{&clock};
+  // The clock, in milliseconds.
+  void at(std::int64_t ms) { time.us = ms * 1000; }
 
   void data(std::uint8_t v) { sim.write(kDataRegister, v); }
   // The cycle start from the idle state: D1 up, D6 and D7 down, then a D6 pulse.
@@ -38,7 +53,7 @@ TEST(SimulatedAdapter, DataAndControlReadBackAndStatusIgnoresWrites) {
 
 TEST(SimulatedAdapter, AnswersAfterTheCycleStartAndStopsOnTheHandshake) {
   SimFixture f;
-  f.sim.setTiming({3, 0});
+  f.sim.setTiming({3000, 0, 3000});
   f.data(0xCA);
   f.data(0x0A);  // D6 and D7 fall together: only the preparation
   EXPECT_FALSE(f.sim.armed());
@@ -46,11 +61,11 @@ TEST(SimulatedAdapter, AnswersAfterTheCycleStartAndStopsOnTheHandshake) {
   f.data(0x0A);
   EXPECT_TRUE(f.sim.armed());
   EXPECT_EQ(f.status(), 0x77);
-  f.now = 2;
+  f.at(2);
   EXPECT_EQ(f.status(), 0x77);
-  f.now = 3;
+  f.at(3);
   EXPECT_EQ(f.status(), 0x7F);
-  f.now = 100;
+  f.at(100);
   EXPECT_EQ(f.status(), 0x7F) << "stays set until the handshake";
   f.data(0x08);  // D1 low
   EXPECT_EQ(f.status(), 0x7F);
@@ -67,18 +82,68 @@ TEST(SimulatedAdapter, AnswersAfterTheCycleStartAndStopsOnTheHandshake) {
 
 TEST(SimulatedAdapter, TriggerPulseStartsTheWaitAgain) {
   SimFixture f;
-  f.sim.setTiming({5, 0});
+  f.sim.setTiming({5000, 0, 5000});
   f.startCycle();
-  f.now = 4;
+  f.at(4);
   f.data(0x02);  // D3 low, held
   f.data(0x0A);
   f.data(0x0A);  // D5 low (it was)
   f.data(0x2A);  // D5 high: the trigger
-  f.now = 8;
+  f.at(8);
   EXPECT_EQ(f.status(), 0x77);
-  f.now = 9;
+  f.at(9);
   EXPECT_EQ(f.status(), 0x7F);
   EXPECT_EQ(f.sim.triggers(), 1);
+}
+
+TEST(SimulatedAdapter, AnswersAfterItsAcquisitionHeldBetweenShortestAndLongest) {
+  struct Case {
+    const char* name;
+    std::int64_t acquisition_us;
+    std::int64_t answers_us;
+  };
+  const Case cases[] = {
+      {"4K at 1 µs per sample", 4096, 4096},
+      {"32K at 1 µs per sample", 32767, 32767},
+      {"nothing announced: the shortest, 1 ms", 0, 1000},
+      {"32K at 1 ms per sample: the longest, 1 s", 32767000, 1000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFixture f;
+    f.sim.setAcquisitionTime_us(c.acquisition_us);
+    EXPECT_EQ(f.sim.answerTime_us(), c.answers_us);
+    f.time.us = 500;
+    f.startCycle();
+    f.time.us = 500 + c.answers_us - 1;
+    EXPECT_EQ(f.status(), 0x77);
+    f.time.us = 500 + c.answers_us;
+    EXPECT_EQ(f.status(), 0x7F);
+  }
+}
+
+TEST(SimulatedAdapter, WithoutAClockOnlyATimingOfNoTimeAnswers) {
+  SimulatedAdapter sim;
+  for (std::uint8_t v : {0xCA, 0x0A, 0x4A, 0x0A}) sim.write(kDataRegister, v);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(sim.read(kStatusRegister), 0x77);
+  sim.setTiming({0, 0});
+  EXPECT_EQ(sim.read(kStatusRegister), 0x7F);
+}
+
+TEST(SimulatedAdapter, TheBusGivesEveryAdapterItsClockAndTheAcquisitionTime) {
+  ScreenModel screen;
+  StepTime time;
+  Clock clock{time};
+  PortBus bus{screen, &clock};
+  bus.setAcquisitionTime_us(8192);
+  std::string error;
+  ASSERT_TRUE(bus.configure("632=sim", "", error)) << error;  // new adapters keep it
+  for (int base : kParallelBases) EXPECT_EQ(bus.simulatedAdapter(base)->answerTime_us(), 8192);
+  for (int v : {0xCA, 0x0A, 0x4A, 0x0A}) bus.portOut(632, v);
+  time.us = 8191;
+  EXPECT_EQ(bus.portIn(633), 0x77);
+  time.us = 8192;
+  EXPECT_EQ(bus.portIn(633), 0x7F);
 }
 
 TEST(SimulatedAdapter, CanBeMadeToAnswerAfterSomeReads) {
