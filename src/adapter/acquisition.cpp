@@ -22,6 +22,46 @@ void startCycle(state::ScopeState& s, platform::Platform& io) {
   pulseAutofeedThenD6(s, io);
 }
 
+// The wait on the status line, paced. The first reads after arming follow each other
+// without pause (for 20 µs, or 32 reads on a clock that stands still), so that an
+// adapter that answers within microseconds is seen at once; after them every empty
+// read is followed by a pause of an eighth of the time waited so far, at least 100 µs
+// and at most 10 ms. The line is thus seen within an eighth of the time the adapter
+// took (within 10 ms once a wait has lasted 80 ms), and a wait costs some twenty
+// wake-ups per doubling of its length, then a hundred a second, whatever port is
+// behind the reads. A fixed pause of 100 µs would be finer but costs ten thousand
+// wake-ups a second: on a virtual machine, where one costs about 7 µs of processor
+// time, 7 % of a core for an adapter that never answers. Only the number of repeated
+// reads of an unchanged status depends on the pacing; the port accesses and their
+// order do not.
+class StatusWait {
+ public:
+  explicit StatusWait(platform::Platform& io) : io_(io) { restart(); }
+  // The adapter was (re-)armed: the wait starts again with its spin.
+  void restart() {
+    since_us_ = io_.clock.monotonic_us();
+    reads_ = 0;
+  }
+  // After a read that found the line clear.
+  void afterEmptyRead() {
+    ++reads_;
+    const std::int64_t waited_us = io_.clock.monotonic_us() - since_us_;
+    // A clock that stands still (a test's) ends the spin by the count of reads.
+    if (reads_ <= kSpinReads && waited_us < kSpin_us) return;
+    io_.keys.pause_us(static_cast<int>(std::clamp(waited_us / 8, kPauseMin_us, kPauseMax_us)));
+  }
+
+ private:
+  static constexpr int kSpinReads = 32;
+  static constexpr std::int64_t kSpin_us = 20;
+  static constexpr std::int64_t kPauseMin_us = 100;
+  static constexpr std::int64_t kPauseMax_us = 10000;
+
+  platform::Platform& io_;
+  std::int64_t since_us_ = 0;
+  int reads_ = 0;
+};
+
 // What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
 // time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
 std::int64_t acquisitionTime_us(const state::ScopeState& s) {
@@ -88,26 +128,23 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   int shownPage = 0;
   drawActivityMarks(s, io);
 
-  // The status line is polled without pause for a moment; an adapter that does not
-  // answer within it is polled once a millisecond, so that waiting costs no CPU.
-  constexpr std::int64_t kSpinFor_ms = 2;
-  std::int64_t waitingSince = io.clock.monotonic_ms();
+  StatusWait wait(io);
   for (;;) {
     if (io.keys.readKey() == platform::kKeyEsc) break;
     if (!readStatusLine(s, io)) {
-      if (io.clock.monotonic_ms() - waitingSince >= kSpinFor_ms) io.keys.pause_ms(1);
+      wait.afterEmptyRead();
       continue;
     }
     retrieveSamples(s, io, stopMode ? s.current.bufferLast : s.windowSamples + 1);
     if (oneShot) break;
     startCycle(s, io);
     if (stopMode || s.hostTrigger) pulseD3ThenD5(s, io);
+    wait.restart();
     io.screen.setScreenPages(drawPage, shownPage);
     drawPage = 1 - drawPage;
     shownPage = 1 - shownPage;
     // On the page just made the drawing page, which is not shown.
     display::redrawPlot(s, io);
-    waitingSince = io.clock.monotonic_ms();
   }
 
   io.screen.setScreenPages(0, 0);

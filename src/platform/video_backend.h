@@ -28,6 +28,10 @@ class VideoBackend {
   // Moves pending input events into `keys`. Waits up to timeout_ms for an event
   // (0: only what is already there; negative: until an event arrives).
   virtual void pumpEvents(KeyBuffer& keys, int timeout_ms) = 0;
+  // A short pause of about `us` microseconds for a loop that polls hardware; a key or
+  // a request to quit may end it early. The default waits in pumpEvents for the whole
+  // milliseconds rounded up; the host's backends sleep for the time asked.
+  virtual void pause_us(KeyBuffer& keys, int us) { pumpEvents(keys, (us + 999) / 1000); }
   // True when this backend has a real keyboard (the window); false for headless.
   virtual bool hasKeyboard() const = 0;
   // Called from pumpEvents when the user closes the window, the display goes away, or

@@ -138,6 +138,57 @@ TEST(Acquisition, PollsKeysAndStatusUntilTheAdapterAnswers) {
   EXPECT_NE(std::find(log.begin(), log.end(), "in 0x379 0x7F"), log.end());
 }
 
+// The log with its one run of empty status reads taken out, and that run's length
+// (0 when there is none).
+std::pair<std::vector<std::string>, long> withoutTheWait(std::vector<std::string> log) {
+  const std::string run = "in 0x379 0x77 x";
+  long reads = 0;
+  for (auto it = log.begin(); it != log.end(); ++it)
+    if (it->rfind(run, 0) == 0 || *it == "in 0x379 0x77") {
+      reads = it->size() > run.size() ? std::stol(it->substr(run.size())) : 1;
+      log.erase(it);
+      break;
+    }
+  return {log, reads};
+}
+
+TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
+  // The adapter at its own timing, on the rig's clock, which moves only in the loop's
+  // pauses (by whole milliseconds). The port sees the accesses of an adapter that
+  // answers at once, with one run of empty status reads in front of the answer.
+  {
+    SCOPED_TRACE("one shot, 4096 samples at 2 us: the answer after 8.192 ms");
+    test::AdapterRig rig;
+    rig.sim().setTiming({});
+    rig.s.current.bufferLast = 4095;
+    rig.s.current.timePerSample = state::Fixed4::fromRaw(20);
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    runAcquisition(rig.s, *rig.io, true);
+    EXPECT_EQ(rig.sim().answerTime_us(), 8192) << "the run tells the adapter its settings";
+    const auto [log, reads] = withoutTheWait(rig.log());
+    EXPECT_EQ(log, test::expectedLog("cycle status D1D7 AF  AF D1D7 AF  AF idle"));
+    // Seen within an eighth of the wait (and the clock's millisecond) of the answer.
+    EXPECT_GE(rig.time->ms, 9);
+    EXPECT_LE(rig.time->ms, 10);
+    EXPECT_GT(reads, 0);
+    EXPECT_LT(reads, 50) << "a short spin, then one read per pause";
+  }
+  {
+    SCOPED_TRACE("update mode, an adapter that never answers, ESC after a second");
+    test::AdapterRig rig;
+    rig.sim().setTiming({3'600'000'000, 0, 3'600'000'000});
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    rig.keyAt(1000, kEsc);
+    runAcquisition(rig.s, *rig.io, false);
+    EXPECT_EQ(rig.time->ms, 1000) << "ESC ends the pause it comes in";
+    const auto [log, reads] = withoutTheWait(rig.log());
+    EXPECT_EQ(log, test::expectedLog("cycle  AF D1D7 AF  AF idle"));
+    EXPECT_LT(reads, 200) << "the pauses grow to 10 ms as the wait goes on";
+  }
+}
+
 TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   test::AdapterRig rig;
   rig.s.activeChannel = 2;

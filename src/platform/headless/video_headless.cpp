@@ -31,6 +31,14 @@ class HeadlessVideo final : public VideoBackend {
       if (left <= 0 || signalled(static_cast<int>(left))) return;
     }
   }
+  // A short sleep that a quit signal also ends.
+  void pause_us(KeyBuffer&, int us) override {
+    if (us <= 0) return;
+    const timespec ts{us / 1000000, (us % 1000000) * 1000L};
+    pollfd p{signalFd_, POLLIN, 0};
+    const int r = ::ppoll(&p, signalFd_ >= 0 ? 1 : 0, &ts, nullptr);
+    if (r > 0 && (p.revents & POLLIN) != 0 && onQuit_) onQuit_();
+  }
   bool hasKeyboard() const override { return false; }
   void setQuitHandler(std::function<void()> handler) override { onQuit_ = std::move(handler); }
   void watchQuitSignals(int fd) override { signalFd_ = fd; }

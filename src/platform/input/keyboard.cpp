@@ -210,14 +210,15 @@ void Keyboard::sleepSeconds(std::int32_t n) {
     waitForKeyPress(static_cast<std::int64_t>(n) * 1000);
 }
 
-void Keyboard::pause_ms(int ms) {
+void Keyboard::pause_us(int us) {
   const std::int64_t now = now_ms();
   video_.present(model_);
-  if (quitRequested() || !buffer_.empty() || ms <= 0) return;
-  std::int64_t until = now + ms;
-  if (const auto due = heldKeyDue()) until = std::min(until, *due);
-  if (until > now) video_.pumpEvents(buffer_, static_cast<int>(until - now));
-  lastPump_ms_ = now_ms();
+  if (quitRequested() || !buffer_.empty() || us <= 0) return;
+  if (const auto due = heldKeyDue()) {
+    if (*due <= now) return;
+    us = static_cast<int>(std::min<std::int64_t>(us, (*due - now) * 1000));
+  }
+  video_.pause_us(buffer_, us);
 }
 
 }  // namespace fenk::platform

@@ -66,11 +66,11 @@ class Keyboard {
   // Waits n seconds or until a key is pressed; the key stays in the buffer. n = 0,
   // n < 0 and n >= 131072 wait for a key only.
   void sleepSeconds(std::int32_t n);
-  // A pause of up to ms milliseconds for a loop that polls hardware without pause,
-  // so that waiting for a status line that never comes costs no CPU. It is no wait for
-  // a key: it ends early when a key arrives from the keyboard or a held scripted key
-  // falls due, types no plain scripted key and takes no shot.
-  void pause_ms(int ms);
+  // A pause of up to us microseconds for a loop that polls hardware, so that waiting
+  // for a status line costs next to no CPU. It is no wait for a key: it returns at once
+  // when a key is waiting, ends early when a key arrives from the keyboard or a held
+  // scripted key falls due, types no plain scripted key and takes no shot.
+  void pause_us(int us);
   // Puts a key at the end of the buffer (tests, and the backend's key events).
   void pushKey(std::string key) { buffer_.push_back(std::move(key)); }
   bool keyWaiting() const { return quitRequested() || !buffer_.empty(); }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
@@ -46,6 +47,17 @@ std::uint32_t SdlWindow::windowId() const {
 
 std::uint64_t SdlWindow::now_ms() const {
   return SDL_GetTicks64();
+}
+
+std::uint64_t SdlWindow::now_us() const {
+  static const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+  const std::uint64_t count = SDL_GetPerformanceCounter();
+  return count / frequency * 1000000 + count % frequency * 1000000 / frequency;
+}
+
+std::uint64_t SdlWindow::frameDueIn_us() const {
+  const std::uint64_t since = now_us() - lastPresent_us_;
+  return frames_ == 0 || since >= frameInterval_us_ ? 0 : frameInterval_us_ - since;
 }
 
 SdlWindow::~SdlWindow() {
@@ -181,7 +193,7 @@ bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
   }
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-    frameInterval_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
+    frameInterval_us_ = static_cast<std::uint64_t>(1000000 / mode.refresh_rate);
   // Events that nothing here uses would only wake the waits.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
@@ -255,10 +267,10 @@ void SdlWindow::present(const ScreenModel& model) {
 void SdlWindow::presentIfDue() {
   if (!model_ || !window_) return;
   if (!needsRedraw_ && model_->shownVersion() == presentedVersion_) return;
-  const std::uint64_t now = now_ms();
-  if (frames_ > 0 && now - lastPresent_ms_ < frameInterval_ms_) return;
+  if (frameDueIn_us() > 0) return;
+  const std::uint64_t now = now_us();
   draw(*model_);
-  lastPresent_ms_ = now;
+  lastPresent_us_ = now;
 }
 
 void SdlWindow::draw(const ScreenModel& model) {
@@ -313,9 +325,7 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
     const long long elapsed = static_cast<long long>(now_ms() - start);
     if (timeout_ms > 0) wait = std::max<long long>(0, timeout_ms - elapsed);
     if (model_ && (needsRedraw_ || model_->shownVersion() != presentedVersion_)) {
-      const long long sinceLast = static_cast<long long>(now_ms() - lastPresent_ms_);
-      const long long dueIn =
-          std::max<long long>(0, static_cast<long long>(frameInterval_ms_) - sinceLast);
+      const auto dueIn = static_cast<long long>((frameDueIn_us() + 999) / 1000);
       wait = wait < 0 ? dueIn : std::min(wait, dueIn);
     }
     const int wait_ms = static_cast<int>(std::min<long long>(wait, INT_MAX));
@@ -354,6 +364,23 @@ void SdlWindow::collect(KeyBuffer& keys) {
 void SdlWindow::waitForX(int timeout_ms) {
   pollfd fds[3] = {{xFd_, POLLIN, 0}, {mainThreadCallsFd(), POLLIN, 0}, {signalFd_, POLLIN, 0}};
   ::poll(fds, signalFd_ >= 0 ? 3 : 2, timeout_ms);
+}
+
+void SdlWindow::pause_us(KeyBuffer& keys, int us) {
+  // A sleep cut short for a frame held back for the refresh. On X11 it waits on the
+  // connection, the main-thread calls and the quit signals, so that whatever comes
+  // ends it; SDL's own wait costs several times as much per wake-up. Otherwise a plain
+  // sleep: the key polls around the pause collect the events.
+  if (window_ && model_ && (needsRedraw_ || model_->shownVersion() != presentedVersion_))
+    us = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(us), frameDueIn_us()));
+  if (xFd_ >= 0 && us > 0) {
+    const timespec ts{us / 1000000, (us % 1000000) * 1000L};
+    pollfd fds[3] = {{xFd_, POLLIN, 0}, {mainThreadCallsFd(), POLLIN, 0}, {signalFd_, POLLIN, 0}};
+    if (::ppoll(fds, signalFd_ >= 0 ? 3 : 2, &ts, nullptr) > 0) collect(keys);
+  } else {
+    sleepOnHost_us(us);
+  }
+  presentIfDue();
 }
 
 void SdlWindow::handle(const SDL_Event& e, KeyBuffer& keys) {

@@ -43,6 +43,9 @@ class SdlWindow final : public VideoBackend {
   // timeout; the window's own events (exposure, resizing) are handled inside.
   void present(const ScreenModel& model) override;
   void pumpEvents(KeyBuffer& keys, int timeout_ms) override;
+  // Sleeps (the key polls around it collect the events), no longer than until a frame
+  // held back for the refresh falls due, and then shows that frame.
+  void pause_us(KeyBuffer& keys, int us) override;
   bool hasKeyboard() const override { return true; }
   void setQuitHandler(std::function<void()> handler) override { onQuit_ = std::move(handler); }
   // While the window is open, a quit signal ends its waits through SignalWakeup.
@@ -54,7 +57,7 @@ class SdlWindow final : public VideoBackend {
   bool fullScreen() const;
   std::uint32_t windowId() const;
   // The display's refresh interval, the shortest time between two frames.
-  std::uint64_t frameInterval_ms() const { return frameInterval_ms_; }
+  double frameInterval_ms() const { return static_cast<double>(frameInterval_us_) / 1000.0; }
   // Frames drawn into the window so far.
   std::uint64_t framesPresented() const { return frames_; }
   // The scale the window was opened at, and the picture's place in it now.
@@ -79,6 +82,9 @@ class SdlWindow final : public VideoBackend {
   void draw(const ScreenModel& model);
   void presentIfDue();
   std::uint64_t now_ms() const;
+  std::uint64_t now_us() const;
+  // Time until the next frame may be presented, 0 when it may be now.
+  std::uint64_t frameDueIn_us() const;
 
   Settings settings_;
   SDL_Window* window_ = nullptr;
@@ -90,8 +96,8 @@ class SdlWindow final : public VideoBackend {
   std::filesystem::path shotFolder_ = ".";
   const ScreenModel* model_ = nullptr;
   int scale_ = 1;
-  std::uint64_t frameInterval_ms_ = 16;
-  std::uint64_t lastPresent_ms_ = 0;
+  std::uint64_t frameInterval_us_ = 16667;
+  std::uint64_t lastPresent_us_ = 0;
   std::uint64_t frames_ = 0;
   std::uint64_t presentedVersion_ = 0;
   bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)

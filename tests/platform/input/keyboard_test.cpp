@@ -208,6 +208,25 @@ TEST(Keyboard, WaitThatAKeyCutsShortEndsAtOnceWhenOneIsWaiting) {
   EXPECT_EQ(r.read(), "s");
 }
 
+TEST(Keyboard, PauseIsNoWaitForAKeyButEndsForOne) {
+  Rig r("<wait 30>b<shot s.png>c");
+  r.keys.pause_us(2500);  // the backend rounds it up to whole milliseconds
+  EXPECT_EQ(r.time.t, 3);
+  r.keys.pause_us(100000);
+  EXPECT_EQ(r.time.t, 30) << "cut short where the held key falls due";
+  EXPECT_EQ(r.read(), "b");
+  r.video.presses.emplace(40, "k");
+  r.keys.pause_us(100000);
+  EXPECT_EQ(r.time.t, 40) << "ended by a key from the keyboard";
+  r.keys.pause_us(100000);
+  EXPECT_EQ(r.time.t, 40) << "at once while a key waits";
+  EXPECT_EQ(r.read(), "k");
+  r.keys.pause_us(5000);
+  EXPECT_EQ(r.read(), "") << "no plain scripted key is typed by a pause";
+  EXPECT_EQ(r.log, (Log{"took b @30", "took k @40"})) << "and no shot is taken";
+  EXPECT_TRUE(r.starved.empty());
+}
+
 TEST(Keyboard, TimedSleepWithoutKeysIsNoStarvation) {
   Rig r("");
   r.keys.sleepSeconds(4);
