@@ -36,9 +36,12 @@ PictureRect pictureRect(int w, int h, bool fourByThree) {
   return r;
 }
 
-void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
-                 std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
-                 std::uint32_t border) {
+namespace {
+
+// drawPicture for the destination rows yBegin … yEnd − 1.
+void drawRows(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
+              std::uint32_t* dst, int pitch, int dstW, const PictureRect& rect,
+              std::uint32_t border, int yBegin, int yEnd) {
   // Source column of every destination column of the picture, computed once per call.
   std::vector<int> srcX(static_cast<std::size_t>(std::max(rect.w, 0)));
   for (int dx = 0; dx < rect.w; ++dx)
@@ -47,7 +50,7 @@ void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& 
 
   int lastSrcY = -1;
   const std::uint32_t* lastRow = nullptr;
-  for (int y = 0; y < dstH; ++y) {
+  for (int y = yBegin; y < yEnd; ++y) {
     std::uint32_t* row = dst + static_cast<std::ptrdiff_t>(y) * pitch;
     const int py = y - rect.y;
     if (py < 0 || py >= rect.h) {
@@ -69,6 +72,32 @@ void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& 
     lastSrcY = srcY;
     lastRow = row;
   }
+}
+
+}  // namespace
+
+void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
+                 std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
+                 std::uint32_t border) {
+  drawRows(page, palette, dst, pitch, dstW, rect, border, 0, dstH);
+}
+
+RowBand destinationRows(const PictureRect& rect, int firstRow, int lastRow) {
+  // Destination row y (py = y − rect.y) shows page row py × 350 / rect.h, rounded down.
+  const long h = rect.h;
+  const long first = (firstRow * h + kScreenHeight - 1) / kScreenHeight;
+  const long end = ((lastRow + 1) * h + kScreenHeight - 1) / kScreenHeight;
+  return {rect.y + static_cast<int>(first), rect.y + static_cast<int>(end)};
+}
+
+RowBand drawPictureRows(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
+                        std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
+                        std::uint32_t border, int firstRow, int lastRow) {
+  RowBand band = destinationRows(rect, firstRow, lastRow);
+  band.first = std::clamp(band.first, 0, dstH);
+  band.end = std::clamp(band.end, band.first, dstH);
+  drawRows(page, palette, dst, pitch, dstW, rect, border, band.first, band.end);
+  return band;
 }
 
 }  // namespace fenk::platform

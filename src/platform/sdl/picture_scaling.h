@@ -31,4 +31,16 @@ void drawPicture(const std::uint8_t* page, const std::array<std::uint32_t, 16>& 
                  std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
                  std::uint32_t border);
 
+// The destination rows, [first, end), that show page rows firstRow … lastRow in `rect`.
+struct RowBand {
+  int first = 0, end = 0;
+};
+RowBand destinationRows(const PictureRect& rect, int firstRow, int lastRow);
+
+// Redraws only the destination rows that show page rows firstRow … lastRow, exactly as
+// drawPicture draws them (the border beside the picture included); returns those rows.
+RowBand drawPictureRows(const std::uint8_t* page, const std::array<std::uint32_t, 16>& palette,
+                        std::uint32_t* dst, int pitch, int dstW, int dstH, const PictureRect& rect,
+                        std::uint32_t border, int firstRow, int lastRow);
+
 }  // namespace fenk::platform

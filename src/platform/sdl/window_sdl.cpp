@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -293,13 +294,53 @@ void SdlWindow::draw(const ScreenModel& model) {
                             static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
   }
   const PictureRect rect = pictureRect(target->w, target->h, fourByThree(settings_));
+  const std::uint8_t* page = model.pageData(model.shownPage());
+  auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+  const int pitch = target->pitch / 4;
+  // The whole window when it lost its picture or changed its size; otherwise only the
+  // rows of the picture whose pixels differ from the frame presented last.
+  const bool whole = needsRedraw_ || presented_.size() != kPagePixels ||
+                     presentedSize_ != std::pair{target->w, target->h};
+  std::vector<SDL_Rect> changed;
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  drawPicture(model.pageData(model.shownPage()), palette,
-              static_cast<std::uint32_t*>(target->pixels), target->pitch / 4, target->w, target->h,
-              rect, palette[0]);
+  if (whole) {
+    drawPicture(page, palette, pixels, pitch, target->w, target->h, rect, palette[0]);
+    presented_.assign(page, page + kPagePixels);
+    presentedSize_ = {target->w, target->h};
+  } else {
+    // Runs of changed rows; a gap of a few unchanged rows is redrawn with them rather
+    // than sent as a rectangle of its own.
+    constexpr int kJoinGap = 8;
+    const auto rowChanged = [&](int y) {
+      return std::memcmp(page + y * kScreenWidth, presented_.data() + y * kScreenWidth,
+                         kScreenWidth) != 0;
+    };
+    for (int y = 0; y < kScreenHeight;) {
+      if (!rowChanged(y)) {
+        ++y;
+        continue;
+      }
+      int last = y;
+      for (int next = y + 1; next < kScreenHeight && next <= last + kJoinGap; ++next)
+        if (rowChanged(next)) last = next;
+      const RowBand band = drawPictureRows(page, palette, pixels, pitch, target->w, target->h, rect,
+                                           palette[0], y, last);
+      std::memcpy(presented_.data() + y * kScreenWidth, page + y * kScreenWidth,
+                  static_cast<std::size_t>(last - y + 1) * kScreenWidth);
+      if (band.end > band.first)
+        changed.push_back({0, band.first, target->w, band.end - band.first});
+      y = last + 1;
+    }
+  }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  if (whole) {
+    if (target != surface) SDL_BlitSurface(target, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
+  } else if (!changed.empty()) {
+    if (target != surface)
+      for (SDL_Rect r : changed) SDL_BlitSurface(target, &r, surface, &r);
+    SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+  }
   presentedVersion_ = model.shownVersion();
   needsRedraw_ = false;
   ++frames_;

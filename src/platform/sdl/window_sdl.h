@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/signal_wakeup.h"
@@ -37,7 +39,9 @@ class SdlWindow final : public VideoBackend {
   void closeGraphics() override;
   // Shows the model's shown page when it changed (or the window needs it redrawn), at
   // most once per display refresh; a frame held back is shown by a later present or
-  // by the next pumpEvents that waits.
+  // by the next pumpEvents that waits. Only the rows whose pixels differ from the
+  // frame presented last are redrawn and sent to the display; the window's picture
+  // is the same as a whole redraw's.
   //
   // pumpEvents returns once a key has come or the user asked to quit, or at the
   // timeout; the window's own events (exposure, resizing) are handled inside.
@@ -101,8 +105,11 @@ class SdlWindow final : public VideoBackend {
   std::uint64_t frames_ = 0;
   std::uint64_t presentedVersion_ = 0;
   bool needsRedraw_ = true;  // the window lost its picture (opened, resized, exposed)
-  bool dropText_ = false;    // the text of the current key press is not for the program
-  bool quitSeen_ = false;    // SDL_QUIT came during the current pumpEvents
+  // The page as last presented, and the size of the window surface it went into.
+  std::vector<std::uint8_t> presented_;
+  std::pair<int, int> presentedSize_{0, 0};
+  bool dropText_ = false;  // the text of the current key press is not for the program
+  bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents
 };
 
 // The window backend for the settings; its openGraphics fails when no window can be made.

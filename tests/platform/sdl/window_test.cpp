@@ -3,6 +3,7 @@
 // Xvfb server, the real window: keys typed with xdotool, presenting (only changes, a
 // page flip complete, at most once per refresh), the keys the window keeps for itself,
 // scale and letterbox, closing and signals; and the speaker through SDL audio.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -478,6 +480,115 @@ TEST_F(WindowOnXvfb, PresentsOnlyChangesAndAPageFlipShowsTheOtherPageWhole) {
   for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 349}, {639, 349}, {320, 175}})
     EXPECT_EQ(w.windowPixel(x, y), colourOf(2)) << x << "," << y;
   EXPECT_EQ(w.framesPresented(), frames + 1);
+}
+
+// The window's picture as the X server shows it, one 0xRRGGBB per pixel, read with
+// XGetImage; empty when it cannot be read.
+std::vector<std::uint32_t> serverPicture(const std::string& display, unsigned long window, int w,
+                                         int h) {
+  // The start of the X library's XImage (its client ABI), up to the routine that frees it.
+  struct XImagePrefix {
+    int width, height, xoffset, format;
+    char* data;
+    int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
+    unsigned long redMask, greenMask, blueMask;
+    char* obdata;
+    void* createImage;
+    int (*destroyImage)(XImagePrefix*);
+  };
+  test::XLib x;
+  if (!x.load()) return {};
+  using GetImage =
+      XImagePrefix* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int);
+  const auto getImage = reinterpret_cast<GetImage>(dlsym(RTLD_DEFAULT, "XGetImage"));
+  void* d = x.openDisplay(display.c_str());
+  if (!getImage || !d) return {};
+  constexpr int kZPixmap = 2;
+  XImagePrefix* image =
+      getImage(d, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), ~0UL, kZPixmap);
+  std::vector<std::uint32_t> out;
+  if (image && image->bitsPerPixel == 32) {
+    out.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+      for (int px = 0; px < w; ++px) {
+        std::uint32_t v;
+        std::memcpy(&v, image->data + y * image->bytesPerLine + px * 4, 4);
+        out[static_cast<std::size_t>(y * w + px)] = v & 0xFFFFFF;
+      }
+  }
+  if (image) image->destroyImage(image);
+  x.closeDisplay(d);
+  return out;
+}
+
+TEST_F(WindowOnXvfb, EveryFrameShowsTheWholeShownPageWhateverRowsChanged) {
+  // Frames that change a band of rows, rows far apart, single pixels, nothing but the
+  // page shown, and a page changed while hidden; after each, the X server's picture is
+  // the one a whole redraw of the shown page gives. At scale 1 and stretched to 4:3,
+  // where page rows take one or two window rows unevenly.
+  std::array<std::uint32_t, 16> rgb{};
+  std::copy(kEgaPalette.begin(), kEgaPalette.end(), rgb.begin());
+  for (const char* aspect : {"", "4:3"}) {
+    SCOPED_TRACE(std::string("aspect ") + aspect);
+    Settings settings;
+    settings.scale = 1;
+    settings.aspect = aspect;
+    SdlWindow& w = open(settings);
+    KeyBuffer keys;
+    w.pumpEvents(keys, 100);
+    const PictureRect rect = w.pictureRectNow();
+    const int width = rect.w, height = rect.h;
+
+    std::uint32_t seed = 7;
+    const auto noise = [&](int page, int y0, int y1) {
+      for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          model_.pageData(page)[y * kScreenWidth + x] = static_cast<std::uint8_t>(seed >> 28);
+        }
+    };
+    const auto frame = [&](const char* what) {
+      SCOPED_TRACE(what);
+      model_.markDrawn();
+      const auto before = w.framesPresented();
+      for (int i = 0; i < 100 && w.framesPresented() == before; ++i) {
+        w.present(model_);
+        w.pumpEvents(keys, 5);
+      }
+      ASSERT_GT(w.framesPresented(), before);
+      std::vector<std::uint32_t> expected(static_cast<std::size_t>(width * height));
+      drawPicture(model_.pageData(model_.shownPage()), rgb, expected.data(), width, width, height,
+                  rect, 0);
+      const auto shown = serverPicture(xvfb_.display(), xWindow(), width, height);
+      ASSERT_EQ(shown.size(), expected.size()) << "the X server's picture could not be read";
+      std::size_t differ = 0, first = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != expected[i] && differ++ == 0) first = i;
+      EXPECT_EQ(differ, 0u) << "first at window (" << first % static_cast<std::size_t>(width)
+                            << ", " << first / static_cast<std::size_t>(width) << ")";
+    };
+
+    noise(0, 0, 349);
+    noise(1, 0, 349);
+    model_.setPages(0, 0);
+    frame("both pages new");
+    noise(0, 100, 101);
+    frame("a band of two rows");
+    model_.pageData(0)[0] ^= 1;
+    model_.pageData(0)[kPagePixels - 1] ^= 1;
+    frame("the first and the last pixel");
+    noise(0, 5, 5);
+    noise(0, 14, 14);
+    noise(0, 300, 300);
+    frame("rows 5 and 14 together, row 300 apart");
+    model_.setPages(0, 1);
+    frame("the other page shown");
+    noise(0, 200, 210);
+    model_.setPages(0, 0);
+    frame("the page changed while hidden shown again");
+    window_.reset();
+    xWindow_ = 0;
+  }
 }
 
 TEST_F(WindowOnXvfb, ChangesFasterThanTheRefreshAreHeldBackThenShownByTheWait) {
