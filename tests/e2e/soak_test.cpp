@@ -16,10 +16,13 @@
 // saving, printing) get a key after they have polled for a while, mostly ESC where
 // they offer it.
 //
+// The run's clock is the test's own: it moves a millisecond at every blocking wait and
+// by the length of every short pause of a polling loop, so the simulated adapter's
+// answers, and with them the whole run, follow from the seed alone.
+//
 // FENK_SOAK_KEYS sets the number of keys (default 100 000), FENK_SOAK_SEED the seed.
-// A failure names the seed and the key number. The same seed repeats the run, except
-// that the simulated adapter answers on the wall clock, so that an acquisition may
-// take one key more or less than before and the stream shifts from there.
+// A failure names the seed and the key number; the same seed repeats the run exactly,
+// which a second test checks on a short stream by comparing two runs' end states.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +30,10 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,6 +43,7 @@
 #include "files/config_file.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/platform.h"
+#include "platform/ports/port_sim.h"
 #include "platform/screen/fonts.h"
 #include "state/scope_state.h"
 #include "support/glyph_reader.h"
@@ -64,29 +71,46 @@ long envNumber(const char* name, long fallback) {
 
 class Soak;
 
+// The run's clock: fixed date and time, and a monotonic count that the key feeder moves.
+class SoakTime final : public platform::TimeSource {
+ public:
+  platform::LocalTime now() const override { return {2026, 12, 21, 9, 5, 7, 62}; }
+  std::int64_t monotonic_ms() const override { return us / 1000; }
+  std::int64_t monotonic_us() const override { return us; }
+  std::int64_t us = 0;
+};
+
 // The test's window stand-in: it has a "keyboard", so the program's waits ask it for
-// events, and it answers every blocking wait with the stream's next key.
+// events, and it answers every blocking wait with the stream's next key, a
+// millisecond later on the run's clock. A short pause moves the clock by its length.
 class KeyFeeder final : public platform::VideoBackend {
  public:
-  explicit KeyFeeder(Soak& soak) : soak_(soak) {}
+  KeyFeeder(Soak& soak, SoakTime& time) : soak_(soak), time_(time) {}
   bool openGraphics() override { return true; }
   void closeGraphics() override {}
   void present(const ScreenModel&) override;
   void pumpEvents(KeyBuffer& keys, int timeout_ms) override;
+  void pause_us(KeyBuffer&, int us) override { time_.us += std::max(us, 0); }
   bool hasKeyboard() const override { return true; }
 
  private:
   Soak& soak_;
+  SoakTime& time_;
 };
 
 class Soak {
  public:
-  Soak(std::uint32_t seed, long keys)
+  // The printers write to `printerRoutes` (all /dev/null unless given).
+  Soak(std::uint32_t seed, long keys, std::array<std::string, 3> printerRoutes = {})
       : seed_(seed), target_(keys), rng_(seed), reader_(platform::builtinFont()) {
     TestPlatformOptions options;
-    options.video = std::make_unique<KeyFeeder>(*this);
+    auto t = std::make_unique<SoakTime>();
+    options.video = std::make_unique<KeyFeeder>(*this, *t);
+    options.time = std::move(t);
     options.sound = std::make_unique<platform::SilentSound>();
-    options.printerRoutes = {"/dev/null", "/dev/null", "/dev/null"};
+    for (auto& route : printerRoutes)
+      if (route.empty()) route = "/dev/null";
+    options.printerRoutes = printerRoutes;
     options.textOut = &textOut;
     io = makeTestPlatform(std::move(options)).io;
     // The first command saves the waveform placed in memory under a known name, so that
@@ -403,7 +427,9 @@ void KeyFeeder::present(const ScreenModel&) {
 }
 
 void KeyFeeder::pumpEvents(KeyBuffer& keys, int timeout_ms) {
-  if (timeout_ms != 0) soak_.onBlockingWait(keys);
+  if (timeout_ms == 0) return;
+  time_.us += 1000;
+  soak_.onBlockingWait(keys);
 }
 
 TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
@@ -440,6 +466,107 @@ TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
   EXPECT_EQ(back.current, rig.s.current);
   EXPECT_EQ(back.ch1Settings, rig.s.current);
   EXPECT_EQ(back.ch2Settings, rig.s.current);
+}
+
+// What a run leaves behind, for comparing two runs of one seed.
+struct EndState {
+  long fed = 0;
+  int status = -1;
+  std::string settings;  // every member of the state but the buffers, as text
+  state::SampleBuffer ch1, ch2;
+  std::vector<std::uint8_t> page0, page1;
+  std::string textOut;
+  std::map<std::string, std::string> files;  // the run's folder and its output, by name
+  std::string adapters;                      // what the simulated adapters saw
+};
+
+std::string settingsText(const state::ScopeState& st) {
+  std::ostringstream o;
+  const auto channel = [&](const char* name, const state::ChannelSettings& c) {
+    o << name << " " << c.fullScaleVolts << " " << c.timePerSample.raw() << " " << c.bufferLast
+      << " " << c.stopMode << "\n";
+  };
+  channel("ch1", st.ch1Settings);
+  channel("ch2", st.ch2Settings);
+  channel("current", st.current);
+  for (const int v :
+       {st.activeChannel, st.portBase, st.portStatus, st.portControl, st.errorFlag, st.graticuleOn,
+        st.dualTrace, st.windowSamples, st.hostTrigger, st.windowStart, st.hostClockSeconds,
+        st.savedDataPort, st.savedControlPort, st.lastError})
+    o << v << " ";
+  return o.str();
+}
+
+std::map<std::string, std::string> filesIn(const std::filesystem::path& dir,
+                                           const std::string& prefix) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[prefix + e.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// A short soak of `keys` keys from `seed` with its port traffic logged and its
+// printouts kept in files beside the run's folder.
+EndState soakEndState(std::uint32_t seed, long keys) {
+  TestRig rig;
+  const std::filesystem::path out = rig.dir.string() + "-out";
+  std::filesystem::create_directories(out);
+  Soak soak(seed, keys,
+            {(out / "LPT1").string(), (out / "LPT2").string(), (out / "LPT3").string()});
+  soak.s = &rig.s;
+  soak.fillWaveform(rig.s);
+  std::string error;
+  EXPECT_TRUE(soak.io->ports.configure("sim", (out / "port.log").string(), error)) << error;
+  EndState e;
+  e.status = app::runProgram(rig.s, *soak.io);
+  soak.io->ports.flushLog();
+  for (const auto& f : soak.faults) ADD_FAILURE() << f;
+  e.fed = soak.fed;
+  e.settings = settingsText(rig.s);
+  e.ch1 = rig.s.ch1Samples;
+  e.ch2 = rig.s.ch2Samples;
+  const auto& model = soak.io->screen.model();
+  e.page0.assign(model.pageData(0), model.pageData(0) + platform::kPagePixels);
+  e.page1.assign(model.pageData(1), model.pageData(1) + platform::kPagePixels);
+  e.textOut = soak.textOut.str();
+  for (int base : platform::kParallelBases) {
+    const auto* sim = soak.io->ports.simulatedAdapter(base);
+    e.adapters += std::to_string(sim->cycleStarts()) + " " + std::to_string(sim->triggers()) + " " +
+                  std::to_string(sim->clockPulses()) + " " + std::to_string(sim->stops()) + "; ";
+  }
+  soak.io.reset();  // closes the port log
+  e.files = filesIn(rig.dir, "");
+  e.files.merge(filesIn(out, "out/"));
+  std::filesystem::remove_all(out);
+  return e;
+}
+
+TEST(Soak, OneSeedGivesTheSameEndStateTwice) {
+  const auto seed = static_cast<std::uint32_t>(envNumber("FENK_SOAK_SEED", 20261221));
+  const EndState a = soakEndState(seed, 3000);
+  const EndState b = soakEndState(seed, 3000);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(a.fed, b.fed);
+  EXPECT_EQ(a.settings, b.settings);
+  EXPECT_TRUE(a.ch1 == b.ch1 && a.ch2 == b.ch2) << "the sample buffers differ";
+  EXPECT_TRUE(a.page0 == b.page0) << "page 0 differs";
+  EXPECT_TRUE(a.page1 == b.page1) << "page 1 differs";
+  EXPECT_EQ(a.textOut, b.textOut);
+  EXPECT_EQ(a.adapters, b.adapters);
+  for (const auto& [name, contents] : a.files) {
+    SCOPED_TRACE(name);
+    const auto it = b.files.find(name);
+    ASSERT_NE(it, b.files.end()) << "only the first run left it";
+    EXPECT_TRUE(contents == it->second) << "the contents differ";
+  }
+  EXPECT_EQ(a.files.size(), b.files.size());
+  // The stream went through acquisitions that the adapter answered, and printouts.
+  EXPECT_NE(a.files.at("out/port.log").find("in 0x379 0x7F"), std::string::npos);
+  EXPECT_FALSE(a.files.at("out/LPT1").empty() && a.files.at("out/LPT2").empty() &&
+               a.files.at("out/LPT3").empty());
 }
 
 }  // namespace
