@@ -2,18 +2,24 @@
 // user starts it: time from start to its window being mapped, resident memory at the
 // menu, and what it costs while it sits at the menu for 10 s (processor time, its
 // wake-ups, and the X server's processor time). Then, in this process: a key event to
-// the frame that shows its effect, frames presented per second while update mode runs
-// against the simulated adapter, and the cost of scaling one frame.
+// the frame that shows its effect and the cost of scaling one frame; then update mode
+// against the simulated adapter at its own timing, 5 s each with the 32K buffer (an
+// acquisition every 33 ms) and the 4K buffer (every 4 ms, faster than the display
+// refreshes): processor time per second, beside the work of sixty new frames a second
+// (redrawPlot of moving traces and a present at the refresh), frames presented per
+// second, and the paced wait on an adapter that never answers.
 //
 // Run from the build folder (the fenk binary beside this one):  ./window_bench
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +31,7 @@
 
 #include "adapter/acquisition.h"
 #include "bench_report.h"
+#include "display/plot_frame.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/platform.h"
 #include "platform/ports/port_sim.h"
@@ -44,11 +51,19 @@ using Clock = std::chrono::steady_clock;
 
 fenk::test::XvfbServer xvfb;
 
+// Update mode for a while: processor time of this process per second of wall time (in
+// per cent of a core), the X server's, frames presented and acquisitions per second.
+struct UpdateFigures {
+  double cpuPercent = -1, xServerCpuPercent = -1, framesPerSecond = -1, acquisitionsPerSecond = -1;
+};
+
 // Figures with a target, printed as RATIO lines at the end.
 struct Figures {
   double idleCpuPercent = -1, idleWakeups = -1, residentMiB = -1;
   double mapped_ms = -1, bareMapped_ms = -1;
-  double keyToFrame_ms = -1, frameInterval_ms = -1, updateFramesPerSecond = -1;
+  double keyToFrame_ms = -1, frameInterval_ms = -1;
+  double refreshWorkPercent = -1, statusWaitCpuPercent = -1;
+  UpdateFigures update32k, update4k;
 } figures;
 
 double ms(Clock::duration d) {
@@ -269,47 +284,135 @@ void BM_KeyToPresentedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToPresentedFrame)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
-// Update mode against the simulated adapter, answering at once, in the window:
-// acquisitions and frames presented per second.
-void BM_UpdateModeInTheWindow(benchmark::State& state) {
-  test::TestPlatformOptions options;
-  auto win = std::make_unique<platform::SdlWindow>(platform::Settings{});
-  platform::SdlWindow* window = win.get();
-  options.video = std::move(win);
-  options.sound = std::make_unique<platform::SilentSound>();
-  options.time = platform::makeSystemTimeSource();
-  const auto made = test::makeTestPlatform(std::move(options));
-  platform::Platform& io = *made.io;
-  std::string error;
-  io.ports.configure("sim", "", error);
+// ---- update mode in the window -----------------------------------------------------
+
+// Processor time of this process so far (all threads, user and system), in seconds.
+double processCpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The program's platform on the window with the simulated adapter at its own timing,
+// in graphics mode with the 43-row grid, page 0 drawn and shown.
+struct WindowRig {
+  WindowRig() {
+    test::TestPlatformOptions options;
+    auto win = std::make_unique<platform::SdlWindow>(platform::Settings{});
+    window = win.get();
+    options.video = std::move(win);
+    options.sound = std::make_unique<platform::SilentSound>();
+    options.time = platform::makeSystemTimeSource();
+    io = test::makeTestPlatform(std::move(options)).io;
+    std::string error;
+    io->ports.configure("sim", "", error);
+    io->screen.openGraphics();
+    io->screen.setTextGrid(43);
+    s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
+    s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+  }
+  platform::SimulatedAdapter& sim() { return *io->ports.simulatedAdapter(s.portBase); }
+  // Update mode until ESC comes after `ms`, as a user leaves it running.
+  void updateFor(std::int64_t ms) {
+    io->keys.setScript({platform::ScriptStep{platform::ScriptStep::Kind::Key,
+                                             std::string(platform::kKeyEsc), ms, "", -1}});
+    adapter::runAcquisition(s, *io, false);
+  }
+
   state::ScopeState s;
-  io.screen.openGraphics();
-  if (!window->isOpen()) {
-    state.SkipWithError("no window");
+  std::unique_ptr<platform::Platform> io;
+  platform::SdlWindow* window = nullptr;
+};
+
+// What one frame of update mode needs: redrawPlot of new traces on the hidden page, the
+// page flip, and the frame presented at its refresh. The traces move from frame to
+// frame (a sine wave, shifted), so the whole plot is new in every frame, as it is with
+// an adapter that sends its samples. Processor seconds per frame.
+double frameWork_s(WindowRig& r, int frames) {
+  const auto interval = std::chrono::duration<double, std::milli>(r.window->frameInterval_ms());
+  int shown = 0;
+  double cpu = 0;
+  for (int i = 0; i < frames; ++i) {
+    for (std::size_t k = 0; k < r.s.ch1Samples.size(); ++k)
+      r.s.ch1Samples[k] = static_cast<std::int16_t>(
+          128 + 100 * std::sin(0.05 * static_cast<double>(k) + 0.3 * static_cast<double>(i)));
+    std::this_thread::sleep_for(interval);
+    const auto before = r.window->framesPresented();
+    const double cpu0 = processCpu_s();
+    const int hidden = 1 - shown;
+    r.io->screen.setScreenPages(hidden, shown);
+    display::redrawPlot(r.s, *r.io);
+    r.io->screen.setScreenPages(hidden, hidden);
+    shown = hidden;
+    r.window->present(r.io->screen.model());
+    while (r.window->framesPresented() == before) r.window->present(r.io->screen.model());
+    cpu += processCpu_s() - cpu0;
+  }
+  std::fill(r.s.ch1Samples.begin(), r.s.ch1Samples.end(), 0);
+  r.io->screen.setScreenPages(0, 0);
+  return cpu / frames;
+}
+
+// Update mode for `ms` with the settings the rig's state holds.
+UpdateFigures updateModeRun(WindowRig& r, std::int64_t ms) {
+  const auto f0 = r.window->framesPresented();
+  const int stops0 = r.sim().stops();
+  const ProcessTimes x0 = processTimes(xvfb.pid());
+  const double cpu0 = processCpu_s();
+  const auto t0 = Clock::now();
+  r.updateFor(ms);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = processCpu_s() - cpu0;
+  const ProcessTimes x1 = processTimes(xvfb.pid());
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  UpdateFigures u;
+  u.cpuPercent = 100.0 * cpu / wall;
+  u.xServerCpuPercent = 100.0 * static_cast<double>(x1.cpuTicks - x0.cpuTicks) / tick / wall;
+  u.framesPerSecond = static_cast<double>(r.window->framesPresented() - f0) / wall;
+  // Every acquisition ends with one retrieval handshake, the stop the adapter sees.
+  u.acquisitionsPerSecond = static_cast<double>(r.sim().stops() - stops0) / wall;
+  return u;
+}
+
+void measureUpdateMode() {
+  WindowRig r;
+  if (!r.window->isOpen()) {
+    std::printf("update mode in the window: no window\n");
     return;
   }
-  io.screen.setTextGrid(43);
-  s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-  s.portControl = static_cast<std::int16_t>(s.portBase + 2);
-  io.ports.simulatedAdapter(s.portBase)->setTiming({0, 0});
-  const int passes = static_cast<int>(state.range(0));
-  double seconds = 0;
-  std::uint64_t frames = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < passes; ++i) io.keys.pushKey("a");
-    io.keys.pushKey(std::string(platform::kKeyEsc));
-    const auto f0 = window->framesPresented();
-    const auto t0 = Clock::now();
-    adapter::runAcquisition(s, io, false);
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    frames += window->framesPresented() - f0;
-  }
-  state.counters["acquisitions_per_s"] = static_cast<double>(state.iterations()) * passes / seconds;
-  state.counters["frames_per_s"] = static_cast<double>(frames) / seconds;
-  figures.updateFramesPerSecond = static_cast<double>(frames) / seconds;
-  figures.frameInterval_ms = static_cast<double>(window->frameInterval_ms());
+  figures.frameInterval_ms = static_cast<double>(r.window->frameInterval_ms());
+  const double perFrame_s = frameWork_s(r, 120);
+  figures.refreshWorkPercent = 100.0 * perFrame_s * 1000.0 / figures.frameInterval_ms;
+  std::printf(
+      "one frame (redrawPlot, flip, present at scale %d): %.0f us of processor time; at the "
+      "refresh rate (%.0f ms) %.2f %% of a core\n",
+      r.window->openingScale(), perFrame_s * 1e6, figures.frameInterval_ms,
+      figures.refreshWorkPercent);
+
+  const auto report = [](const char* what, const UpdateFigures& u) {
+    std::printf(
+        "update mode, %s, 5 s: %.2f %% of a core (X server %.2f %%), %.1f acquisitions/s, "
+        "%.1f frames/s\n",
+        what, u.cpuPercent, u.xServerCpuPercent, u.acquisitionsPerSecond, u.framesPerSecond);
+  };
+  // The start values: the 32K buffer at 1 us per sample, an acquisition every 33 ms.
+  figures.update32k = updateModeRun(r, 5000);
+  report("32K buffer at 1 us per sample", figures.update32k);
+  // The 4K buffer: an acquisition every 4 ms, faster than the display refreshes.
+  r.s.current.bufferLast = 4095;
+  figures.update4k = updateModeRun(r, 5000);
+  report("4K buffer at 1 us per sample", figures.update4k);
+
+  // An adapter that never answers: the paced wait on the status line alone.
+  r.sim().setTiming({3'600'000'000, 0, 3'600'000'000});
+  const double cpu0 = processCpu_s();
+  const auto t0 = Clock::now();
+  r.updateFor(5000);
+  figures.statusWaitCpuPercent =
+      100.0 * (processCpu_s() - cpu0) / std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("waiting 5 s on an adapter that never answers: %.2f %% of a core\n",
+              figures.statusWaitCpuPercent);
 }
-BENCHMARK(BM_UpdateModeInTheWindow)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Scaling one page into window pixels, at the scales of common desktops.
 void BM_ScaleOneFrame(benchmark::State& state) {
@@ -346,11 +449,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  measureUpdateMode();
 
   // The targets: at most 1 % of a core and no periodic wake-ups at the menu, the window
   // mapped within 30 ms of the start (and not much later than a bare SDL window on the
-  // same machine), at most 20 MiB resident, a key's frame within one display frame,
-  // and update mode presenting at the display's refresh rate.
+  // same machine), at most 20 MiB resident, a key's frame within one display frame.
+  // Update mode with the start values at most 5 % of a core and no more than sixty new
+  // frames a second would cost; with the 4K buffer at most 10 % and twice that work;
+  // frames presented at the display's refresh rate; waiting on an adapter that never
+  // answers at most 1 % of a core.
   using bench::Aim;
   const auto ratio = [](const char* name, double value, double target, Aim aim = Aim::atMost) {
     if (value >= 0) bench::printRatio(name, value, target, aim);
@@ -363,8 +470,17 @@ int main(int argc, char** argv) {
   ratio("resident_MiB", figures.residentMiB, 20);
   if (figures.keyToFrame_ms >= 0 && figures.frameInterval_ms > 0)
     ratio("keyToFrame/displayFrame", figures.keyToFrame_ms / figures.frameInterval_ms, 1);
-  if (figures.updateFramesPerSecond >= 0 && figures.frameInterval_ms > 0)
+  ratio("updateModeCpuPercent/core", figures.update32k.cpuPercent, 5);
+  ratio("updateMode4kCpuPercent/core", figures.update4k.cpuPercent, 10);
+  if (figures.refreshWorkPercent > 0) {
+    ratio("updateModeCpu/refreshWork", figures.update32k.cpuPercent / figures.refreshWorkPercent,
+          1);
+    ratio("updateMode4kCpu/refreshWork", figures.update4k.cpuPercent / figures.refreshWorkPercent,
+          2);
+  }
+  ratio("statusWaitCpuPercent/core", figures.statusWaitCpuPercent, 1);
+  if (figures.update4k.framesPerSecond >= 0 && figures.frameInterval_ms > 0)
     ratio("updateModeFrames/displayRefresh",
-          figures.updateFramesPerSecond * figures.frameInterval_ms / 1000.0, 0.9, Aim::atLeast);
+          figures.update4k.framesPerSecond * figures.frameInterval_ms / 1000.0, 0.9, Aim::atLeast);
   return 0;
 }
