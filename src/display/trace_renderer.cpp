@@ -6,7 +6,9 @@
 #include "display/trace_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 namespace fenk::display {
 
@@ -113,12 +115,34 @@ int joinedColumn(int i, state::Fixed4 xStep) {
   return static_cast<int>(std::clamp<std::int64_t>(whole, -1000000, 1000000));
 }
 
+// The points of a trace's polyline, handed to the screen a few hundred at a time.
+class Polyline {
+ public:
+  Polyline(platform::Screen& screen, int colour) : screen_(screen), colour_(colour) {}
+  ~Polyline() { flush(); }
+  void lineTo(int x, int y) {
+    if (count_ == points_.size()) flush();
+    points_[count_++] = {x, y};
+  }
+
+ private:
+  void flush() {
+    screen_.solidLinesFromPen(std::span(points_.data(), count_), colour_);
+    count_ = 0;
+  }
+  platform::Screen& screen_;
+  int colour_;
+  std::array<platform::Screen::Point, 256> points_;
+  std::size_t count_ = 0;
+};
+
 void drawJoined(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
                 int samples, int colour) {
   const int s = layout.firstIndex;
   screen.setPixel(1, kBottomRow - cells.at(s), colour);
+  Polyline line(screen, colour);
   for (int i = 1; i <= samples; ++i)
-    screen.solidLineFromPen(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i), colour);
+    line.lineTo(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i));
 }
 
 void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
@@ -126,14 +150,17 @@ void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayou
   const int s = layout.firstIndex;
   const int f = layout.decimation;
   screen.setPixel(1, kBottomRow - cells.at(s), colour);
+  Polyline line(screen, colour);
   int x = 1;
   // Going first to the minimum and then to the maximum gives the same pixels as
   // tracking both in one pass: a sample above the maximum cannot lie below the minimum.
   for (int i = s; i <= s + samples - f; i += f) {
     int lo = 0, hi = 0;
     cells.range(i, i + f, lo, hi);
-    screen.solidLineFromPen(x, kBottomRow - lo, colour);
-    screen.solidLineFromPen(x, kBottomRow - hi, colour);
+    line.lineTo(x, kBottomRow - lo);
+    // A group of equal samples ends at its point already: the line up to the maximum
+    // would set that one pixel again.
+    if (hi != lo) line.lineTo(x, kBottomRow - hi);
     ++x;
   }
 }

@@ -25,6 +25,48 @@ namespace fenk::platform {
 
 namespace {
 
+// A solid line that lies wholly on the screen, from (x1, y1) with x1 ≤ x2, drawn as
+// plotLine draws it. Returns its pixel count, or 0 (nothing drawn) for a line that
+// leaves the screen.
+inline int solidLineOnScreen(std::uint8_t* page, int x1, int y1, int x2, int y2, std::uint8_t c) {
+  if (x1 < 0 || x2 >= kScreenWidth || std::min(y1, y2) < 0 || std::max(y1, y2) >= kScreenHeight)
+    return 0;
+  const int dx = x2 - x1;
+  const int dy = y2 < y1 ? y1 - y2 : y2 - y1;
+  const int stepY = y2 < y1 ? -kScreenWidth : kScreenWidth;
+  int at = y1 * kScreenWidth + x1;
+  if (dx <= dy && dx <= 1) {
+    // Steep lines one column wide or two, as the traces join neighbouring columns:
+    // the error term steps at most once, after pixel `split`, so the line is one or
+    // two vertical runs.
+    const int split = dx == 0 ? dy : std::max(0, (dy - 4 + 3) / 4);
+    for (int i = 0; i <= split; ++i, at += stepY) page[at] = c;
+    at += 1;
+    for (int i = split + 1; i <= dy; ++i, at += stepY) page[at] = c;
+    return dy + 1;
+  }
+  if (dy == 0) {
+    std::memset(page + at, c, static_cast<std::size_t>(dx) + 1);
+    return dx + 1;
+  }
+  const bool xMajor = dx > dy;
+  const int longer = xMajor ? dx : dy, shorter = xMajor ? dy : dx;
+  const int stepLong = xMajor ? 1 : stepY, stepShort = xMajor ? stepY : 1;
+  const int grow = 4 * shorter, shrink = 4 * (shorter - longer);
+  int e = 4 * shorter - longer;
+  for (int i = 0; i <= longer; ++i) {
+    page[at] = c;
+    at += stepLong;
+    if (e >= 0) {
+      at += stepShort;
+      e += shrink;
+    } else {
+      e += grow;
+    }
+  }
+  return longer + 1;
+}
+
 // A glyph row byte spread over eight pixel bytes, leftmost pixel first in memory:
 // 0xFF where the bit is set, 0x00 elsewhere. ANDed with the colour in every byte it
 // gives the cell's pixel row.
@@ -355,6 +397,38 @@ void Screen::solidLineFromPen(int x2, int y2, int colour) {
   model_.markDrawn();
 }
 
+void Screen::solidLinesFromPen(std::span<const Point> points, int colour) {
+  if (points.empty()) return;
+  const auto c = static_cast<std::uint8_t>(colour & 15);
+  std::uint8_t* const page = model_.drawPixels();
+  const auto onScreen = [](int x, int y) {
+    return static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight;
+  };
+  bool allOnScreen = onScreen(penX_, penY_);
+  for (const Point& p : points) allOnScreen = allOnScreen && onScreen(p.x, p.y);
+  int x1 = penX_, y1 = penY_;
+  for (const Point& p : points) {
+    int x2 = p.x, y2 = p.y;
+    if (allOnScreen) {
+      // Drawn from the end with the smaller x, as plotLine does.
+      if (x2 < x1)
+        solidLineOnScreen(page, x2, y2, x1, y1, c);
+      else
+        solidLineOnScreen(page, x1, y1, x2, y2, c);
+    } else {
+      x2 = std::clamp(x2, -32768, 32767);
+      y2 = std::clamp(y2, -32768, 32767);
+      unsigned k = 0;
+      plotLine(x1, y1, x2, y2, colour, 0xFFFF, k);
+    }
+    x1 = x2;
+    y1 = y2;
+  }
+  penX_ = x1;
+  penY_ = y1;
+  model_.markDrawn();
+}
+
 void Screen::copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const {
   const std::uint8_t* px = model_.pageData(model_.drawPage());
   for (int row = 0; row < h; ++row)
@@ -440,32 +514,8 @@ void Screen::plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t 
 
   const bool onScreen = std::min(x1, x2) >= 0 && std::max(x1, x2) < kScreenWidth &&
                         std::min(y1, y2) >= 0 && std::max(y1, y2) < kScreenHeight;
-  if (onScreen && style == 0xFFFF && !xMajor && dx <= 1) {
-    // Steep lines one column wide or two, as the traces join neighbouring columns:
-    // the error term steps at most once, after pixel `split`, so the line is one or
-    // two vertical runs.
-    const int split = dx == 0 ? longer : std::max(0, (longer - 4 + 3) / 4);
-    const int step = sy * kScreenWidth;
-    int at = y1 * kScreenWidth + x1;
-    for (int i = 0; i <= split; ++i, at += step) page[at] = c;
-    at += 1;
-    for (int i = split + 1; i <= longer; ++i, at += step) page[at] = c;
-    k += static_cast<unsigned>(longer + 1);
-    return;
-  }
   if (onScreen && style == 0xFFFF) {
-    int at = y1 * kScreenWidth + x1;
-    for (int i = 0; i <= longer; ++i) {
-      page[at] = c;
-      at += stepLong;
-      if (e >= 0) {
-        at += stepShort;
-        e += shrink;
-      } else {
-        e += grow;
-      }
-    }
-    k += static_cast<unsigned>(longer + 1);
+    k += static_cast<unsigned>(solidLineOnScreen(page, x1, y1, x2, y2, c));
     return;
   }
   if (onScreen) {

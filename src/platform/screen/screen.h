@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,11 @@ class Screen {
   // The same for a solid line to whole-pixel coordinates: the trace renderer's
   // thousand segments per redraw skip the rounding of fractional end points.
   void solidLineFromPen(int x2, int y2, int colour);
+  // solidLineFromPen to each point in turn: a trace's polyline in one call.
+  struct Point {
+    int x, y;
+  };
+  void solidLinesFromPen(std::span<const Point> points, int colour);
   void drawBox(double x1, double y1, double x2, double y2, int colour,
                std::uint16_t style = 0xFFFF);
   void fillBox(double x1, double y1, double x2, double y2, int colour);

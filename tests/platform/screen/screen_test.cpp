@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -625,6 +627,54 @@ TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
       EXPECT_EQ(lit, static_cast<int>(want.size()));
       for (auto [x, y] : want) EXPECT_EQ(rig.pixel(0, x, y), 9) << x << "," << y;
     }
+}
+
+TEST(ScreenLines, PolylineSetsThePixelsOfItsLinesAndLeavesThePenAtItsEnd) {
+  test::TestRig rig;
+  std::mt19937 rng(5);
+  const auto within = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
+  struct Case {
+    const char* name;
+    std::function<Screen::Point()> next;
+  };
+  int column = 1;
+  const Case cases[] = {
+      {"a trace: neighbouring columns",
+       [&] {
+         column = column % 500 + (within(0, 3) == 0 ? 0 : 1);
+         return Screen::Point{column, within(1, 256)};
+       }},
+      {"flat runs",
+       [&] {
+         return Screen::Point{within(0, 639), 200};
+       }},
+      {"long lines every way",
+       [&] {
+         return Screen::Point{within(0, 639), within(0, 349)};
+       }},
+      {"through and beyond the edges",
+       [&] {
+         return Screen::Point{within(-700, 1300), within(-400, 750)};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.screen().clearScreen();
+    rig.screen().setPixel(250, 128, 0);
+    std::vector<Screen::Point> points;
+    for (int i = 0; i < 300; ++i) points.push_back(c.next());
+    rig.screen().solidLinesFromPen(points, 9);
+    Points want;
+    int x = 250, y = 128;
+    for (const auto& p : points) {
+      for (auto [px, py] : referenceLine(x, y, p.x, p.y))
+        if (px >= 0 && px < kScreenWidth && py >= 0 && py < kScreenHeight) want.insert({px, py});
+      x = p.x;
+      y = p.y;
+    }
+    EXPECT_TRUE(litPixels(rig) == want);
+    EXPECT_EQ(std::pair(rig.screen().penX(), rig.screen().penY()), std::pair(x, y));
+  }
 }
 
 }  // namespace
