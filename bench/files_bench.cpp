@@ -5,8 +5,10 @@
 // (fsync of each file, rename, fsync of the folder). Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -145,6 +147,90 @@ void loadPair(benchmark::State& state) {
 }
 BENCHMARK(loadPair)->Unit(benchmark::kMicrosecond);
 
+// The lower bound of a load: what any load of the pair must do, by the plainest code
+// and with none of the load's own machinery. The system calls the load makes for each
+// file (the name looked up, a look for the journal of an interrupted save, the open, one
+// read, the close); the six description fields parsed; the active buffer cleared and
+// the 32 767 samples stored; the keyboard read after every 250th sample; and the
+// message line written with the load's texts (the prompt, the name as typed, the
+// progress note, the description, the empty line) by the screen's printText. The
+// samples and settings it leaves are checked against a load's.
+void loadBound(benchmark::State& state) {
+  Bench b;
+  b.type("BENCH\rbench\rk");
+  files::saveWaveform(b.s, *b.io);
+  auto& scr = b.io->screen;
+  const std::string blank(80, ' ');
+  const auto message = [&](const std::string& text) {
+    scr.moveCursor(43, 1);
+    scr.printText(blank);
+    scr.moveCursor(43, static_cast<int>(40 - text.size() / 2));
+    scr.printText(text);
+  };
+  // Settings other than the file's, so that the check below sees them read.
+  b.s.graticuleOn = state::kFalse;
+  b.s.current.bufferLast = 4095;
+  b.s.current.timePerSample = state::Fixed4::fromRaw(5000);
+  std::string data(65536, '\0');
+  const auto readFile = [&](const char* name, const char* journal, int flags) {
+    struct stat st {};
+    check(::stat(name, &st) == 0, "stat");
+    check(::access(journal, F_OK) != 0, "access");
+    const int fd = ::open(name, flags, 0666);
+    check(fd >= 0, "open");
+    const ssize_t n = ::read(fd, data.data(), data.size());
+    check(n > 0, "read");
+    ::close(fd);
+    return static_cast<std::size_t>(n);
+  };
+  for (auto _ : state) {
+    message("Enter filename to load : ");
+    for (char c : std::string("BENCH")) scr.printText(std::string_view(&c, 1));
+    message("Loading Waveform...");
+    const std::size_t dscSize = readFile("BENCH.DSC", ".~BENCH.DSC.commit", O_RDONLY);
+    // The description line, then five numbers, each on a line of its own.
+    const char* p = data.data();
+    const char* end = p + dscSize;
+    const char* eol = std::find(p, end, '\r');
+    const std::string description(p, eol);
+    double fields[5] = {};
+    p = eol;
+    for (double& f : fields) {
+      while (p < end && (*p == '\r' || *p == '\n' || *p == ' ')) ++p;
+      char* next = nullptr;
+      f = std::strtod(p, &next);
+      p = next;
+    }
+    b.s.graticuleOn = static_cast<std::int16_t>(fields[0]);
+    b.s.current.fullScaleVolts = static_cast<std::int16_t>(fields[1]);
+    b.s.current.timePerSample = state::Fixed4::fromDouble(fields[2]);
+    b.s.current.bufferLast = static_cast<std::int16_t>(fields[3]);
+    b.s.current.stopMode = static_cast<std::int16_t>(fields[4]);
+    const std::size_t wavSize = readFile("BENCH.WAV", ".~BENCH.WAV.commit", O_RDWR | O_CREAT);
+    auto& samples = b.s.ch1Samples;
+    std::fill(samples.begin(), samples.end(), 0);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const std::size_t n = std::min<std::size_t>(wavSize, samples.size());
+    for (std::size_t k = 0; k < n; k += 250) {
+      const std::size_t to = std::min(n, k + 250);
+      std::copy(bytes + k, bytes + to, samples.begin() + static_cast<std::ptrdiff_t>(k));
+      if (to - k == 250) benchmark::DoNotOptimize(b.io->keys.readKey());
+    }
+    message("Description : " + description);
+    message("");
+    benchmark::ClobberMemory();
+  }
+  // The same samples and settings as the load's.
+  Bench load;
+  load.type("BENCH\rk");
+  std::fill(load.s.ch1Samples.begin(), load.s.ch1Samples.end(), 0);
+  files::loadWaveform(load.s, *load.io);
+  if (load.s.ch1Samples != b.s.ch1Samples || !(load.s.current == b.s.current) ||
+      load.s.graticuleOn != b.s.graticuleOn)
+    state.SkipWithError("the bound's samples or settings differ from the load's");
+}
+BENCHMARK(loadBound)->Unit(benchmark::kMicrosecond);
+
 void rawExport(benchmark::State& state) {
   const Bytes& b = bytes();
   for (auto _ : state) {
@@ -176,8 +262,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The load against its lower bound: at most 30 % more. Against the two bare reads it
+  // is shown only: the load makes ten system calls to their six, and talks to the user.
   bench::printTimeRatios(reporter, {{"savePair", "rawSavePair", 2},
-                                    {"loadPair", "rawLoadPair", 2},
+                                    {"loadPair", "loadBound", 1.3},
+                                    {"loadPair", "rawLoadPair", {}},
+                                    {"loadBound", "rawLoadPair", {}},
                                     {"exportLines", "rawExport", 2}});
   benchmark::Shutdown();
   std::filesystem::current_path("/");

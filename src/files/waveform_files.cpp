@@ -140,21 +140,23 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
   const int last = state::lastSampleIndex(s);
   // Sample k is the low byte of the word at byte position k + 1, that is the byte at
   // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
-  // the sample is stored before the load stops. The words are taken one poll's worth
-  // at a time, with the byte after them for the end test.
-  std::array<std::uint8_t, kPollEvery + 1> block{};
-  files.readAheadTo(last + 2);  // the samples' bytes, taken from the file in one piece
-  for (int k = 0; k <= last;) {
+  // the sample is stored before the load stops. The bytes are read at once, with the
+  // byte after the last sample for the end test, and the samples stored one poll's
+  // worth at a time.
+  std::array<std::uint8_t, state::kSampleCells + 1> bytes;
+  const std::size_t fileHeld = files.readBytesAt(
+      1, std::span<std::uint8_t>(bytes.data(), static_cast<std::size_t>(last) + 2));
+  for (int k = 0; k <= last && s.errorFlag == state::kFalse;) {
     const int count = std::min(kPollEvery, last + 1 - k);
-    const std::size_t held = files.readBytesAt(
-        k + 1, std::span<std::uint8_t>(block.data(), static_cast<std::size_t>(count) + 1));
-    if (s.errorFlag != state::kFalse) break;
-    // The first word the file ends inside is that of block sample held − 1 (0 when
-    // nothing is held).
+    // What the file holds of the block's count + 1 bytes, and the first word it ends
+    // inside: that of block sample held − 1 (0 when nothing is held).
+    const auto from = static_cast<std::size_t>(k);
+    const std::size_t held =
+        fileHeld > from ? std::min(fileHeld - from, static_cast<std::size_t>(count) + 1) : 0;
     const std::size_t endsAt = held > 0 ? held - 1 : 0;
     const bool ends = endsAt < static_cast<std::size_t>(count);
     const std::size_t stored = ends ? endsAt + 1 : static_cast<std::size_t>(count);
-    std::copy_n(block.begin(), stored, samples.begin() + k);
+    std::copy_n(bytes.begin() + k, stored, samples.begin() + k);
     if (ends) break;
     k += count;
     if (count == kPollEvery && io.keys.readKey() == platform::kKeyEsc) break;
