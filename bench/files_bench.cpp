@@ -2,13 +2,16 @@
 // measured in one run in a scratch folder: saving a 32K waveform pair (S), loading it
 // back (L) and exporting it as 32 767 lines (E), each beside writing (or reading) the
 // same bytes with one write (or read) per file and the same flush-to-disk steps
-// (fsync of each file, rename, fsync of the folder). Prints the ratios at the end.
+// (fsync of each file, rename, fsync of the folder). The save and the load are also
+// measured against their lower bounds, the system calls (and for the load the stores)
+// that they cannot do without, made by the plainest code. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -123,6 +126,58 @@ void savePair(benchmark::State& state) {
   }
 }
 BENCHMARK(savePair)->Unit(benchmark::kMicrosecond);
+
+// The lower bound of a save: the system calls of the save's crash-safe commit, by the
+// plainest code. Both files written to hidden names and flushed, a journal naming the
+// moves written, flushed and put in place, the folder flushed, the two files moved
+// onto their names, the folder flushed again and the journal removed: five flushes to
+// disk where the bare save makes three.
+void saveBoundOnce() {
+  const Bytes& b = bytes();
+  static const std::string journal = ".~BOUND.DSC.0\nBOUND.DSC\n.~BOUND.WAV.1\nBOUND.WAV\n";
+  writeDurably(".~BOUND.DSC.0", b.dsc);
+  writeDurably(".~BOUND.WAV.1", b.wav);
+  writeDurably(".~BOUND.DSC.commit.0", journal);
+  check(std::rename(".~BOUND.DSC.commit.0", ".~BOUND.DSC.commit") == 0, "rename");
+  syncFolder();
+  check(std::rename(".~BOUND.DSC.0", "BOUND.DSC") == 0, "rename");
+  check(std::rename(".~BOUND.WAV.1", "BOUND.WAV") == 0, "rename");
+  syncFolder();
+  check(::unlink(".~BOUND.DSC.commit") == 0, "unlink");
+}
+
+void saveBound(benchmark::State& state) {
+  for (auto _ : state) saveBoundOnce();
+}
+BENCHMARK(saveBound)->Unit(benchmark::kMicrosecond);
+
+// A save and its lower bound one right after the other (in turns which goes first), so
+// that both meet the disk in the same state: the median of the pairs' ratios. Flushes
+// to disk on a shared machine vary too much from one moment to the next for two
+// benchmarks run one after the other to be compared.
+void saveAgainstBound(benchmark::State& state) {
+  Bench b;
+  std::vector<double> ratios;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const bool boundFirst = ratios.size() % 2 == 0;
+    if (boundFirst) saveBoundOnce();
+    const auto t0 = Clock::now();
+    b.type("BENCH\rbench\rk");
+    files::saveWaveform(b.s, *b.io);
+    const auto t1 = Clock::now();
+    if (!boundFirst) saveBoundOnce();
+    const auto t2 = Clock::now();
+    if (boundFirst) saveBoundOnce();
+    const auto t3 = Clock::now();
+    const auto save = t1 - t0, bound = boundFirst ? t3 - t2 : t2 - t1;
+    ratios.push_back(std::chrono::duration<double>(save).count() /
+                     std::chrono::duration<double>(bound).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(saveAgainstBound)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void rawLoadPair(benchmark::State& state) {
   const Bytes& b = bytes();
@@ -264,11 +319,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // The load against its lower bound: at most 30 % more. Against the two bare reads it
   // is shown only: the load makes ten system calls to their six, and talks to the user.
-  bench::printTimeRatios(reporter, {{"savePair", "rawSavePair", 2},
+  // The save against its lower bound, in pairs: at most 30 % more. Against the bare save,
+  // whose three flushes to disk are two fewer than a crash-safe commit needs, it is
+  // shown only.
+  bench::printTimeRatios(reporter, {{"savePair", "saveBound", {}},
+                                    {"savePair", "rawSavePair", {}},
+                                    {"saveBound", "rawSavePair", {}},
                                     {"loadPair", "loadBound", 1.3},
                                     {"loadPair", "rawLoadPair", {}},
                                     {"loadBound", "rawLoadPair", {}},
                                     {"exportLines", "rawExport", 2}});
+  if (const auto r = reporter.counter("saveAgainstBound/iterations:300", "ratio_median"))
+    bench::printRatio("savePair/saveBound", *r, 1.3);
   benchmark::Shutdown();
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);

@@ -80,8 +80,14 @@ void writeWaveformPair(state::ScopeState& s, platform::Platform& io, const std::
   int poll = 0;
   const state::SampleBuffer& samples = state::activeSamples(s);
   const int last = state::lastSampleIndex(s);
-  for (int k = 0; k <= last; ++k) {
-    files.writeWordAt(k + 1, samples[static_cast<std::size_t>(k)]);
+  // Sample k as the word at position k + 1, a poll's worth of words at a time: the
+  // keyboard is read after every 250th sample.
+  for (int k = 0; k <= last;) {
+    const int count = std::min(kPollEvery - poll, last + 1 - k);
+    files.writeWordsAt(k + 1, std::span(samples).subspan(static_cast<std::size_t>(k),
+                                                         static_cast<std::size_t>(count)));
+    k += count;
+    poll += count - 1;
     if (s.errorFlag != state::kFalse || escapeEndsSave(s, io, poll, kPollEvery)) break;
   }
   files.closeFiles();

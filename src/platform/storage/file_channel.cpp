@@ -700,6 +700,29 @@ void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
   c.markDirty(offset, offset + 2);
 }
 
+void FileChannel::writeWordsAt(std::int32_t position, std::span<const std::int16_t> values) {
+  Impl& c = *impl_;
+  if (values.empty()) return;
+  if (!readableChannel(false, "writing")) return;
+  if (position < 1) return fail(err::kBadRecordNumber, "writing", kPositionBelowOne);
+  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
+  const auto offset = static_cast<std::size_t>(position - 1);
+  // The words that fit below the limit; the first beyond it fails as writeWordAt's would.
+  const std::int64_t room = kMaxImage - 1 - static_cast<std::int64_t>(offset);
+  const std::size_t fit = room <= 0 ? 0 : std::min(values.size(), static_cast<std::size_t>(room));
+  if (fit > 0) {
+    const std::size_t end = offset + fit + 1;
+    if (const int r = c.loadUpTo(end)) return fail(r, "reading");
+    if (c.data.size() < end && !grown(c.data, end))
+      return fail(err::kOutOfMemory, "writing", kNoMemory);
+    char* out = c.data.data() + offset;
+    for (std::size_t k = 0; k < fit; ++k) out[k] = static_cast<char>(values[k] & 0xFF);
+    out[fit] = static_cast<char>(static_cast<std::uint16_t>(values[fit - 1]) >> 8);
+    c.markDirty(offset, end);
+  }
+  if (fit < values.size()) fail(err::kDiskFull, "writing", kImageLimit);
+}
+
 void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
   Impl& c = *impl_;
   if (!readableChannel(false, "reading")) return;

@@ -88,6 +88,9 @@ class FileChannel {
 
   // Binary channel: a 16-bit word, low byte first, at byte position p ≥ 1.
   void writeWordAt(std::int32_t position, std::int16_t value);
+  // writeWordAt of each value in turn at p, p + 1, …: every word overwrites the high
+  // byte of the one before. Stops at the first word that fails.
+  void writeWordsAt(std::int32_t position, std::span<const std::int16_t> values);
   void readWordAt(std::int32_t position, std::int16_t& target);
   bool atEndOfFile() const;
   // Binary channel: the bytes at positions p … p + out.size() − 1 into `out`, those

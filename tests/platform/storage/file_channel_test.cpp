@@ -363,6 +363,40 @@ TEST(BinaryChannel, WordsOverlapAndShortReadsSetEndOfFile) {
   EXPECT_TRUE(rig.trapped.empty());
 }
 
+TEST(BinaryChannel, WordsWrittenTogetherGiveTheBytesOfWordsWrittenOneByOne) {
+  struct Case {
+    const char* name;
+    std::string before;  // the file's bytes first ("" for a new file)
+    std::int32_t position;
+    std::vector<std::int16_t> values;
+  };
+  const Case cases[] = {
+      {"new file", "", 1, {0x0201, 0x0403, -2, 300}},
+      {"one word past the end", "abc", 5, {0x4241}},
+      {"inside a longer file", "abcdefghij", 3, {0x31, 0x32, 0x7F33}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRig rig;
+    std::string bytes[2];
+    for (int way = 0; way < 2; ++way) {
+      if (!c.before.empty()) spit(rig.dir / "W.BIN", c.before);
+      auto& f = rig.io->files;
+      f.openFile("W.BIN", FileMode::Binary);
+      if (way == 0)
+        for (std::size_t k = 0; k < c.values.size(); ++k)
+          f.writeWordAt(c.position + static_cast<std::int32_t>(k), c.values[k]);
+      else
+        f.writeWordsAt(c.position, c.values);
+      f.closeFiles();
+      bytes[way] = slurp(rig.dir / "W.BIN");
+      fs::remove(rig.dir / "W.BIN");
+    }
+    EXPECT_EQ(bytes[1], bytes[0]);
+    EXPECT_TRUE(rig.trapped.empty());
+  }
+}
+
 TEST(BinaryChannel, ExistingFileKeepsTheBytesNotWritten) {
   TestRig rig;
   spit(rig.dir / "K.BIN", "abcdefgh");
