@@ -204,47 +204,33 @@ BENCHMARK(loadPair)->Unit(benchmark::kMicrosecond);
 
 // The lower bound of a load: what any load of the pair must do, by the plainest code
 // and with none of the load's own machinery. The system calls the load makes for each
-// file (the name looked up, a look for the journal of an interrupted save, the open, one
-// read, the close); the six description fields parsed; the active buffer cleared and
-// the 32 767 samples stored; the keyboard read after every 250th sample; and the
-// message line written with the load's texts (the prompt, the name as typed, the
-// progress note, the description, the empty line) by the screen's printText. The
+// file (the name and a link by it looked up, a look for the journal of an interrupted
+// save, the open, one read, the close); the six description fields parsed; the active buffer
+// cleared and the 32 767 samples stored; the keyboard read after every 250th sample and the keys
+// waited for (the name's, ENTER, the key after the description); and the message line
+// written with the load's texts (the prompt, the name as typed, the progress note, the
+// description, the empty line) by the screen's printText. The
 // samples and settings it leaves are checked against a load's.
-void loadBound(benchmark::State& state) {
-  Bench b;
-  b.type("BENCH\rbench\rk");
-  files::saveWaveform(b.s, *b.io);
-  auto& scr = b.io->screen;
-  const std::string blank(80, ' ');
-  const auto message = [&](const std::string& text) {
-    scr.moveCursor(43, 1);
-    scr.printText(blank);
-    scr.moveCursor(43, static_cast<int>(40 - text.size() / 2));
-    scr.printText(text);
-  };
-  // Settings other than the file's, so that the check below sees them read.
-  b.s.graticuleOn = state::kFalse;
-  b.s.current.bufferLast = 4095;
-  b.s.current.timePerSample = state::Fixed4::fromRaw(5000);
-  std::string data(65536, '\0');
-  const auto readFile = [&](const char* name, const char* journal, int flags) {
-    struct stat st {};
-    check(::stat(name, &st) == 0, "stat");
-    check(::access(journal, F_OK) != 0, "access");
-    const int fd = ::open(name, flags, 0666);
-    check(fd >= 0, "open");
-    const ssize_t n = ::read(fd, data.data(), data.size());
-    check(n > 0, "read");
-    ::close(fd);
-    return static_cast<std::size_t>(n);
-  };
-  for (auto _ : state) {
+class LoadBound {
+ public:
+  explicit LoadBound(Bench& b) : b_(b) {
+    // Settings other than the file's, so that the check below sees them read.
+    b_.s.graticuleOn = state::kFalse;
+    b_.s.current.bufferLast = 4095;
+    b_.s.current.timePerSample = state::Fixed4::fromRaw(5000);
+  }
+
+  void once() {
+    auto& keys = b_.io->keys;
+    b_.type("BENCH\rk");
     message("Enter filename to load : ");
-    for (char c : std::string("BENCH")) scr.printText(std::string_view(&c, 1));
+    // The name's keys and ENTER waited for, each character written as it comes.
+    for (std::string key = keys.waitKey(); key != "\r"; key = keys.waitKey())
+      b_.io->screen.printText(key);
     message("Loading Waveform...");
     const std::size_t dscSize = readFile("BENCH.DSC", ".~BENCH.DSC.commit", O_RDONLY);
     // The description line, then five numbers, each on a line of its own.
-    const char* p = data.data();
+    const char* p = data_.data();
     const char* end = p + dscSize;
     const char* eol = std::find(p, end, '\r');
     const std::string description(p, eol);
@@ -256,35 +242,107 @@ void loadBound(benchmark::State& state) {
       f = std::strtod(p, &next);
       p = next;
     }
-    b.s.graticuleOn = static_cast<std::int16_t>(fields[0]);
-    b.s.current.fullScaleVolts = static_cast<std::int16_t>(fields[1]);
-    b.s.current.timePerSample = state::Fixed4::fromDouble(fields[2]);
-    b.s.current.bufferLast = static_cast<std::int16_t>(fields[3]);
-    b.s.current.stopMode = static_cast<std::int16_t>(fields[4]);
+    state::ScopeState& s = b_.s;
+    s.graticuleOn = static_cast<std::int16_t>(fields[0]);
+    s.current.fullScaleVolts = static_cast<std::int16_t>(fields[1]);
+    s.current.timePerSample = state::Fixed4::fromDouble(fields[2]);
+    s.current.bufferLast = static_cast<std::int16_t>(fields[3]);
+    s.current.stopMode = static_cast<std::int16_t>(fields[4]);
     const std::size_t wavSize = readFile("BENCH.WAV", ".~BENCH.WAV.commit", O_RDWR | O_CREAT);
-    auto& samples = b.s.ch1Samples;
+    auto& samples = s.ch1Samples;
     std::fill(samples.begin(), samples.end(), 0);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_.data());
     const std::size_t n = std::min<std::size_t>(wavSize, samples.size());
     for (std::size_t k = 0; k < n; k += 250) {
       const std::size_t to = std::min(n, k + 250);
       std::copy(bytes + k, bytes + to, samples.begin() + static_cast<std::ptrdiff_t>(k));
-      if (to - k == 250) benchmark::DoNotOptimize(b.io->keys.readKey());
+      if (to - k == 250) benchmark::DoNotOptimize(keys.readKey());
     }
     message("Description : " + description);
+    benchmark::DoNotOptimize(keys.waitKey());
     message("");
     benchmark::ClobberMemory();
   }
-  // The same samples and settings as the load's.
-  Bench load;
-  load.type("BENCH\rk");
-  std::fill(load.s.ch1Samples.begin(), load.s.ch1Samples.end(), 0);
-  files::loadWaveform(load.s, *load.io);
-  if (load.s.ch1Samples != b.s.ch1Samples || !(load.s.current == b.s.current) ||
-      load.s.graticuleOn != b.s.graticuleOn)
+
+  // The samples and settings are a load's.
+  bool sameAsALoad() const {
+    Bench load;
+    load.type("BENCH\rk");
+    std::fill(load.s.ch1Samples.begin(), load.s.ch1Samples.end(), 0);
+    files::loadWaveform(load.s, *load.io);
+    return load.s.ch1Samples == b_.s.ch1Samples && load.s.current == b_.s.current &&
+           load.s.graticuleOn == b_.s.graticuleOn;
+  }
+
+ private:
+  void message(const std::string& text) {
+    auto& scr = b_.io->screen;
+    scr.moveCursor(43, 1);
+    scr.printText(blank_);
+    scr.moveCursor(43, static_cast<int>(40 - text.size() / 2));
+    scr.printText(text);
+  }
+  std::size_t readFile(const char* name, const char* journal, int flags) {
+    struct stat st {};
+    check(::stat(name, &st) == 0, "stat");
+    check(::lstat(name, &st) == 0, "lstat");
+    check(::access(journal, F_OK) != 0, "access");
+    const int fd = ::open(name, flags, 0666);
+    check(fd >= 0, "open");
+    const ssize_t n = ::read(fd, data_.data(), data_.size());
+    check(n > 0, "read");
+    ::close(fd);
+    return static_cast<std::size_t>(n);
+  }
+
+  Bench& b_;
+  const std::string blank_ = std::string(80, ' ');
+  std::string data_ = std::string(65536, '\0');
+};
+
+void loadBound(benchmark::State& state) {
+  Bench b;
+  b.type("BENCH\rbench\rk");
+  files::saveWaveform(b.s, *b.io);
+  LoadBound bound(b);
+  for (auto _ : state) bound.once();
+  if (!bound.sameAsALoad())
     state.SkipWithError("the bound's samples or settings differ from the load's");
 }
 BENCHMARK(loadBound)->Unit(benchmark::kMicrosecond);
+
+// A load and its lower bound one right after the other, in turns which goes first:
+// the median of the pairs' ratios, as for the save, so that both see the machine in
+// the same state.
+void loadAgainstBound(benchmark::State& state) {
+  Bench b, forBound;
+  b.type("BENCH\rbench\rk");
+  files::saveWaveform(b.s, *b.io);
+  LoadBound bound(forBound);
+  std::vector<double> ratios;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const bool boundFirst = ratios.size() % 2 == 0;
+    Clock::duration load{}, lower{};
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == boundFirst) {
+        bound.once();
+        lower = Clock::now() - t0;
+      } else {
+        b.type("BENCH\rk");
+        files::loadWaveform(b.s, *b.io);
+        benchmark::ClobberMemory();
+        load = Clock::now() - t0;
+      }
+    }
+    ratios.push_back(std::chrono::duration<double>(load).count() /
+                     std::chrono::duration<double>(lower).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(loadAgainstBound)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 void rawExport(benchmark::State& state) {
   const Bytes& b = bytes();
@@ -317,18 +375,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The load against its lower bound: at most 30 % more. Against the two bare reads it
-  // is shown only: the load makes ten system calls to their six, and talks to the user.
+  // The load against its lower bound, in pairs: at most 30 % more. Against the two bare
+  // reads it is shown only: the load makes twelve system calls to their six, and talks to
+  // the user.
   // The save against its lower bound, in pairs: at most 30 % more. Against the bare save,
   // whose three flushes to disk are two fewer than a crash-safe commit needs, it is
   // shown only.
   bench::printTimeRatios(reporter, {{"savePair", "saveBound", {}},
                                     {"savePair", "rawSavePair", {}},
                                     {"saveBound", "rawSavePair", {}},
-                                    {"loadPair", "loadBound", 1.3},
+                                    {"loadPair", "loadBound", {}},
                                     {"loadPair", "rawLoadPair", {}},
                                     {"loadBound", "rawLoadPair", {}},
                                     {"exportLines", "rawExport", 2}});
+  if (const auto r = reporter.counter("loadAgainstBound/iterations:20000", "ratio_median"))
+    bench::printRatio("loadPair/loadBound", *r, 1.3);
   if (const auto r = reporter.counter("saveAgainstBound/iterations:300", "ratio_median"))
     bench::printRatio("savePair/saveBound", *r, 1.3);
   benchmark::Shutdown();

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "bench_platform.h"
 #include "bench_report.h"
@@ -184,6 +186,41 @@ void redraw(benchmark::State& state, int windowStart, int windowSamples, Signal 
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
+// A redraw and its lower bound in turns, twenty of each at a time (which goes first
+// alternates): the median of the turns' ratios, so that both see the machine in the
+// same state.
+void redrawAgainstBound(benchmark::State& state, int windowStart, int windowSamples,
+                        Signal signal) {
+  Bench b;
+  setSignal(b, signal);
+  b.s.windowStart = static_cast<std::int16_t>(windowStart);
+  b.s.windowSamples = static_cast<std::int16_t>(windowSamples);
+  RedrawBound lower(windowStart, windowSamples, signal);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const bool boundFirst = ratios.size() % 2 == 0;
+    Clock::duration redrawTime{}, boundTime{};
+    for (int turn = 0; turn < 2; ++turn) {
+      const auto t0 = Clock::now();
+      if ((turn == 0) == boundFirst) {
+        for (int i = 0; i < 20; ++i) lower.draw();
+        boundTime = Clock::now() - t0;
+      } else {
+        for (int i = 0; i < 20; ++i) {
+          display::redrawPlot(b.s, *b.io);
+          benchmark::ClobberMemory();
+        }
+        redrawTime = Clock::now() - t0;
+      }
+    }
+    ratios.push_back(std::chrono::duration<double>(redrawTime).count() /
+                     std::chrono::duration<double>(boundTime).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+}
+
 constexpr int kWideStart = 32766 - 65 * 500;
 
 void redrawDualEnvelope(benchmark::State& st) {
@@ -201,6 +238,12 @@ void redrawDualJoinedFlat(benchmark::State& st) {
 void redrawDualEnvelopeFullHeight(benchmark::State& st) {
   redraw(st, kWideStart, 65 * 500, Signal::fullHeight);
 }
+void envelopeAgainstBound(benchmark::State& st) {
+  redrawAgainstBound(st, kWideStart, 65 * 500, Signal::wave);
+}
+void envelopeFlatAgainstBound(benchmark::State& st) {
+  redrawAgainstBound(st, kWideStart, 65 * 500, Signal::flat);
+}
 void envelopeBound(benchmark::State& st) {
   bound(st, kWideStart, 65 * 500, Signal::wave);
 }
@@ -216,6 +259,8 @@ BENCHMARK(redrawDualJoinedFlat);
 BENCHMARK(redrawDualEnvelopeFullHeight);
 BENCHMARK(envelopeBound);
 BENCHMARK(envelopeFlatBound);
+BENCHMARK(envelopeAgainstBound)->Iterations(500);
+BENCHMARK(envelopeFlatAgainstBound)->Iterations(500);
 
 }  // namespace
 
@@ -223,12 +268,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Each envelope redraw against its lower bound: at most 30 % more. The times against
-  // a page memset are shown for comparison (the full-height signal is the worst case);
-  // they move with the machine's state far more than the redraws and their bounds do,
-  // which run the same kind of loops.
-  bench::printTimeRatios(reporter, {{"redrawDualEnvelope", "envelopeBound", 1.3},
-                                    {"redrawDualEnvelopeFlat", "envelopeFlatBound", 1.3},
+  // Each envelope redraw against its lower bound, in turns: at most 30 % more. The times
+  // of the separate runs, against each other and against a page memset, are shown for
+  // comparison (the full-height signal is the worst case).
+  const auto turns = [&](const char* name, const char* run) {
+    if (const auto r = reporter.counter(run, "ratio_median")) bench::printRatio(name, *r, 1.3);
+  };
+  turns("redrawDualEnvelope/envelopeBound", "envelopeAgainstBound/iterations:500");
+  turns("redrawDualEnvelopeFlat/envelopeFlatBound", "envelopeFlatAgainstBound/iterations:500");
+  bench::printTimeRatios(reporter, {{"redrawDualEnvelope", "envelopeBound", {}},
+                                    {"redrawDualEnvelopeFlat", "envelopeFlatBound", {}},
                                     {"redrawDualEnvelope", "pageMemset", {}},
                                     {"envelopeBound", "pageMemset", {}},
                                     {"redrawDualEnvelopeFlat", "pageMemset", {}},
