@@ -181,10 +181,9 @@ struct FileChannel::Impl {
   // is used), and whether the file is a regular one (a short read is its end)
   bool fileEnded = false;
   bool regular = false;
-  std::size_t readAhead = 0;  // binary: how far the first read takes the file (readAheadTo)
-  int writeFailure = 0;       // output: the failure of an earlier write-out, reported again by
-  int writeErrno = 0;         // later writes, and its host error
-  int printer = 0;            // the printer device open on the channel, 1 … 3
+  int writeFailure = 0;  // output: the failure of an earlier write-out, reported again by
+  int writeErrno = 0;    // later writes, and its host error
+  int printer = 0;       // the printer device open on the channel, 1 … 3
   // Why the step that failed last failed, for the line on standard error: the host's
   // error, or the reason in words.
   int hostErrno = 0;
@@ -222,7 +221,6 @@ struct FileChannel::Impl {
     dirtyHi = 0;
     fileEnded = false;
     regular = false;
-    readAhead = 0;
     writeFailure = 0;
     writeErrno = 0;
     printer = 0;
@@ -251,12 +249,11 @@ struct FileChannel::Impl {
     return e == 0 ? 0 : hostFailure(e);
   }
 
-  // Binary: reads the file's bytes into the image up to byte `end`, or as far as
-  // readAheadTo asked when that is further (stopping at the file's end or kMaxImage),
-  // so that what the channel reads or writes there stands on the file's own bytes; no
-  // byte beyond is read. 0 or the failure number.
+  // Binary: reads the file's bytes into the image up to byte `end` (stopping at the
+  // file's end or kMaxImage), so that what the channel reads or writes there stands on
+  // the file's own bytes; no byte beyond is read. 0 or the failure number.
   int loadUpTo(std::size_t end) {
-    end = std::min(std::max(end, readAhead), static_cast<std::size_t>(kMaxImage));
+    end = std::min(end, static_cast<std::size_t>(kMaxImage));
     while (!fileEnded && data.size() < end) {
       const std::size_t held = data.size();
       const std::size_t want = std::min(end - held, kReadPiece);
@@ -782,11 +779,6 @@ void FileChannel::writeBytes(std::string_view bytes) {
   std::copy(bytes.begin(), bytes.end(), c.data.begin() + static_cast<std::ptrdiff_t>(c.pos));
   c.markDirty(c.pos, c.pos + bytes.size());
   c.pos += bytes.size();
-}
-
-void FileChannel::readAheadTo(std::int32_t position) {
-  if (impl_->kind == Impl::Kind::Binary && position > 0)
-    impl_->readAhead = static_cast<std::size_t>(position);
 }
 
 bool FileChannel::fileExists(std::string_view name) {

@@ -98,10 +98,6 @@ class FileChannel {
   // end-of-file condition when that is fewer than asked. (readWordAt for many words at once.)
   std::size_t readBytesAt(std::int32_t position, std::span<std::uint8_t> out);
   void writeBytes(std::string_view bytes);
-  // Binary channel: the reads to come reach as far as byte position p, so the channel
-  // takes the file up to there in large pieces when it is first read, rather than as
-  // each read asks. Reads beyond p still read on; nothing else is read beyond it.
-  void readAheadTo(std::int32_t position);
 
   bool fileExists(std::string_view name);
   void deleteFiles(std::string_view name);
