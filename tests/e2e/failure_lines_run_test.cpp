@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using RunResult = fenk::test::ShellRun;
 
 class FailureLinesRun : public ::testing::Test {
  protected:
@@ -39,16 +36,10 @@ class FailureLinesRun : public ::testing::Test {
   RunResult run(const std::string& script, const std::string& settings = "",
                 const std::string& shell = "") {
     std::ofstream(dir_ / ".keys", std::ios::binary) << script;
-    const std::string cmd = "cd '" + dir_.string() + "' && " + shell +
-                            " env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS_TIMEOUT=5 "
-                            "FENK_KEYS=.keys " +
-                            settings + " '" FENK_BINARY "' >.out 2>.err";
-    const int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / ".out");
-    r.err = slurp(dir_ / ".err");
-    return r;
+    return fenk::test::runShell(dir_, shell +
+                                          " env -u FENK_KEYS FENK_VIDEO=headless "
+                                          "FENK_KEYS_TIMEOUT=5 FENK_KEYS=.keys " +
+                                          settings + " '" FENK_BINARY "'");
   }
   fs::path dir_;
 };

@@ -20,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using RunResult = fenk::test::ShellRun;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -36,15 +33,8 @@ class HeadlessRun : public ::testing::Test {
     std::string keys;
     if (script) std::ofstream(dir_ / keysPath, std::ios::binary) << *script;
     if (!keysPath.empty()) keys = "FENK_KEYS='" + keysPath + "' ";
-    const std::string cmd = "cd '" + dir_.string() +
-                            "' && env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS_TIMEOUT=5 " +
-                            keys + "'" FENK_BINARY "' >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    return r;
+    return fenk::test::runShell(dir_, "env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS_TIMEOUT=5 " +
+                                          keys + "'" FENK_BINARY "'");
   }
   fs::path dir_;
 };

@@ -14,24 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using RunResult = fenk::test::ShellRun;
 
 // Runs the binary in `dir` with the arguments (already quoted for the shell) and the
 // environment settings given, without a display.
 RunResult runIn(const fs::path& dir, const std::string& env, const std::string& args) {
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u FENK_KEYS "
-                          "-u FENK_VIDEO -u FENK_HOME_FOLDER " +
-                          env + " '" FENK_BINARY "' " + args + " >../out.txt 2>../err.txt";
-  const int raw = std::system(cmd.c_str());
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir / ".." / "out.txt");
-  r.err = slurp(dir / ".." / "err.txt");
-  return r;
+  return fenk::test::runShell(dir,
+                              "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u FENK_KEYS "
+                              "-u FENK_VIDEO -u FENK_HOME_FOLDER " +
+                                  env + " '" FENK_BINARY "' " + args);
 }
 
 TEST(OptionsRun, HelpAndVersionPrintAndTouchNothing) {

@@ -14,6 +14,7 @@
 #include "files/config_file.h"
 #include "files/files_fixture.h"
 #include "files/waveform_files.h"
+#include "support/address_space.h"
 #include "support/faulty_files.h"
 #include "support/test_platform.h"
 
@@ -26,18 +27,7 @@ using test::spit;
 using test::TestRig;
 using test::typed;
 
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+using test::kAddressSanitizer;
 
 // `head` followed by zeros up to `size` bytes, which take no room on the disk.
 void sparseFile(const fs::path& p, const std::string& head, std::uintmax_t size) {
@@ -99,13 +89,7 @@ TEST(BoundedReads, A4GiBSampleFileLoadsWithinAFewMegabytes) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The exit status says what went wrong: 1 no limit, 2 a failure reported, 3 wrong samples.
-    rlimit limit{};
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    limit.rlim_cur = limit.rlim_max =
-        pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{64} << 20);
-    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(1);
+    if (!test::limitAddressSpaceTo(std::uint64_t{64} << 20)) _exit(1);
     load(rig, "BIG");
     if (!rig.trapped.empty()) _exit(2);
     const std::string samples(rig.s.ch1Samples.begin(), rig.s.ch1Samples.end());

@@ -20,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::slurp;
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using RunResult = test::ShellRun;
 
 // A pair in which a swapped, shifted or rescaled sample shows: every value occurs, in
 // an order no simple map keeps; settings away from fenk's start values.
@@ -49,17 +46,7 @@ class ConvertRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a shell command line in the folder; `convert` stands for the tool.
-  RunResult shell(const std::string& line) {
-    const std::string cmd = "cd '" + dir_.string() + "' && " + line + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir_ / "out.txt");
-    r.err = slurp(dir_ / "err.txt");
-    fs::remove(dir_ / "out.txt");
-    fs::remove(dir_ / "err.txt");
-    return r;
-  }
+  RunResult shell(const std::string& line) { return test::runShell(dir_, line); }
   RunResult convert(const std::string& args) { return shell("'" FENK_CONVERT_BINARY "' " + args); }
 
   void writeTestPair(const std::string& name, const Pair& p) {

@@ -298,10 +298,7 @@ std::pair<unsigned, unsigned> pngResolution(const std::string& png) {
   return {word(at + 4), word(at + 8)};
 }
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
+using ToolRun = test::ShellRun;
 
 // Runs of the fenk-printview command in a folder of their own.
 class PrintViewCommand : public ::testing::Test {
@@ -312,14 +309,8 @@ class PrintViewCommand : public ::testing::Test {
   // `args` as the shell reads them, after the command's name, in the folder; with
   // `pipe`, that command's output is the standard input.
   ToolRun run(const std::string& args, const std::string& pipe = "") {
-    const std::string cmd = "cd '" + dir_.string() + "' && " + (pipe.empty() ? "" : pipe + " | ") +
-                            "'" FENK_PRINTVIEW_BINARY "' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(cmd.c_str());
-    ToolRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = test::slurp(dir_ / "out.txt");
-    r.err = test::slurp(dir_ / "err.txt");
-    return r;
+    return test::runShell(
+        dir_, (pipe.empty() ? "" : pipe + " | ") + "'" FENK_PRINTVIEW_BINARY "' " + args);
   }
   void write(const std::string& name, const std::string& bytes) { test::spit(dir_ / name, bytes); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
