@@ -306,14 +306,12 @@ bool writeSession(const std::string& path, const std::vector<const Pair*>& pairs
     meaning.unit = SR_UNIT_VOLT;
     meaning.mqflags = static_cast<sr_mqflag>(0);
     meaning.channels = g_slist_append(nullptr, g_slist_nth_data(channels, static_cast<guint>(c)));
-    sr_analog_spec spec{};
-    spec.spec_digits = 3;
-    sr_datafeed_analog analog{};
-    analog.data = volts.data();
-    analog.num_samples = static_cast<std::uint32_t>(volts.size());
-    analog.encoding = &encoding;
-    analog.meaning = &meaning;
-    analog.spec = &spec;
+    // Three decimals of a volt are what the samples resolve (fenk's smallest full scale
+    // is 1 V in 256 steps).
+    sr_analog_spec precision{3};
+    // The samples, their encoding, their meaning and their precision, in the record's order.
+    sr_datafeed_analog analog{volts.data(), static_cast<std::uint32_t>(volts.size()), &encoding,
+                              &meaning, &precision};
     r = send(out, SR_DF_ANALOG, &analog);
     g_slist_free(meaning.channels);
   }
