@@ -30,8 +30,7 @@ void startCycle(state::ScopeState& s, platform::Platform& io) {
 // took (within 10 ms once a wait has lasted 80 ms), and a wait costs some twenty
 // wake-ups per doubling of its length, then a hundred a second, whatever port is
 // behind the reads. A fixed pause of 100 µs would be finer but costs ten thousand
-// wake-ups a second: on a virtual machine, where one costs about 7 µs of processor
-// time, 7 % of a core for an adapter that never answers. Only the number of repeated
+// wake-ups a second for an adapter that never answers. Only the number of repeated
 // reads of an unchanged status depends on the pacing; the port accesses and their
 // order do not.
 class StatusWait {

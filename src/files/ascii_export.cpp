@@ -1,9 +1,8 @@
 // ASCII export: NAME.ASC, one line per sample of the active channel, its low 8 bits
 // as numberText (a space and the digits) and CR LF.
 //
-// Mended: an existing file of the name is no longer deleted first. The export is
-// written under a temporary name, flushed to disk and renamed over the old file only
-// when complete; ESC or a failure removes it and leaves the old file untouched.
+// Mended: an existing file of the name is no longer deleted first. The export is a
+// staged save (staged_save.h): ESC or a failure leaves the old file untouched.
 #include "files/ascii_export.h"
 
 #include <array>

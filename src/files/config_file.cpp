@@ -2,9 +2,9 @@
 // trigger source and the four working channel settings), read at start-up over the
 // start values and written at shut-down.
 //
-// Mended: the file is written under a temporary name and renamed over the old one
-// only when complete, so a failure at shut-down keeps the previous settings instead
-// of leaving a truncated file. Values read are kept in range: bufferLast above 32766
+// Mended: the file is written as a staged save (staged_save.h), so a failure at
+// shut-down keeps the previous settings instead of leaving a truncated file.
+// Values read are kept in range: bufferLast above 32766
 // becomes 32766, and a port address other than 888, 632 and 956 becomes 888, so a
 // file can never steer port access to another I/O address.
 #include "files/config_file.h"

@@ -3,9 +3,8 @@
 // bufferLast N), written from and read into the active channel.
 //
 // Mended:
-//   - A save no longer deletes the old pair first. Both new files are written under
-//     temporary names, flushed to disk and renamed over the old ones only when both
-//     are complete; ESC or a failure removes them and leaves the old pair untouched.
+//   - A save no longer deletes the old pair first: both files go through one staged
+//     save (staged_save.h), so ESC or a failure leaves the old pair untouched.
 //   - A failure while the description file is written makes the save end with
 //     "ERROR while saving file. ", not only a failure while the samples are written.
 //   - The description is read back as the whole of line 1, so one with a comma, a

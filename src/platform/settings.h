@@ -1,5 +1,5 @@
 // Settings: every run-time setting, read once from the environment at start-up.
-// The README lists them.
+// fenk(1) lists them and the rules they are read by.
 #pragma once
 
 #include <array>

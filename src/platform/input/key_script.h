@@ -14,7 +14,7 @@
 // than kLongestHold_ms in front of one key.
 //
 // A script file may hold at most kMaxKeyScriptBytes; it is read no further than that.
-// The keyboard keeps a script as a KeyScript, about 17 bytes a key.
+// fenk(1), KEY SCRIPTS, says when the keys are typed.
 #pragma once
 
 #include <cstddef>

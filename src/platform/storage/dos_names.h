@@ -42,7 +42,7 @@ bool matchesDosPattern(std::string_view name, std::string_view pattern);
 // extension with its point, or 4 spaces when there is none.
 std::string dosListingName(std::string_view name);
 
-// The failure number for a host errno (the table is in README.md, "Files on Linux").
+// The failure number for a host errno (the table is in docs/file-formats.md, "Failure numbers").
 int failureForErrno(int hostErrno);
 
 }  // namespace fenk::platform
