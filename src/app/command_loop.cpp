@@ -9,7 +9,6 @@
 // bring them back) instead of wrapping round.
 #include "app/command_loop.h"
 
-#include <cmath>
 #include <string>
 
 #include "adapter/acquisition.h"
@@ -22,6 +21,7 @@
 #include "files/waveform_files.h"
 #include "platform/key_codes.h"
 #include "print/print_dialog.h"
+#include "state/number_text.h"
 
 namespace fenk::app {
 
@@ -137,7 +137,7 @@ void stepPortAddress(state::ScopeState& s) {
 }
 
 void hostClockDialog(Loop& l) {
-  l.s.hostClockSeconds = clockTextValue(
+  l.s.hostClockSeconds = state::typedNumberToInt16(
       console::askLine(l.s, l.io, "Enter a value for the HOST clock (1-99 seconds) : ", 2));
 }
 
@@ -322,34 +322,6 @@ void clampWindow(state::ScopeState& s) {
   if (s.windowStart < 0) s.windowStart = 0;
   if (last < s.windowSamples) s.windowSamples = 500;
   if (s.windowSamples < 50) s.windowSamples = 500;
-}
-
-std::int16_t clockTextValue(std::string_view text) {
-  std::string t;
-  for (char c : text)
-    if (c != '\0') t += c;  // NUL bytes count for nothing, as in a number field
-  std::size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  double value = 0.0;
-  double scale = 0.0;  // 0 before the point, then 0.1, 0.01, …
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      if (scale == 0.0) {
-        value = value * 10.0 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale /= 10.0;
-      }
-    } else if (c == '.' && scale == 0.0) {
-      scale = 0.1;
-    } else {
-      break;
-    }
-  }
-  return state::saturate16(std::nearbyint(negative ? -value : value));
 }
 
 void commandLoop(state::ScopeState& s, platform::Platform& io) {

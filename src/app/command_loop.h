@@ -2,8 +2,6 @@
 // the command bound to it until Q (or a quit request from the window or a signal).
 #pragma once
 
-#include <string_view>
-
 #include "platform/platform.h"
 #include "state/scope_state.h"
 
@@ -17,10 +15,5 @@ void commandLoop(state::ScopeState& s, platform::Platform& io);
 // as it stood, so a size below 50 (which no key produces) can leave a start that the
 // reset size of 500 carries past bufferLast; every other window ends up inside.
 void clampWindow(state::ScopeState& s);
-
-// The host clock as typed: a decimal number (sign, digits, point) read from the start
-// of the text, rounded to the nearest integer, ties to even, and saturated to 16 bits;
-// text without a leading number gives 0.
-std::int16_t clockTextValue(std::string_view text);
 
 }  // namespace fenk::app

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/key_codes.h"
+#include "state/number_text.h"
 
 namespace fenk::console {
 
@@ -15,7 +16,7 @@ const std::string kBlock(1, static_cast<char>(219));
 }  // namespace
 
 int centringColumn(std::size_t length) {
-  return platform::roundHalfEven(40.0 - static_cast<double>(length) / 2.0);
+  return state::roundHalfEven(40.0 - static_cast<double>(length) / 2.0);
 }
 
 void showMessage(state::ScopeState& s, platform::Platform& io, std::string_view text) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/time_format.h"
+#include "state/number_text.h"
 
 namespace fenk::console {
 
@@ -80,11 +80,11 @@ void drawTimeLabels(state::ScopeState& s, platform::Platform& io) {
   // The window spans ten divisions: a division is windowSamples / 10 samples.
   const state::Fixed4 perDivision = state::Fixed4::fromInt(s.windowSamples / 10);
   const std::string texts[] = {
-      formatTime(s.ch1Settings.timePerSample),
-      formatTime(perDivision * s.ch1Settings.timePerSample),
-      formatTime(s.ch2Settings.timePerSample),
-      formatTime(perDivision * s.ch2Settings.timePerSample),
-      formatTime(state::Fixed4::fromInt(s.windowStart) * s.current.timePerSample),
+      state::timeText(s.ch1Settings.timePerSample),
+      state::timeText(perDivision * s.ch1Settings.timePerSample),
+      state::timeText(s.ch2Settings.timePerSample),
+      state::timeText(perDivision * s.ch2Settings.timePerSample),
+      state::timeText(state::Fixed4::fromInt(s.windowStart) * s.current.timePerSample),
   };
   constexpr int kRows[] = {9, 11, 15, 17, 19};
   for (int page = 0; page <= 1; ++page) {

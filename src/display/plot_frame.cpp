@@ -2,22 +2,19 @@
 #include "display/plot_frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "display/trace_renderer.h"
+#include "state/number_text.h"
 
 namespace fenk::display {
 
 namespace {
 
 // x to the nearest integer, an exact half to the even one. Values far outside the
-// screen (or NaN, from a zero buffer index in a hand-made state) are pinned first so
-// that the conversion to int is always defined.
+// screen are pinned first; NaN (from a zero buffer index in a hand-made state) gives 0.
 int roundPinned(double x) {
-  if (std::isnan(x)) return 0;
-  x = std::clamp(x, -1.0e6, 1.0e6);
-  return static_cast<int>(std::nearbyint(x));
+  return state::roundHalfEven(std::clamp(x, -1.0e6, 1.0e6));
 }
 
 struct GridLine {

@@ -1,16 +1,12 @@
 // Rounding rules of the Fixed4 number type.
 #include "state/fixed4.h"
 
-#include <cmath>
+#include "state/number_text.h"
 
 namespace fenk::state {
 
 Fixed4 Fixed4::fromDouble(double x) {
-  if (std::isnan(x)) return fromRaw(0);
-  double scaled = std::nearbyint(x * static_cast<double>(kScale));  // default mode: ties to even
-  if (scaled >= 9.2233720368547758e18) return fromRaw(INT64_MAX);
-  if (scaled <= -9.2233720368547758e18) return fromRaw(INT64_MIN);
-  return fromRaw(static_cast<std::int64_t>(scaled));
+  return fromRaw(roundHalfEven<std::int64_t>(x * static_cast<double>(kScale)));
 }
 
 Fixed4 operator*(Fixed4 a, Fixed4 b) {

@@ -3,7 +3,6 @@
 #include "state/scope_state.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace fenk::state {
 
@@ -55,19 +54,6 @@ int lastSampleIndex(const ScopeState& s) {
 
 void boundBufferLast(ChannelSettings& c) {
   c.bufferLast = std::clamp(c.bufferLast, bufferSizeTable.front(), bufferSizeTable.back());
-}
-
-std::int16_t saturate16(std::int64_t v) {
-  if (v > INT16_MAX) return INT16_MAX;
-  if (v < INT16_MIN) return INT16_MIN;
-  return static_cast<std::int16_t>(v);
-}
-
-std::int16_t saturate16(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= INT16_MAX) return INT16_MAX;
-  if (v <= INT16_MIN) return INT16_MIN;
-  return static_cast<std::int16_t>(std::nearbyint(v));
 }
 
 }  // namespace fenk::state

@@ -94,8 +94,4 @@ int lastSampleIndex(const ScopeState& s);
 // read from a file.
 void boundBufferLast(ChannelSettings& c);
 
-// The value clamped into the signed 16-bit range: how numbers from files become members.
-std::int16_t saturate16(std::int64_t v);
-std::int16_t saturate16(double v);
-
 }  // namespace fenk::state

@@ -256,19 +256,6 @@ TEST(CommandLoop, HostClockDialogReadsTheTypedNumber) {
   }
 }
 
-TEST(CommandLoop, ClockTextIsReadAsADecimalNumberRoundedHalfToEven) {
-  struct Case {
-    const char* text;
-    std::int16_t value;
-  } cases[] = {{"", 0},   {"7", 7},   {"42", 42}, {"-3", -3},   {".5", 0},
-               {"1.", 1}, {"2.5", 2}, {"3.5", 4}, {"7a", 7},    {"a7", 0},
-               {" 9", 9}, {"+8", 8},  {"-", 0},   {"1.2.3", 1}, {"99999999", 32767}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(clockTextValue(c.text), c.value);
-  }
-}
-
 TEST(CommandLoop, TogglesAndLowerCaseLetters) {
   TestRig rig;
   rig.s.graticuleOn = 1;  // from a file: counts as true

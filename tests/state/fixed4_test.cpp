@@ -38,8 +38,6 @@ TEST(Fixed4, OutsideValuesSaturateInsteadOfOverflowing) {
   EXPECT_EQ(Fixed4::fromDouble(-1e300).raw(), INT64_MIN);
   EXPECT_EQ(Fixed4::fromDouble(0.0 / 0.0).raw(), 0);
   EXPECT_EQ(Fixed4::fromInt(INT64_MAX).raw(), INT64_MAX);
-  EXPECT_EQ(saturate16(std::int64_t{70000}), 32767);
-  EXPECT_EQ(saturate16(-1e9), -32768);
 }
 
 TEST(Fixed4, FromDoubleRoundsHalfToEvenAndComparesExactly) {

@@ -124,10 +124,10 @@ std::vector<std::string> existingPairFiles(const std::string& name) {
 
 std::string descriptionFileText(const Pair& pair) {
   const state::ChannelSettings& c = pair.settings;
-  return pair.description + "\r\n" + platform::integerText(pair.graticuleOn) + "\r\n" +
-         platform::integerText(c.fullScaleVolts) + "\r\n" + state::fixed4Text(c.timePerSample) +
-         " \r\n" + platform::integerText(c.bufferLast) + "\r\n" +
-         platform::integerText(c.stopMode) + "\r\n";
+  return pair.description + "\r\n" + state::numberText(pair.graticuleOn) + " \r\n" +
+         state::numberText(c.fullScaleVolts) + " \r\n" + state::fixed4Text(c.timePerSample) +
+         " \r\n" + state::numberText(c.bufferLast) + " \r\n" + state::numberText(c.stopMode) +
+         " \r\n";
 }
 
 std::optional<Pair> parseDescriptionFile(std::string_view text) {
@@ -138,11 +138,11 @@ std::optional<Pair> parseDescriptionFile(std::string_view text) {
   if (!description || !fields[4]) return std::nullopt;
   Pair pair;
   pair.description = *description;
-  pair.graticuleOn = platform::numberToInt16(*fields[0]);
-  pair.settings.fullScaleVolts = platform::numberToInt16(*fields[1]);
-  pair.settings.timePerSample = platform::numberToFixed4(*fields[2]);
-  pair.settings.bufferLast = platform::numberToInt16(*fields[3]);
-  pair.settings.stopMode = platform::numberToInt16(*fields[4]);
+  pair.graticuleOn = state::numberToInt16(*fields[0]);
+  pair.settings.fullScaleVolts = state::numberToInt16(*fields[1]);
+  pair.settings.timePerSample = state::numberToFixed4(*fields[2]);
+  pair.settings.bufferLast = state::numberToInt16(*fields[3]);
+  pair.settings.stopMode = state::numberToInt16(*fields[4]);
   state::boundBufferLast(pair.settings);
   if (pair.settings.timePerSample < kShortestTime) pair.settings.timePerSample = kShortestTime;
   return pair;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/number_text.h"
+
 namespace fenk::convert {
 
 namespace {
@@ -54,13 +56,14 @@ state::Fixed4 timePerSampleFor(std::optional<double> rate_hz, const std::string&
     warnings.push_back(source + " has no sample rate: 0.001 ms per sample is recorded");
     return kShortestTime;
   }
-  const double ticks = std::nearbyint(static_cast<double>(kTicksPerSecond) / *rate_hz);
-  if (ticks < static_cast<double>(kShortestTime.raw())) {
+  const std::int64_t ticks =
+      state::roundHalfEven<std::int64_t>(static_cast<double>(kTicksPerSecond) / *rate_hz);
+  if (ticks < kShortestTime.raw()) {
     warnings.push_back(source + ": its rate is above 1 MHz, fenk's fastest: 0.001 ms per " +
                        "sample is recorded, so fenk's time labels run slow");
     return kShortestTime;
   }
-  return state::Fixed4::fromRaw(static_cast<std::int64_t>(std::min(ticks, 9.0e18)));
+  return state::Fixed4::fromRaw(std::min<std::int64_t>(ticks, 9'000'000'000'000'000'000));
 }
 
 std::optional<std::uint64_t> sessionRate(state::Fixed4 timePerSample, bool& exact) {
@@ -113,11 +116,11 @@ Pair pairOfAnalog(const Analog& analog, const PairChoices& choices, const std::s
   for (std::size_t k = 0; k < count; ++k) {
     const double v = analog.values[k];
     const double exact = analog.counts ? v : kZeroVolts + v * 256.0 / fullScale;
-    const double nearest = std::nearbyint(std::isfinite(exact) ? exact : 0.0);
+    const int nearest = state::roundHalfEven(std::isfinite(exact) ? exact : 0.0);
     // +F/2 lies one count above the top row and becomes 255 without a warning.
-    const double top = analog.counts ? 255.0 : 256.0;
-    if (!std::isfinite(exact) || nearest < 0.0 || nearest > top) ++clipped;
-    pair.samples[k] = static_cast<std::uint8_t>(std::clamp(nearest, 0.0, 255.0));
+    const int top = analog.counts ? 255 : 256;
+    if (!std::isfinite(exact) || nearest < 0 || nearest > top) ++clipped;
+    pair.samples[k] = static_cast<std::uint8_t>(std::clamp(nearest, 0, 255));
   }
   if (clipped > 0)
     warnings.push_back(source + ": " + std::to_string(clipped) + " of its values lie outside " +

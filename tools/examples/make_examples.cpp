@@ -11,6 +11,7 @@
 //   STEP     a noisy step of 3 V (−1.5 V to +1.5 V), a first-order rise of 0.8 ms, 50 kHz, 4K
 //   LOGGING  a slow logging run, 10 s per sample (the host clock at 10), 4K: a warm-up
 //            drift with a slow swing and sensor noise
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include "pair_files.h"
 #include "signal_scaling.h"
+#include "state/number_text.h"
 
 namespace {
 
@@ -69,8 +71,8 @@ Pair makePair(const Example& e) {
   const double step_s = static_cast<double>(e.timeTicks) * 1e-7;
   for (int k = 0; k <= e.bufferLast; ++k) {
     const double v = e.volts(k * step_s, noise);
-    const double s = std::nearbyint(128.0 + v * 256.0 / e.fullScaleVolts);
-    pair.samples.push_back(static_cast<std::uint8_t>(std::fmin(255.0, std::fmax(0.0, s))));
+    const int s = fenk::state::roundHalfEven(128.0 + v * 256.0 / e.fullScaleVolts);
+    pair.samples.push_back(static_cast<std::uint8_t>(std::clamp(s, 0, 255)));
   }
   return pair;
 }

@@ -9,17 +9,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <ostream>
 #include <utility>
 
 #include "platform/speaker.h"
 #include "platform/trap.h"
 #include "platform/video_backend.h"
+#include "state/number_text.h"
 
 namespace fenk::platform {
 
@@ -84,7 +82,7 @@ constexpr std::array<std::uint64_t, 256> kRowMasks = makeRowMasks();
 
 // A program coordinate: nearest integer, halves to even, held to the 16-bit range.
 int coordinate(double v) {
-  return std::clamp(roundHalfEven(v), -32768, 32767);
+  return state::roundHalfEven<std::int16_t>(v);
 }
 
 bool isControlCode(std::uint8_t c) {
@@ -92,63 +90,6 @@ bool isControlCode(std::uint8_t c) {
 }
 
 }  // namespace
-
-int roundHalfEven(double x) {
-  if (std::isnan(x)) return 0;
-  constexpr double lo = std::numeric_limits<int>::min();
-  constexpr double hi = std::numeric_limits<int>::max();
-  if (x <= lo) return std::numeric_limits<int>::min();
-  if (x >= hi) return std::numeric_limits<int>::max();
-  double r = std::floor(x);
-  const double d = x - r;
-  if (d > 0.5 || (d == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-  return static_cast<int>(r);
-}
-
-std::string digitField(std::string_view format, double value) {
-  int decimals = 0;
-  bool point = false;
-  for (char c : format) {
-    if (c == '.')
-      point = true;
-    else if (point && c == '#')
-      ++decimals;
-  }
-  if (!std::isfinite(value)) value = 0;
-  const bool negative = value < 0;
-  // Rounding works on the value's first seven significant decimal digits, the
-  // precision of the single-precision numbers the program formats, so that 0.35
-  // rounds up although its binary value lies just below.
-  const double magnitude = std::min(std::fabs(value), 1e12);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6e", magnitude);
-  std::int64_t digits = buf[0] - '0';
-  for (int i = 2; i < 8; ++i) digits = digits * 10 + (buf[i] - '0');
-  const int exponent = std::atoi(buf + 9);
-  // digits × 10^(exponent − 6) is the magnitude; scale it to units of the last decimal.
-  const int p = exponent - 6 + decimals;
-  std::int64_t scaled = 0;
-  if (p >= 0) {
-    scaled = digits;
-    for (int i = 0; i < p; ++i) scaled *= 10;
-  } else if (p >= -8) {
-    std::int64_t q = 1;
-    for (int i = 0; i < -p; ++i) q *= 10;
-    scaled = digits / q;
-    if (2 * (digits % q) >= q) ++scaled;  // a half goes away from zero
-  }
-  std::int64_t unit = 1;
-  for (int i = 0; i < decimals; ++i) unit *= 10;
-  std::string text = negative ? "-" : "";
-  text += std::to_string(scaled / unit);
-  if (decimals > 0) {
-    std::string frac = std::to_string(scaled % unit);
-    text += '.';
-    text += std::string(static_cast<std::size_t>(decimals) - frac.size(), '0') + frac;
-  }
-  if (text.size() > format.size()) return "%" + text;
-  return std::string(format.size() - text.size(), ' ') + text;
-}
 
 Screen::Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font,
                std::ostream& textOut)
@@ -247,7 +188,7 @@ void Screen::printLine(std::string_view text) {
 }
 
 void Screen::printFormatted(std::string_view format, double value) {
-  printText(digitField(format, value));
+  printText(state::digitField(format, value));
 }
 
 int Screen::cursorRow() {

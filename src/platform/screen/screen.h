@@ -47,7 +47,8 @@ class Screen {
   void moveCursor(int row, int column);
   void printText(std::string_view text);
   void printLine(std::string_view text);
-  // format "##", "#####" or "##.#"; the value is rounded half away from zero.
+  // format "##", "#####" or "##.#": the text state::digitField gives, through the room
+  // check.
   void printFormatted(std::string_view format, double value);
   // The cursor's row, after carrying out a pending new line.
   int cursorRow();
@@ -137,13 +138,5 @@ class Screen {
   int penY_ = 0;
   KeptBlock kept_;
 };
-
-// x rounded to the nearest integer, an exact half to the even one (2.5 → 2, 7.5 → 8).
-int roundHalfEven(double x);
-
-// The text printFormatted writes: `value` in the digit field of `format` ("##",
-// "#####", "##.#"), rounded half away from zero on its decimal digits, right-aligned,
-// "-" before the first digit, "%" in front of a value too wide for the field.
-std::string digitField(std::string_view format, double value);
 
 }  // namespace fenk::platform

@@ -578,7 +578,7 @@ void FileChannel::writeTextLine(std::string_view text) {
   writeText(text, "\r\n");
 }
 void FileChannel::writeTextLine(std::int16_t value) {
-  writeText(integerText(value), "\r\n");
+  writeText(state::numberText(value), " \r\n");
 }
 void FileChannel::writeTextLine(state::Fixed4 value) {
   writeText(state::fixed4Text(value), " \r\n");
@@ -637,7 +637,7 @@ void FileChannel::readTextField(std::int16_t& target) {
   std::optional<std::string> f;
   if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
   if (f) {
-    target = numberToInt16(*f);
+    target = state::numberToInt16(*f);
   } else {
     fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }
@@ -648,7 +648,7 @@ void FileChannel::readTextField(state::Fixed4& target) {
   std::optional<std::string> f;
   if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
   if (f) {
-    target = numberToFixed4(*f);
+    target = state::numberToFixed4(*f);
   } else {
     fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
   }

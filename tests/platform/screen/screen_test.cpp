@@ -415,43 +415,6 @@ TEST(ScreenText, MoveCursorOutsideTheViewportOrColumnsFailsWith5) {
 
 // ---------------------------------------------------------------- digit fields
 
-TEST(ScreenDigitFields, FormatsAsTheFieldDescribes) {
-  struct Case {
-    const char* format;
-    double value;
-    const char* text;
-  } cases[] = {
-      {"##", 5, " 5"},
-      {"##", 50, "50"},
-      {"##", -9, "-9"},
-      {"##", 0, " 0"},
-      {"##", 100, "%100"},
-      {"##", -10, "%-10"},
-      {"##", 2.5, " 3"},
-      {"##", -2.5, "-3"},
-      {"#####", 500, "  500"},
-      {"#####", 32767, "32767"},
-      {"#####", -32768, "%-32768"},
-      {"##.#", 0.5, " 0.5"},
-      {"##.#", 0.1, " 0.1"},
-      {"##.#", 1, " 1.0"},
-      {"##.#", 5, " 5.0"},
-      {"##.#", -0.5, "-0.5"},
-      {"##.#", -9.9, "-9.9"},
-      {"##.#", -10, "%-10.0"},
-      {"##.#", 0.25, " 0.3"},
-      {"##.#", -0.25, "-0.3"},
-      {"##.#", static_cast<float>(0.35), " 0.4"},  // just below 0.35 in binary
-      {"##.#", static_cast<float>(2.45), " 2.5"},
-      {"##.#", 99.96, "%100.0"},
-      {"##.#", 3276.7, "%3276.7"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.format << " " << c.value);
-    EXPECT_EQ(digitField(c.format, c.value), c.text);
-  }
-}
-
 TEST(ScreenDigitFields, PrintFormattedWritesThroughTheRoomCheck) {
   TestRig rig;
   auto& scr = rig.screen();

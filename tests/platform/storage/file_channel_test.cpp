@@ -134,53 +134,6 @@ TEST(FieldReading, LineReadKeepsEveryByteUpToTheLineEnd) {
   EXPECT_EQ(readLine(data, pos), std::nullopt);
 }
 
-TEST(NumberText, IntegersRoundHalfToEvenAndSaturate) {
-  const std::vector<std::pair<std::string, std::int16_t>> cases = {
-      {"888", 888},       {"+7", 7},
-      {"-1", -1},         {"1E3", 1000},
-      {"1e3", 1000},      {"2.5", 2},
-      {"3.5", 4},         {"-2.5", -2},
-      {"1.5", 2},         {".5", 0},
-      {"0.51", 1},        {"2.4999", 2},
-      {"99999", 32767},   {"-99999", -32768},
-      {"32767.5", 32767}, {"1E99999999", 32767},
-      {"-1D9", -32768},   {"1E-9", 0},
-      {"12abc", 12},      {"1e", 1},
-      {"abc", 0},         {"", 0},
-      {"-", 0},           {".", 0},
-      {"&H10", 0},        {"000042", 42},
-      {"4.2E1", 42},      {"0.0000000000000000000000001E25", 1},
-  };
-  for (const auto& [text, want] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(numberToInt16(text), want);
-  }
-}
-
-TEST(NumberText, Fixed4RoundsBeyondFourDecimalsHalfToEven) {
-  const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {".001", 10},
-      {"0.00015", 2},
-      {"0.00025", 2},
-      {"0.00035", 4},
-      {"0.000050000001", 1},
-      {"-0.00015", -2},
-      {"1E-4", 1},
-      {"1000", 10000000},
-      {"5E3", 50000000},
-      {"123456789012345.6789", 1234567890123456789},
-      {"1E30", INT64_MAX},
-      {"-1E30", INT64_MIN},
-      {"-922337203685477.5808", INT64_MIN},
-      {"922337203685477.58075", INT64_MAX},
-      {"x", 0},
-  };
-  for (const auto& [text, raw] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(numberToFixed4(text).raw(), raw);
-  }
-}
-
 TEST(FileChannel, ReadsLeaveTheTargetWhenTheFileEnds) {
   TestRig rig;
   spit(rig.dir / "C.TXT", " 5 \r\n 1.25");
