@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 
 // "Description : " and the description, cut to the longest text that the message line
 // shows centred within its 80 columns.
@@ -131,7 +130,8 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
   readChannelRecord(files, s.current);
   files.closeFiles();
   state::boundBufferLast(s.current);
-  if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
+  if (s.current.timePerSample < state::kShortestTimePerSample)
+    s.current.timePerSample = state::kShortestTimePerSample;
 
   s.errorFlag = state::kFalse;
   if (!files.fileExists(name + ".WAV")) return PairRead::NoSamples;

@@ -8,6 +8,7 @@
 
 #include "app/error_trap.h"
 #include "files/waveform_files.h"
+#include "platform/errors.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/screen/fonts.h"
@@ -18,8 +19,6 @@
 namespace fenk::convert {
 
 namespace {
-
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 
 std::string failureText(const std::vector<int>& failures) {
   if (failures.empty()) return "failed";
@@ -76,7 +75,8 @@ std::optional<Pair> readPair(ToolPlatform& tool, const std::string& name, std::s
     case files::PairRead::Samples:
       break;
   }
-  if (std::find(tool.failures().begin(), tool.failures().end(), 62) != tool.failures().end())
+  if (std::find(tool.failures().begin(), tool.failures().end(), platform::err::kInputPastEnd) !=
+      tool.failures().end())
     warnings.push_back(name + ".DSC ends early: the settings it lacks keep fenk's start values");
   if (s.errorFlag != state::kFalse) {
     error = name + ".WAV: " + failureText(tool.failures());
@@ -144,7 +144,8 @@ std::optional<Pair> parseDescriptionFile(std::string_view text) {
   pair.settings.bufferLast = platform::numberToInt16(*fields[3]);
   pair.settings.stopMode = platform::numberToInt16(*fields[4]);
   state::boundBufferLast(pair.settings);
-  if (pair.settings.timePerSample < kShortestTime) pair.settings.timePerSample = kShortestTime;
+  if (pair.settings.timePerSample < state::kShortestTimePerSample)
+    pair.settings.timePerSample = state::kShortestTimePerSample;
   return pair;
 }
 

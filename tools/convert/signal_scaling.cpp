@@ -9,7 +9,6 @@ namespace fenk::convert {
 namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;  // Fixed4 ms ticks: 1e4 per ms
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);
 constexpr std::uint8_t kZeroVolts = 128;
 
 // A whole number n divided by 10^places, as a decimal text without trailing zeros.
@@ -52,13 +51,13 @@ state::Fixed4 timePerSampleFor(std::optional<double> rate_hz, const std::string&
                                std::vector<std::string>& warnings) {
   if (!rate_hz || !(*rate_hz > 0) || !std::isfinite(*rate_hz)) {
     warnings.push_back(source + " has no sample rate: 0.001 ms per sample is recorded");
-    return kShortestTime;
+    return state::kShortestTimePerSample;
   }
   const double ticks = std::nearbyint(static_cast<double>(kTicksPerSecond) / *rate_hz);
-  if (ticks < static_cast<double>(kShortestTime.raw())) {
+  if (ticks < static_cast<double>(state::kShortestTimePerSample.raw())) {
     warnings.push_back(source + ": its rate is above 1 MHz, fenk's fastest: 0.001 ms per " +
                        "sample is recorded, so fenk's time labels run slow");
-    return kShortestTime;
+    return state::kShortestTimePerSample;
   }
   return state::Fixed4::fromRaw(static_cast<std::int64_t>(std::min(ticks, 9.0e18)));
 }
