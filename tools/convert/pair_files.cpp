@@ -9,9 +9,7 @@
 #include "app/error_trap.h"
 #include "files/waveform_files.h"
 #include "platform/errors.h"
-#include "platform/headless/sound_silent.h"
-#include "platform/headless/video_headless.h"
-#include "platform/screen/fonts.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/text_forms.h"
 #include "state/number_text.h"
@@ -28,14 +26,10 @@ std::string failureText(const std::vector<int>& failures) {
 }  // namespace
 
 ToolPlatform::ToolPlatform() : state_(std::make_unique<state::ScopeState>()) {
-  platform::PlatformParts parts;
-  parts.video = platform::makeHeadlessVideo();
-  parts.sound = std::make_unique<platform::SilentSound>();
-  parts.time = platform::makeSystemTimeSource();
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  platform::HeadlessParts parts;
   static std::ostringstream textScreen;  // the text mode is never shown
   parts.textOut = &textScreen;
-  io_ = std::make_unique<platform::Platform>(std::move(parts));
+  io_ = platform::makeHeadlessPlatform(std::move(parts));
   // No key ever comes: the saves' and loads' ESC polls read nothing, however long they run.
   io_->keys.setTimeout_s(std::numeric_limits<double>::infinity());
   io_->keys.setOnStarved([](const std::string&) {});
@@ -43,9 +37,7 @@ ToolPlatform::ToolPlatform() : state_(std::make_unique<state::ScopeState>()) {
     failures_.push_back(n);
     state_->errorFlag = state::kTrue;
   });
-  io_->screen.openGraphics();
-  io_->screen.setTextGrid(43);
-  io_->screen.setScreenPages(0, 0);
+  platform::openStartupScreen(*io_);
 }
 
 ToolPlatform::~ToolPlatform() = default;
