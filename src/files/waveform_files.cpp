@@ -1,6 +1,6 @@
-// Waveform files: the description file NAME.DSC (the description and five settings,
-// one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes for
-// bufferLast N), written from and read into the active channel.
+// Waveform files: the description file NAME.DSC (description_file.h: the description
+// and five settings, one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes
+// for bufferLast N), written from and read into the active channel.
 //
 // Mended:
 //   - A save no longer deletes the old pair first. Both new files are written under
@@ -22,7 +22,7 @@
 #include <span>
 
 #include "console/message_line.h"
-#include "files/channel_record.h"
+#include "files/description_file.h"
 #include "files/staged_save.h"
 #include "platform/key_codes.h"
 
@@ -68,9 +68,7 @@ void writeWaveformPair(state::ScopeState& s, platform::Platform& io, const std::
   auto& files = io.files;
   s.errorFlag = state::kFalse;
   files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
-  files.writeTextLine(description);
-  files.writeTextLine(s.graticuleOn);
-  writeChannelRecord(files, s.current);
+  writeDescription(files, {description, s.graticuleOn, s.current});
   files.closeFiles();
   const bool descriptionFailed = s.errorFlag != state::kFalse;
 
@@ -125,13 +123,12 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
     files.closeFiles();
     return PairRead::Failed;
   }
-  files.readTextLine(description);
-  files.readTextField(s.graticuleOn);
-  readChannelRecord(files, s.current);
+  WaveformDescription dsc{description, s.graticuleOn, s.current};
+  readDescription(files, dsc);
   files.closeFiles();
-  state::boundBufferLast(s.current);
-  if (s.current.timePerSample < state::kShortestTimePerSample)
-    s.current.timePerSample = state::kShortestTimePerSample;
+  description = std::move(dsc.description);
+  s.graticuleOn = dsc.graticuleOn;
+  s.current = dsc.settings;
 
   s.errorFlag = state::kFalse;
   if (!files.fileExists(name + ".WAV")) return PairRead::NoSamples;

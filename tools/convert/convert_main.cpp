@@ -339,8 +339,8 @@ Pair pairOf(const Input& in, const Options& o) {
   const Analog& analog = in.channel->analog;
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
-  std::optional<Pair> own =
-      in.channel->fenkDsc ? parseDescriptionFile(*in.channel->fenkDsc) : std::nullopt;
+  std::optional<files::WaveformDescription> own =
+      in.channel->fenkDsc ? files::parseDescriptionFile(*in.channel->fenkDsc) : std::nullopt;
   bool exact = false;
   const auto ownRate = own ? sessionRate(own->settings.timePerSample, exact) : std::nullopt;
   const bool ownHolds =

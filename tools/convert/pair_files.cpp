@@ -11,8 +11,6 @@
 #include "platform/errors.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/storage/dos_names.h"
-#include "platform/storage/text_forms.h"
-#include "state/number_text.h"
 
 namespace fenk::convert {
 
@@ -112,33 +110,6 @@ std::vector<std::string> existingPairFiles(const std::string& name) {
     if (r.failure == 0 && r.exists) found.push_back(r.path);
   }
   return found;
-}
-
-std::string descriptionFileText(const Pair& pair) {
-  const state::ChannelSettings& c = pair.settings;
-  return pair.description + "\r\n" + platform::integerText(pair.graticuleOn) + "\r\n" +
-         platform::integerText(c.fullScaleVolts) + "\r\n" + state::fixed4Text(c.timePerSample) +
-         " \r\n" + platform::integerText(c.bufferLast) + "\r\n" +
-         platform::integerText(c.stopMode) + "\r\n";
-}
-
-std::optional<Pair> parseDescriptionFile(std::string_view text) {
-  std::size_t pos = 0;
-  const auto description = platform::readLine(text, pos);
-  std::optional<std::string> fields[5];
-  for (auto& f : fields) f = platform::readField(text, pos, platform::FieldKind::Number);
-  if (!description || !fields[4]) return std::nullopt;
-  Pair pair;
-  pair.description = *description;
-  pair.graticuleOn = platform::numberToInt16(*fields[0]);
-  pair.settings.fullScaleVolts = platform::numberToInt16(*fields[1]);
-  pair.settings.timePerSample = platform::numberToFixed4(*fields[2]);
-  pair.settings.bufferLast = platform::numberToInt16(*fields[3]);
-  pair.settings.stopMode = platform::numberToInt16(*fields[4]);
-  state::boundBufferLast(pair.settings);
-  if (pair.settings.timePerSample < state::kShortestTimePerSample)
-    pair.settings.timePerSample = state::kShortestTimePerSample;
-  return pair;
 }
 
 }  // namespace fenk::convert
