@@ -4,6 +4,9 @@
 // raw analog data, …). The kind of each side comes from its name; a pair is named by
 // its .DSC file or its bare name. Exit status: 0 done, 1 a file could not be read or
 // written, 2 bad usage. An existing output is replaced only with --force.
+//
+// This unit reads the inputs, makes pairs of them and writes the output; the command
+// line is convert_options.h, the kinds of file convert_kinds.h.
 #include <sys/stat.h>
 
 #include <cerrno>
