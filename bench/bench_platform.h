@@ -1,4 +1,4 @@
-// The headless platform every benchmark runs on (built by support/test_platform.h):
+// The headless platform every benchmark runs on (platform/headless/headless_platform.h):
 // silent, with the system clock, no key script and no time limit on waiting for keys,
 // in graphics mode with the 43-row grid and page 0 drawn and shown. A platform failure
 // sets the state's errorFlag. BenchRig pairs a fresh state with such a platform.
@@ -7,23 +7,20 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/headless/sound_silent.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "state/scope_state.h"
-#include "support/test_platform.h"
 
 namespace fenk::bench {
 
 inline std::unique_ptr<platform::Platform> makeBenchPlatform(state::ScopeState& s) {
   static std::ostringstream textOut;
-  test::TestPlatformOptions options;
-  options.sound = std::make_unique<platform::SilentSound>();
-  options.time = platform::makeSystemTimeSource();
-  options.textOut = &textOut;
-  auto io = test::makeTestPlatform(std::move(options)).io;
+  platform::HeadlessParts parts;
+  parts.textOut = &textOut;
+  auto io = platform::makeHeadlessPlatform(std::move(parts));
   io->keys.setTimeout_s(1e9);
   io->trap.install([&s](int) { s.errorFlag = state::kTrue; });
-  test::openTestScreen(*io);
+  platform::openStartupScreen(*io);
   return io;
 }
 

@@ -17,13 +17,12 @@
 
 #include "app/error_trap.h"
 #include "fuzz_folder.h"
-#include "platform/headless/sound_silent.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "platform/screen/screen_model.h"
 #include "platform/storage/host_files.h"
 #include "state/scope_state.h"
 #include "support/test_files.h"
-#include "support/test_platform.h"
 
 namespace fenk::fuzz {
 
@@ -46,13 +45,12 @@ class QuietTime final : public platform::TimeSource {
 struct FuzzRig {
   FuzzRig() : state(std::make_unique<state::ScopeState>()), s(*state) {
     fuzzFolder();
-    test::TestPlatformOptions options;
-    options.sound = std::make_unique<platform::SilentSound>();
-    options.time = std::make_unique<QuietTime>();
-    options.textOut = &textOut;
-    io = test::makeTestPlatform(std::move(options)).io;
+    platform::HeadlessParts parts;
+    parts.time = std::make_unique<QuietTime>();
+    parts.textOut = &textOut;
+    io = platform::makeHeadlessPlatform(std::move(parts));
     io->keys.setOnStarved([this](const std::string&) { starved = true; });
-    test::openTestScreen(*io);
+    platform::openStartupScreen(*io);
     app::installErrorTrap(s, *io);
   }
 

@@ -5,17 +5,31 @@
 //   timePerSample    Fixed4 line
 //   bufferLast       integer line
 //   stopMode         integer line
+// The record is written to and read from anything with the file channel's text-line
+// calls: the channel itself, or the text of a description file (description_file.h).
 #pragma once
 
-#include "platform/storage/file_channel.h"
 #include "state/scope_state.h"
 
 namespace fenk::files {
 
-// Writes the four lines to the channel open for output.
-void writeChannelRecord(platform::FileChannel& files, const state::ChannelSettings& c);
-// Reads the four number fields from the channel open for input; a field that fails
-// to read is reported by the trap and leaves its member as it was.
-void readChannelRecord(platform::FileChannel& files, state::ChannelSettings& c);
+// Writes the four lines (writeTextLine of each member).
+template <class Lines>
+void writeChannelRecord(Lines& files, const state::ChannelSettings& c) {
+  files.writeTextLine(c.fullScaleVolts);
+  files.writeTextLine(c.timePerSample);
+  files.writeTextLine(c.bufferLast);
+  files.writeTextLine(c.stopMode);
+}
+
+// Reads the four number fields (readTextField of each member); a field that fails to
+// read leaves its member as it was (the channel reports it to the trap).
+template <class Fields>
+void readChannelRecord(Fields& files, state::ChannelSettings& c) {
+  files.readTextField(c.fullScaleVolts);
+  files.readTextField(c.timePerSample);
+  files.readTextField(c.bufferLast);
+  files.readTextField(c.stopMode);
+}
 
 }  // namespace fenk::files

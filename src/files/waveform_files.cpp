@@ -1,6 +1,6 @@
-// Waveform files: the description file NAME.DSC (the description and five settings,
-// one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes for
-// bufferLast N), written from and read into the active channel.
+// Waveform files: the description file NAME.DSC (description_file.h: the description
+// and five settings, one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes
+// for bufferLast N), written from and read into the active channel.
 //
 // Mended:
 //   - A save no longer deletes the old pair first: both files go through one staged
@@ -21,7 +21,7 @@
 #include <span>
 
 #include "console/message_line.h"
-#include "files/channel_record.h"
+#include "files/description_file.h"
 #include "files/staged_save.h"
 #include "platform/key_codes.h"
 
@@ -31,7 +31,6 @@ namespace {
 
 constexpr const char* kPressAnyKey = "Press any key...";
 constexpr int kPollEvery = 250;
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 
 // "Description : " and the description, cut to the longest text that the message line
 // shows centred within its 80 columns.
@@ -68,9 +67,7 @@ void writeWaveformPair(state::ScopeState& s, platform::Platform& io, const std::
   auto& files = io.files;
   s.errorFlag = state::kFalse;
   files.openFile(name + ".DSC", platform::FileMode::Output, platform::Replace::Staged);
-  files.writeTextLine(description);
-  files.writeTextLine(s.graticuleOn);
-  writeChannelRecord(files, s.current);
+  writeDescription(files, {description, s.graticuleOn, s.current});
   files.closeFiles();
   const bool descriptionFailed = s.errorFlag != state::kFalse;
 
@@ -125,12 +122,12 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
     files.closeFiles();
     return PairRead::Failed;
   }
-  files.readTextLine(description);
-  files.readTextField(s.graticuleOn);
-  readChannelRecord(files, s.current);
+  WaveformDescription dsc{description, s.graticuleOn, s.current};
+  readDescription(files, dsc);
   files.closeFiles();
-  state::boundBufferLast(s.current);
-  if (s.current.timePerSample < kShortestTime) s.current.timePerSample = kShortestTime;
+  description = std::move(dsc.description);
+  s.graticuleOn = dsc.graticuleOn;
+  s.current = dsc.settings;
 
   s.errorFlag = state::kFalse;
   if (!files.fileExists(name + ".WAV")) return PairRead::NoSamples;

@@ -18,6 +18,10 @@ inline constexpr Flag kFalse = 0;
 
 inline constexpr int kSampleCells = 32767;  // indices 0 … 32766, whatever bufferLast is
 
+// The shortest time per sample a pair may record, 0.001 ms (1 MHz): a file's shorter
+// value is read as this.
+inline constexpr Fixed4 kShortestTimePerSample = Fixed4::fromRaw(10);
+
 struct ChannelSettings {
   std::int16_t fullScaleVolts = 1;
   Fixed4 timePerSample = Fixed4::fromRaw(10);  // 0.001 ms

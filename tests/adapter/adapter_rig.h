@@ -91,7 +91,7 @@ struct AdapterRig {
     io->keys.setTimeout_s(1e9);
     io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
     recordFailures(*io, s, trapped);
-    openTestScreen(*io);
+    platform::openStartupScreen(*io);
     s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
     s.portControl = static_cast<std::int16_t>(s.portBase + 2);
 

@@ -98,6 +98,9 @@ class StepFaults final : public platform::HostFiles {
     if (record({Call::Rename, from + " -> " + to, false})) return -failErrno;
     return host().rename(from, to);
   }
+  int link(const std::string& from, const std::string& to) override {
+    return host().link(from, to);
+  }
   int unlink(const std::string& path) override { return host().unlink(path); }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     return host().freeBytes(dir);

@@ -43,6 +43,9 @@ class FaultyFiles final : public platform::HostFiles {
   int fsync(int fd) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
+  int link(const std::string& from, const std::string& to) override {
+    return inner_.link(from, to);
+  }
   int unlink(const std::string& path) override;
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
 

@@ -1,8 +1,6 @@
 // The test platform builder and the shared test rig.
 #include "support/test_platform.h"
 
-#include "platform/headless/video_headless.h"
-#include "platform/screen/fonts.h"
 #include "support/glyph_reader.h"
 #include "support/test_files.h"
 
@@ -15,34 +13,18 @@ std::int64_t FixedTime::monotonic_ms() const {
 
 TestPlatform makeTestPlatform(TestPlatformOptions options) {
   TestPlatform made;
-  platform::PlatformParts parts;
-  parts.video = options.video ? std::move(options.video) : platform::makeHeadlessVideo();
-  if (options.sound) {
-    parts.sound = std::move(options.sound);
-  } else {
+  if (!options.sound) {
     auto sound = std::make_unique<RecordingSound>();
     made.sound = sound.get();
-    parts.sound = std::move(sound);
+    options.sound = std::move(sound);
   }
-  if (options.time) {
-    parts.time = std::move(options.time);
-  } else {
+  if (!options.time) {
     auto time = std::make_unique<FixedTime>();
     made.time = time.get();
-    parts.time = std::move(time);
+    options.time = std::move(time);
   }
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
-  parts.printerRoutes = std::move(options.printerRoutes);
-  parts.commandLine = std::move(options.commandLine);
-  parts.textOut = options.textOut;
-  made.io = std::make_unique<platform::Platform>(std::move(parts));
+  made.io = platform::makeHeadlessPlatform(std::move(options));
   return made;
-}
-
-void openTestScreen(platform::Platform& io) {
-  io.screen.openGraphics();
-  io.screen.setTextGrid(43);
-  io.screen.setScreenPages(0, 0);
 }
 
 void recordFailures(platform::Platform& io, state::ScopeState& s, std::vector<int>& trapped) {
@@ -65,7 +47,7 @@ TestRig::TestRig() : state(std::make_unique<state::ScopeState>()), s(*state) {
   time = made.time;
   io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
   recordFailures(*io, s, trapped);
-  openTestScreen(*io);
+  platform::openStartupScreen(*io);
 }
 
 TestRig::~TestRig() {

@@ -1,9 +1,8 @@
-// The one place that builds a platform for the tests, benchmarks and fuzz targets:
-// makeTestPlatform puts together headless video, a fixed clock and a speaker that
-// records what it played unless the caller brings its own parts, always with the
-// built-in glyphs. TestRig pairs a fresh program state with such a platform: text-mode
-// output captured in a string, a recording error trap, a keyboard that throws when
-// the program waits for a key no test queued, and a temporary current directory.
+// The tests' platform: makeTestPlatform is the headless platform
+// (platform/headless/headless_platform.h) with a fixed clock and a speaker that records
+// what it played, unless the caller brings its own parts. TestRig pairs a fresh program state with
+// such a platform: text-mode output captured in a string, a recording error trap, a keyboard that
+// throws when the program waits for a key no test queued, and a temporary current directory.
 #pragma once
 
 #include <array>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "state/scope_state.h"
 
@@ -36,15 +36,9 @@ class FixedTime final : public platform::TimeSource {
   platform::LocalTime time{2026, 12, 21, 9, 5, 7, 62};
 };
 
-// The parts of a test platform; each one left empty gets the default named beside it.
-struct TestPlatformOptions {
-  std::unique_ptr<platform::VideoBackend> video;  // headless video
-  std::unique_ptr<platform::TimeSource> time;     // a FixedTime
-  std::unique_ptr<platform::SoundBackend> sound;  // a RecordingSound
-  std::array<std::string, 3> printerRoutes;       // the LPTn.PRN files
-  std::string commandLine;                        // none
-  std::ostream* textOut = nullptr;                // standard output
-};
+// The parts of a test platform, as for makeHeadlessPlatform, but for two defaults: an
+// empty `time` gets a FixedTime and an empty `sound` a RecordingSound.
+using TestPlatformOptions = platform::HeadlessParts;
 
 // A platform, and the default parts it was given (null where the options brought
 // their own).
@@ -55,10 +49,6 @@ struct TestPlatform {
 };
 
 TestPlatform makeTestPlatform(TestPlatformOptions options = {});
-
-// Graphics open with the 43-row grid, page 0 drawn and shown: the screen as the
-// program has it after start-up.
-void openTestScreen(platform::Platform& io);
 
 // Installs a trap that records each failure number in `trapped` and sets the state's
 // errorFlag, as the tests expect a failure to leave it.

@@ -8,18 +8,13 @@
 
 #include "app/error_trap.h"
 #include "files/waveform_files.h"
-#include "platform/headless/sound_silent.h"
-#include "platform/headless/video_headless.h"
-#include "platform/screen/fonts.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/storage/dos_names.h"
-#include "platform/storage/text_forms.h"
-#include "state/number_text.h"
 
 namespace fenk::convert {
 
 namespace {
-
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);  // 0.001 ms
 
 std::string failureText(const std::vector<int>& failures) {
   if (failures.empty()) return "failed";
@@ -29,14 +24,10 @@ std::string failureText(const std::vector<int>& failures) {
 }  // namespace
 
 ToolPlatform::ToolPlatform() : state_(std::make_unique<state::ScopeState>()) {
-  platform::PlatformParts parts;
-  parts.video = platform::makeHeadlessVideo();
-  parts.sound = std::make_unique<platform::SilentSound>();
-  parts.time = platform::makeSystemTimeSource();
-  parts.font = std::make_unique<platform::Font8x8>(platform::builtinFont());
+  platform::HeadlessParts parts;
   static std::ostringstream textScreen;  // the text mode is never shown
   parts.textOut = &textScreen;
-  io_ = std::make_unique<platform::Platform>(std::move(parts));
+  io_ = platform::makeHeadlessPlatform(std::move(parts));
   // No key ever comes: the saves' and loads' ESC polls read nothing, however long they run.
   io_->keys.setTimeout_s(std::numeric_limits<double>::infinity());
   io_->keys.setOnStarved([](const std::string&) {});
@@ -44,9 +35,7 @@ ToolPlatform::ToolPlatform() : state_(std::make_unique<state::ScopeState>()) {
     failures_.push_back(n);
     state_->errorFlag = state::kTrue;
   });
-  io_->screen.openGraphics();
-  io_->screen.setTextGrid(43);
-  io_->screen.setScreenPages(0, 0);
+  platform::openStartupScreen(*io_);
 }
 
 ToolPlatform::~ToolPlatform() = default;
@@ -76,7 +65,8 @@ std::optional<Pair> readPair(ToolPlatform& tool, const std::string& name, std::s
     case files::PairRead::Samples:
       break;
   }
-  if (std::find(tool.failures().begin(), tool.failures().end(), 62) != tool.failures().end())
+  if (std::find(tool.failures().begin(), tool.failures().end(), platform::err::kInputPastEnd) !=
+      tool.failures().end())
     warnings.push_back(name + ".DSC ends early: the settings it lacks keep fenk's start values");
   if (s.errorFlag != state::kFalse) {
     error = name + ".WAV: " + failureText(tool.failures());
@@ -120,32 +110,6 @@ std::vector<std::string> existingPairFiles(const std::string& name) {
     if (r.failure == 0 && r.exists) found.push_back(r.path);
   }
   return found;
-}
-
-std::string descriptionFileText(const Pair& pair) {
-  const state::ChannelSettings& c = pair.settings;
-  return pair.description + "\r\n" + state::numberText(pair.graticuleOn) + " \r\n" +
-         state::numberText(c.fullScaleVolts) + " \r\n" + state::fixed4Text(c.timePerSample) +
-         " \r\n" + state::numberText(c.bufferLast) + " \r\n" + state::numberText(c.stopMode) +
-         " \r\n";
-}
-
-std::optional<Pair> parseDescriptionFile(std::string_view text) {
-  std::size_t pos = 0;
-  const auto description = platform::readLine(text, pos);
-  std::optional<std::string> fields[5];
-  for (auto& f : fields) f = platform::readField(text, pos, platform::FieldKind::Number);
-  if (!description || !fields[4]) return std::nullopt;
-  Pair pair;
-  pair.description = *description;
-  pair.graticuleOn = state::numberToInt16(*fields[0]);
-  pair.settings.fullScaleVolts = state::numberToInt16(*fields[1]);
-  pair.settings.timePerSample = state::numberToFixed4(*fields[2]);
-  pair.settings.bufferLast = state::numberToInt16(*fields[3]);
-  pair.settings.stopMode = state::numberToInt16(*fields[4]);
-  state::boundBufferLast(pair.settings);
-  if (pair.settings.timePerSample < kShortestTime) pair.settings.timePerSample = kShortestTime;
-  return pair;
 }
 
 }  // namespace fenk::convert

@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "files/description_file.h"
 #include "platform/platform.h"
 #include "state/scope_state.h"
 
 namespace fenk::convert {
 
-// One channel as a pair holds it.
-struct Pair {
-  std::string description;
-  state::ChannelSettings settings;
-  state::Flag graticuleOn = 1;
+// One channel as a pair holds it: what its description file holds, and the samples.
+struct Pair : files::WaveformDescription {
   std::vector<std::uint8_t> samples;  // samples 0 … settings.bufferLast
 };
 
@@ -58,13 +56,5 @@ bool writePair(ToolPlatform& tool, const std::string& name, const Pair& pair, st
 // The host paths of NAME.DSC and NAME.WAV that exist, found as fenk finds names (in any
 // case: a pair TONE would replace tone.wav).
 std::vector<std::string> existingPairFiles(const std::string& name);
-
-// The bytes of the description file fenk writes for the pair.
-std::string descriptionFileText(const Pair& pair);
-
-// The settings lines of a description file read as fenk reads them (line 1 whole,
-// then five number fields, the buffer size and time per sample kept in range);
-// nullopt when the text ends before its sixth line.
-std::optional<Pair> parseDescriptionFile(std::string_view text);
 
 }  // namespace fenk::convert

@@ -11,7 +11,6 @@ namespace fenk::convert {
 namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;  // Fixed4 ms ticks: 1e4 per ms
-constexpr state::Fixed4 kShortestTime = state::Fixed4::fromRaw(10);
 constexpr std::uint8_t kZeroVolts = 128;
 
 // A whole number n divided by 10^places, as a decimal text without trailing zeros.
@@ -54,14 +53,14 @@ state::Fixed4 timePerSampleFor(std::optional<double> rate_hz, const std::string&
                                std::vector<std::string>& warnings) {
   if (!rate_hz || !(*rate_hz > 0) || !std::isfinite(*rate_hz)) {
     warnings.push_back(source + " has no sample rate: 0.001 ms per sample is recorded");
-    return kShortestTime;
+    return state::kShortestTimePerSample;
   }
   const std::int64_t ticks =
       state::roundHalfEven<std::int64_t>(static_cast<double>(kTicksPerSecond) / *rate_hz);
-  if (ticks < kShortestTime.raw()) {
+  if (ticks < state::kShortestTimePerSample.raw()) {
     warnings.push_back(source + ": its rate is above 1 MHz, fenk's fastest: 0.001 ms per " +
                        "sample is recorded, so fenk's time labels run slow");
-    return kShortestTime;
+    return state::kShortestTimePerSample;
   }
   return state::Fixed4::fromRaw(std::min<std::int64_t>(ticks, 9'000'000'000'000'000'000));
 }

@@ -68,7 +68,7 @@ bool addFenkMembers(const std::string& path, const std::vector<const Pair*>& pai
     return false;
   }
   std::vector<std::string> texts;
-  for (const Pair* p : pairs) texts.push_back(descriptionFileText(*p));
+  for (const Pair* p : pairs) texts.push_back(files::descriptionFileText(*p));
   for (std::size_t c = 0; c < texts.size(); ++c) {
     zip_source_t* source = zip_source_buffer(archive, texts[c].data(), texts[c].size(), 0);
     if (!source || zip_file_add(archive, memberName(c).c_str(), source, ZIP_FL_OVERWRITE) < 0) {

@@ -43,6 +43,9 @@ class SystemHostFiles final : public HostFiles {
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
   }
+  int link(const std::string& from, const std::string& to) override {
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+  }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : -errno; }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     struct statvfs v {};

@@ -23,6 +23,8 @@ class HostFiles {
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // A second name `to` for the file `from`; never replaces an existing `to` (−EEXIST).
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   // Bytes free for an ordinary user on the file system holding `dir`.
   virtual std::optional<std::uint64_t> freeBytes(const std::string& dir) = 0;

@@ -231,6 +231,24 @@ CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& re
   return renameInTurn(host, renames);
 }
 
+CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename) {
+  int e = -host.link(rename.temp, rename.target);
+  if (e == EPERM || e == EOPNOTSUPP || e == EXDEV) {
+    const int fd = host.open(rename.target, O_PATH | O_NOFOLLOW, 0);
+    if (fd >= 0) {
+      host.close(fd);
+      e = EEXIST;
+    } else {
+      e = -host.rename(rename.temp, rename.target);
+    }
+  }
+  host.unlink(rename.temp);  // after a link; gone already after a rename
+  if (e != 0) return failed(e, rename.target);
+  if (const int failure = syncDirectory(host, rename.directory))
+    return failed(failure, rename.target);
+  return {};
+}
+
 bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
   DIR* d = ::opendir(directory.c_str());
   if (d == nullptr) return false;

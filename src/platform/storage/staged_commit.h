@@ -39,6 +39,13 @@ struct CommitFailure {
 // those not renamed yet) and then each folder is flushed, in the order of their names.
 CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& renames);
 
+// Puts one staged file under a name that must be free, and never over a file that
+// appeared there meanwhile: the file is linked under the name (a link never replaces
+// one) and its temporary name removed, then the folder is flushed. On a file system
+// without hard links the name is looked up and the file renamed there when it is free.
+// The temporary file is gone afterwards either way; hostErrno EEXIST: the name is taken.
+CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename);
+
 // Completes the commits that a crash interrupted in `directory`, then removes what
 // saves that ended before their journal stood left there: the hidden staged files
 // ".~TARGET.<pid>.<n>" and journals being written ".~TARGET.commit.<pid>" of a process

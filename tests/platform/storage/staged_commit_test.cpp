@@ -2,7 +2,8 @@
 // folder deals with it: a journal that stands has its renames finished, so the new
 // pair stands whole; a save that never reached its journal leaves the old pair, and
 // its hidden files are removed once its process is gone; a journal that would reach
-// outside its folder or over an ordinary file is not obeyed.
+// outside its folder or over an ordinary file is not obeyed. And a staged file put under
+// a name only while that name is free.
 #include "platform/storage/staged_commit.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "platform/storage/host_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -168,6 +171,74 @@ TEST(InterruptedCommit, AJournalLeftAfterTheFolderWasSearchedIsFinishedAtTheName
   spit(rig.dir / ".~WAVE.DSC.commit", ".~WAVE.DSC.1.0\nWAVE.DSC\n.~WAVE.WAV.1.1\nWAVE.WAV\n");
   EXPECT_TRUE(rig.io->files.fileExists("wave.dsc"));
   EXPECT_EQ(folderOf(rig.dir), (Folder{{"WAVE.DSC", "new dsc"}, {"WAVE.WAV", "new wav"}}));
+}
+
+// The host's file system, with or without hard links, recording the paths it flushed.
+class RecordingHost final : public HostFiles {
+ public:
+  explicit RecordingHost(bool hardLinks) : hardLinks_(hardLinks) {}
+  int open(const std::string& path, int flags, unsigned mode) override {
+    const int fd = host().open(path, flags, mode);
+    if (fd >= 0) paths_[fd] = path;
+    return fd;
+  }
+  std::int64_t read(int fd, void* data, std::size_t size) override {
+    return host().read(fd, data, size);
+  }
+  std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override {
+    return host().pwrite(fd, data, size, offset);
+  }
+  int fsync(int fd) override {
+    flushed.push_back(paths_[fd]);
+    return host().fsync(fd);
+  }
+  int close(int fd) override { return host().close(fd); }
+  int rename(const std::string& from, const std::string& to) override {
+    return host().rename(from, to);
+  }
+  int link(const std::string& from, const std::string& to) override {
+    return hardLinks_ ? host().link(from, to) : -EPERM;
+  }
+  int unlink(const std::string& path) override { return host().unlink(path); }
+  std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
+    return host().freeBytes(dir);
+  }
+
+  std::vector<std::string> flushed;
+
+ private:
+  static HostFiles& host() { return systemHostFiles(); }
+  bool hardLinks_;
+  std::map<int, std::string> paths_;
+};
+
+TEST(CommitUnderFreeName, TheFileTakesOnlyAFreeNameAndTheFolderIsFlushed) {
+  for (const bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "with hard links" : "without hard links");
+    TestRig rig;
+    const std::string dir = rig.dir.string();
+    const auto staged = [&](const std::string& target) {
+      spit(rig.dir / (".~" + target + ".1.0"), "new");
+      return StagedRename{dir + "/.~" + target + ".1.0", dir + "/" + target, dir};
+    };
+    RecordingHost host(hardLinks);
+    const CommitFailure free = commitUnderFreeName(host, staged("out.csv"));
+    EXPECT_EQ(free.number, 0);
+    EXPECT_EQ(host.flushed, std::vector<std::string>{dir});
+
+    spit(rig.dir / "old.csv", "old");
+    std::filesystem::create_symlink("nowhere", rig.dir / "link.csv");
+    host.flushed.clear();
+    for (const char* taken : {"old.csv", "link.csv"}) {
+      const CommitFailure f = commitUnderFreeName(host, staged(taken));
+      EXPECT_EQ(f.hostErrno, EEXIST) << taken;
+      EXPECT_EQ(f.target, dir + "/" + taken);
+    }
+    EXPECT_TRUE(host.flushed.empty());
+    EXPECT_EQ(folderOf(rig.dir),
+              (Folder{{"out.csv", "new"}, {"old.csv", "old"}, {"link.csv", ""}}));
+    EXPECT_TRUE(std::filesystem::is_symlink(rig.dir / "link.csv"));
+  }
 }
 
 }  // namespace

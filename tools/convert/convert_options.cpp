@@ -1,0 +1,142 @@
+// fenk-convert's command line.
+#include "convert_options.h"
+
+#include <iostream>
+
+#include "sigrok_files.h"
+#include "state/scope_state.h"
+
+namespace fenk::convert {
+
+namespace {
+
+void printHelp() {
+  std::cout <<
+      R"(usage: fenk-convert [OPTIONS] INPUT [INPUT2] OUTPUT
+
+Converts fenk's waveform pairs (NAME.DSC with NAME.WAV) to and from the formats other
+programs read. The kind of each side comes from its name:
+
+  NAME, NAME.DSC   a waveform pair (in or out); a NAME.WAV that is no RIFF file names
+                   the pair too
+  X.sr             a sigrok session: one analog channel per pair, in volts (in or out)
+  X.csv            CSV, a header "time_s,ch1_V", then time in seconds and volts (in or out)
+  X.png            the screen fenk shows with the pair loaded (out)
+  X.wav            WAV audio, when it is a RIFF file (in)
+  X.*              any other file libsigrok reads, found by its contents or named with
+                   --input-format (in)
+
+A pair is made from the first analog channel of its input. Two inputs are two pairs
+shown as channels 1 and 2: a session or CSV with two channels (of one time per sample
+and one length), or a PNG with both traces.
+
+Scaling: sample s of a pair with full scale F volts is (s - 128) * F / 256 volts (the
+centre line is 0 V, the plot spans -F/2 ... +F/2); sample k lies at
+k * timePerSample / 1000 seconds, and the sample rate is 1000 / timePerSample Hz.
+
+Options:
+  --full-scale V      full scale in volts, 1, 2, 5, 10, 20 or 50: into a pair, the
+                      range the data is quantised against (default: the smallest that
+                      holds the data); out of a pair, instead of the pair's own
+  --description TEXT  the description of a new pair (default: the input's file name)
+  --raw               CSV with fenk's counts 0 ... 255 in place of volts (out), or CSV
+                      whose values are counts (in)
+  --scale N           PNG pixels per screen pixel, 1 ... 16 (default 1: 640 x 350)
+  --input-format ID[:KEY=VALUE...]
+                      the libsigrok input module and its options, as sigrok-cli -I
+                      (raw_analog:samplerate=48000:format=S16_LE, say)
+  --force             replace an existing OUTPUT
+  -h, --help          this text
+  -V, --version       the version
+
+Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.
+)";
+  if (!haveSigrok())
+    std::cout << "\nThis fenk-convert was built without libsigrok: sigrok sessions (.sr), WAV "
+                 "audio\nand the other formats of libsigrok are not available.\n";
+}
+
+std::string requireValue(int& i, int argc, char** argv, const std::string& option,
+                         std::optional<std::string> inlineValue) {
+  if (inlineValue) return *inlineValue;
+  if (i + 1 >= argc) throw UsageError{option + " needs a value"};
+  return argv[++i];
+}
+
+int wholeNumber(const std::string& text, const std::string& option) {
+  std::size_t used = 0;
+  int v = 0;
+  try {
+    v = std::stoi(text, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size())
+    throw UsageError{option + ": \"" + text + "\" is no number"};
+  return v;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& o) {
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+      o.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    if (arg == "-h" || arg == "--help") {
+      printHelp();
+      return false;
+    }
+    if (arg == "-V" || arg == "--version") {
+      std::cout << "fenk-convert (fenk) " << FENK_VERSION << "\n" << sigrokVersion() << "\n";
+      return false;
+    }
+    if ((arg == "--raw" || arg == "--force") && inlineValue)
+      throw UsageError{arg + " takes no value"};
+    if (arg == "--raw") {
+      o.raw = true;
+    } else if (arg == "--force") {
+      o.force = true;
+    } else if (arg == "--full-scale") {
+      const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
+      bool known = false;
+      for (auto step : state::voltsStepTable) known = known || step == v;
+      if (!known) throw UsageError{"--full-scale is one of 1, 2, 5, 10, 20 and 50 volts"};
+      o.fullScale = static_cast<std::int16_t>(v);
+    } else if (arg == "--description") {
+      const std::string d = requireValue(i, argc, argv, arg, inlineValue);
+      if (d.empty()) throw UsageError{"--description is empty"};
+      if (d.size() > kDescriptionMax)
+        throw UsageError{"--description holds at most 60 characters, as fenk's does"};
+      for (char c : d)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+          throw UsageError{"--description holds a control character"};
+      o.description = d;
+    } else if (arg == "--scale") {
+      const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
+      if (v < 1 || v > 16) throw UsageError{"--scale is a whole number 1 ... 16"};
+      o.scale = v;
+    } else if (arg == "--input-format") {
+      o.inputFormat = requireValue(i, argc, argv, arg, inlineValue);
+      if (o.inputFormat.empty() || o.inputFormat[0] == ':')
+        throw UsageError{"--input-format names a libsigrok input module"};
+    } else {
+      throw UsageError{"unknown option " + arg};
+    }
+  }
+  return true;
+}
+
+}  // namespace fenk::convert
