@@ -380,7 +380,7 @@ std::string hexView(const std::string& want, const std::string& got) {
     return hex + " " + text;
   };
   for (std::size_t at = from; at < to; at += 16) {
-    char offset[16];
+    char offset[24];
     std::snprintf(offset, sizeof offset, "%08zX", at);
     std::string marks;
     for (std::size_t i = at; i < at + 16; ++i) {

@@ -17,9 +17,9 @@
 namespace fenk::test {
 
 struct Launch {
-  std::string program;             // a path, or a name looked up in PATH
-  std::vector<std::string> args;   // the arguments after the program's name
-  std::vector<std::string> env;    // the whole environment, "NAME=value" entries
+  std::string program;              // a path, or a name looked up in PATH
+  std::vector<std::string> args;    // the arguments after the program's name
+  std::vector<std::string> env;     // the whole environment, "NAME=value" entries
   std::filesystem::path dir = ".";  // the folder it works in
   // Standard input: the bytes given, through a pipe; else the file (/dev/null unless set).
   std::optional<std::string> input;
@@ -28,7 +28,7 @@ struct Launch {
   // `dir`, so that the folder holds only what the program made, and removed after.
   std::filesystem::path outFile, errFile;
   std::uint64_t addressSpace_bytes = 0;  // a limit on its address space, unless 0
-  std::uint64_t fileSize_bytes = 0;      // a limit on the files it writes (SIGXFSZ ignored), unless 0
+  std::uint64_t fileSize_bytes = 0;  // a limit on the files it writes (SIGXFSZ ignored), unless 0
 };
 
 struct ProgramRun {
