@@ -7,12 +7,12 @@
 // run waiting does not keep SIGTERM from ending it as Q does.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "e2e/run_folder.h"
 
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
-using RunResult = fenk::test::ShellRun;
+using RunResult = fenk::test::ProgramRun;
 
 class FailureLinesRun : public ::testing::Test {
  protected:
@@ -31,15 +31,16 @@ class FailureLinesRun : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Runs the binary headless in the folder with `script` as its keys and `settings`
-  // in its environment, after the shell commands `shell` (limits).
-  RunResult run(const std::string& script, const std::string& settings = "",
-                const std::string& shell = "") {
+  // The binary headless in the folder with `script` as its keys and `settings` in its
+  // environment.
+  fenk::test::Launch launch(const std::string& script, std::vector<std::string> settings = {}) {
     std::ofstream(dir_ / ".keys", std::ios::binary) << script;
-    return fenk::test::runShell(dir_, shell +
-                                          " env -u FENK_KEYS FENK_VIDEO=headless "
-                                          "FENK_KEYS_TIMEOUT=5 FENK_KEYS=.keys " +
-                                          settings + " '" FENK_BINARY "'");
+    settings.insert(settings.begin(),
+                    {"FENK_VIDEO=headless", "FENK_KEYS_TIMEOUT=5", "FENK_KEYS=.keys"});
+    return fenk::test::fenkLaunch(dir_, {}, fenk::test::environmentWith(settings, {"FENK_KEYS"}));
+  }
+  RunResult run(const std::string& script, std::vector<std::string> settings = {}) {
+    return fenk::test::runProgram(launch(script, std::move(settings)));
   }
   fs::path dir_;
 };
@@ -65,7 +66,9 @@ TEST_F(FailureLinesRun, ASaveIntoAFolderThatIsNotThere) {
 
 TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
   // A file size limit of 8 KiB: the 32768 sample bytes do not fit (SIGXFSZ ignored).
-  const RunResult r = run("SWAVE<Enter>sine<Enter>" + kThenQuit, "", "trap '' XFSZ; ulimit -f 16;");
+  fenk::test::Launch limited = launch("SWAVE<Enter>sine<Enter>" + kThenQuit);
+  limited.fileSize_bytes = 8192;
+  const RunResult r = fenk::test::runProgram(limited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "fenk: saving WAVE.WAV: File too large\n");
   EXPECT_FALSE(fs::exists(dir_ / "WAVE.WAV"));
@@ -74,16 +77,21 @@ TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
 
 TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
   // Permissions do not bind root: root runs the program as the user nobody.
-  std::string as;
+  fenk::test::Launch save = launch("SRO\\WAVE<Enter>sine<Enter>" + kThenQuit);
   if (geteuid() == 0) {
-    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "root, no setpriv";
-    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    save.args = {"--reuid=65534", "--regid=65534", "--clear-groups", save.program};
+    save.program = "setpriv";
+    fenk::test::Launch probe;
+    probe.program = "setpriv";
+    probe.args = {"--version"};
+    probe.env = save.env;
+    if (fenk::test::runProgram(probe).status == 127) GTEST_SKIP() << "root, no setpriv";
     ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
   }
   fs::create_directory(dir_ / "RO");
   fs::permissions(dir_ / "RO", fs::perms::owner_read | fs::perms::owner_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
-  const RunResult r = run("SRO\\WAVE<Enter>sine<Enter>" + kThenQuit, "", as);
+  const RunResult r = fenk::test::runProgram(save);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "fenk: saving RO/WAVE.DSC: Permission denied\n");
 }
@@ -91,8 +99,8 @@ TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
 TEST_F(FailureLinesRun, PrinterRoutesThatFailAndACommandsOwnErrorOutput) {
   // The Epson dump to each port in turn; each failure waits for a key.
   const RunResult r = run("P21kP22kP23k" + kThenQuit,
-                          "FENK_LPT1=/dev/full FENK_LPT2='|true' "
-                          "FENK_LPT3='|echo the spooler says no >&2; cat >/dev/null; exit 2'");
+                          {"FENK_LPT1=/dev/full", "FENK_LPT2=|true",
+                           "FENK_LPT3=|echo the spooler says no >&2; cat >/dev/null; exit 2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "FENK terminated correctly.\n");
   EXPECT_EQ(r.err,
@@ -106,33 +114,17 @@ TEST_F(FailureLinesRun, PrinterRoutesThatFailAndACommandsOwnErrorOutput) {
 TEST_F(FailureLinesRun, APrinterCommandThatKeepsTheRunWaitingStillLetsSigtermEndIt) {
   // The command never reads its job and runs for a minute; its shell writes its number
   // first, so the test can end it afterwards.
-  std::ofstream(dir_ / ".keys", std::ios::binary) << "P21";
-  const std::string cmd = "cd '" + dir_.string() +
-                          "' && exec env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS=.keys "
-                          "FENK_LPT1='|echo $$ >started; exec sleep 60' '" FENK_BINARY
-                          "' >.out 2>.err";
-  const pid_t run = fork();
-  ASSERT_GE(run, 0);
-  if (run == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  fenk::test::RunningProgram fenk(launch("P21", {"FENK_LPT1=|echo $$ >started; exec sleep 60"}));
   for (int i = 0; i < 500 && slurp(dir_ / "started").empty(); ++i) usleep(10000);
   const std::string started = slurp(dir_ / "started");
   usleep(200000);  // into the wait for the command's end
-  kill(run, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 1000 && waitpid(run, &status, WNOHANG) == 0; ++i)
-    usleep(10000);  // a limit that only catches a hang
-  if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-    kill(run, SIGKILL);
-    waitpid(run, &status, 0);
-  }
+  fenk.signal(SIGTERM);
+  const RunResult r = fenk.finish(10);  // a limit that only catches a hang
   if (!started.empty()) kill(std::stoi(started), SIGKILL);
   ASSERT_FALSE(started.empty()) << "the print did not start";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir_ / ".err");
-  EXPECT_EQ(slurp(dir_ / ".out"), "FENK terminated correctly.\n");
-  EXPECT_EQ(slurp(dir_ / ".err"),
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  EXPECT_EQ(r.err,
             "fenk: printing to LPT1 (|echo $$ >started; exec sleep 60): the program was asked "
             "to quit before the command had ended; it goes on by itself\n");
 }

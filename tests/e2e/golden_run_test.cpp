@@ -1,27 +1,45 @@
-// Golden runs: headless runs of the fenk binary from the key scripts listed in
-// tests/golden/runs.txt, each in a fresh empty folder, whose shots must equal the
-// reviewed images beside the list pixel for pixel (decoded colour numbers, not file
-// bytes). A mismatch prints a map of the differing region as colour digits with the
-// differing cells marked. The images are rewritten only by tools/regenerate_golden.sh.
+// Golden runs: whole runs of fenk from the recipes in tests/golden/runs.txt, each in a
+// fresh empty folder, whose shots, port logs, printer jobs, saved pairs and exports
+// must equal the reviewed files beside the list. Shots are compared pixel for pixel
+// (decoded colour numbers), every other file byte for byte. A mismatch prints, for a
+// shot, a map of the differing region as colour digits with the differing cells
+// marked, and for another file a hex view of the bytes around the first difference.
+//
+// With FENK_UPDATE_GOLDEN=1 the runs rewrite the reference files that differ instead
+// of failing (tools/regenerate_golden.sh runs them so); each rewrite is looked at
+// before it is committed, because the tests take whatever is committed as correct.
+//
+// A run on the test clock runs the program inside this process on the headless
+// platform, with a fixed date and time of day and a clock that moves only while the
+// program waits or pauses, so that the count of status reads in a port log and the
+// header of a printed page are the same on every run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "platform/headless/sound_silent.h"
+#include "platform/input/key_script.h"
+#include "platform/platform.h"
+#include "platform/screen/fonts.h"
+#include "platform/screen/png_writer.h"
+#include "state/scope_state.h"
+#include "support/program_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -36,6 +54,11 @@ const fs::path kGoldenDir = fs::path(FENK_SOURCE_DIR) / "tests" / "golden";
 // part of the picture. Runs from any build tree take turns through the lock file.
 const fs::path kRunRoot = "/tmp/fenk-golden";
 const char kRunLock[] = "/tmp/fenk-golden.lock";
+
+bool updating() {
+  const char* v = std::getenv("FENK_UPDATE_GOLDEN");
+  return v && std::string(v) == "1";
+}
 
 // Holds the runs' lock while it lives.
 class RunLock {
@@ -52,34 +75,60 @@ class RunLock {
   int fd_;
 };
 
+enum class Runner { binary, testClock };
+
 struct GoldenRun {
   std::string name;
+  Runner runner = Runner::binary;
+  std::vector<std::string> env;  // "NAME=value" entries on top of the headless run's
   std::string commandLine;
+  std::vector<std::string> files;  // the other files the run writes, compared byte for byte
   std::string script;
   std::vector<std::string> shots;  // the image files the script writes, in order
+  std::string error;               // what is wrong with the recipe, if anything
 };
 
 void PrintTo(const GoldenRun& r, std::ostream* os) {
   *os << r.name;
 }
 
-// The FILE of every <shot FILE> and <page N FILE> in a key script.
-std::vector<std::string> shotsOf(const std::string& script) {
-  std::vector<std::string> shots;
-  for (std::size_t at = script.find('<'); at != std::string::npos; at = script.find('<', at + 1)) {
-    const std::size_t end = script.find('>', at);
-    if (end == std::string::npos) break;
-    std::istringstream words(script.substr(at + 1, end - at - 1));
-    std::string word, file;
-    words >> word;
-    if (word == "shot" || word == "SHOT") {
-      words >> file;
-    } else if (word == "page" || word == "PAGE") {
-      words >> file >> file;
-    }
-    if (!file.empty()) shots.push_back(file);
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// One recipe line: name|runner|environment|command line|files|key script.
+GoldenRun parseRun(const std::string& line) {
+  GoldenRun r;
+  std::vector<std::string> fields;
+  std::size_t at = 0;
+  for (int i = 0; i < 5; ++i) {
+    const std::size_t bar = line.find('|', at);
+    if (bar == std::string::npos) break;
+    fields.push_back(line.substr(at, bar - at));
+    at = bar + 1;
   }
-  return shots;
+  r.name = fields.empty() ? line : fields[0];
+  if (fields.size() < 5) {
+    r.error = "a recipe needs six fields separated by |";
+    return r;
+  }
+  if (fields[1] == "test-clock") {
+    r.runner = Runner::testClock;
+  } else if (fields[1] != "fenk") {
+    r.error = "the runner is fenk or test-clock, not " + fields[1];
+  }
+  r.env = words(fields[2]);
+  r.commandLine = fields[3];
+  r.files = words(fields[4]);
+  r.script = line.substr(at);
+  const fenk::platform::KeyScriptParse parsed = fenk::platform::parseKeyScript(r.script);
+  if (!parsed.error.empty()) r.error = "the key script: " + parsed.error;
+  for (const auto& step : parsed.steps)
+    if (step.kind == fenk::platform::ScriptStep::Kind::Shot) r.shots.push_back(step.file);
+  return r;
 }
 
 std::vector<GoldenRun> loadRuns() {
@@ -88,14 +137,122 @@ std::vector<GoldenRun> loadRuns() {
   std::string line;
   while (std::getline(list, line)) {
     if (line.empty() || line[0] == '#') continue;
-    const std::size_t a = line.find('|');
-    const std::size_t b = a == std::string::npos ? a : line.find('|', a + 1);
-    if (b == std::string::npos) continue;
-    GoldenRun r{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1), {}};
-    r.shots = shotsOf(r.script);
-    runs.push_back(r);
+    runs.push_back(parseRun(line));
   }
   return runs;
+}
+
+// What a run did: its exit status, what it wrote to standard output and error.
+struct RunOutcome {
+  int status = -1;
+  std::string out, err;
+};
+
+RunOutcome runBinary(const GoldenRun& run, const fs::path& dir) {
+  std::vector<std::string> set = {"FENK_VIDEO=headless", "FENK_SOUND=off", "FENK_KEYS=keys",
+                                  "FENK_KEYS_TIMEOUT=10"};
+  set.insert(set.end(), run.env.begin(), run.env.end());
+  fenk::test::Launch launch;
+  launch.program = FENK_BINARY;
+  launch.args = words(run.commandLine);
+  launch.env = fenk::test::environmentWith(set, {"FENK_*"});
+  launch.dir = dir;
+  const fenk::test::ProgramRun r = fenk::test::runProgram(launch);
+  return {r.hung ? -1 : r.status, r.out, r.err + (r.hung ? "(the run hung and was killed)" : "")};
+}
+
+// The test clock: the date and time of day stand still, and the monotonic count moves
+// only by the waits and pauses of the video below.
+class TestClock final : public fenk::platform::TimeSource {
+ public:
+  fenk::platform::LocalTime now() const override { return {2026, 12, 21, 9, 5, 7, 62}; }
+  std::int64_t monotonic_ms() const override { return us / 1000; }
+  std::int64_t monotonic_us() const override { return us; }
+  std::int64_t us = 0;
+};
+
+// Headless video whose waits take no time on the host: each moves the test clock on
+// by its length (a wait without limit by a second).
+class WaitlessVideo final : public fenk::platform::VideoBackend {
+ public:
+  explicit WaitlessVideo(TestClock& clock) : clock_(clock) {}
+  bool openGraphics() override { return true; }
+  void closeGraphics() override {}
+  void present(const fenk::platform::ScreenModel&) override {}
+  void pumpEvents(fenk::platform::KeyBuffer&, int timeout_ms) override {
+    clock_.us += timeout_ms < 0 ? 1'000'000 : std::int64_t{timeout_ms} * 1000;
+  }
+  void pause_us(fenk::platform::KeyBuffer&, int us) override { clock_.us += std::max(us, 0); }
+  bool hasKeyboard() const override { return false; }
+
+ private:
+  TestClock& clock_;
+};
+
+// Runs the program in this process in `dir`, as the binary would run it headless with
+// the run's settings, on the test clock.
+RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
+  RunOutcome outcome;
+  std::string portLog;
+  std::array<std::string, 3> printerRoutes;
+  for (const std::string& e : run.env) {
+    const std::string name = e.substr(0, e.find('=')), value = e.substr(e.find('=') + 1);
+    if (name == "FENK_PORT_LOG") {
+      portLog = value;
+    } else if (name.size() == 9 && name.rfind("FENK_LPT", 0) == 0 && name[8] >= '1' &&
+               name[8] <= '3') {
+      printerRoutes[static_cast<std::size_t>(name[8] - '1')] = value;
+    } else {
+      outcome.err = "a run on the test clock takes FENK_PORT_LOG and FENK_LPTn only, not " + e;
+      return outcome;
+    }
+  }
+  fenk::platform::KeyScript script;
+  if (!fenk::platform::parseKeyScript(run.script, script, outcome.err)) return outcome;
+
+  const fs::path oldDir = fs::current_path();
+  fs::current_path(dir);
+  std::ostringstream textOut;
+  std::string starved;
+  {
+    fenk::platform::PlatformParts parts;
+    auto clock = std::make_unique<TestClock>();
+    parts.video = std::make_unique<WaitlessVideo>(*clock);
+    parts.time = std::move(clock);
+    parts.sound = std::make_unique<fenk::platform::SilentSound>();
+    parts.font = std::make_unique<fenk::platform::Font8x8>(fenk::platform::builtinFont());
+    parts.printerRoutes = printerRoutes;
+    parts.commandLine = run.commandLine;
+    parts.textOut = &textOut;
+    fenk::platform::Platform io(std::move(parts));
+    if (io.ports.configure("sim", portLog, outcome.err)) {
+      io.keys.setTimeout_s(10);
+      io.keys.setOnStarved([&](const std::string& why) {
+        starved = why;
+        io.keys.requestQuit();
+      });
+      const fenk::platform::ScreenModel& model = io.screen.model();
+      io.keys.setShotWriter([&](const std::string& file, int page) {
+        std::string why;
+        const int which = page < 0 ? model.shownPage() : page;
+        if (!fenk::platform::writeIndexedPng(file, model.pageData(which),
+                                             fenk::platform::kScreenWidth,
+                                             fenk::platform::kScreenHeight, why))
+          outcome.err += "shot not written: " + why + "\n";
+      });
+      io.keys.setScript(std::move(script));
+      auto state = std::make_unique<fenk::state::ScopeState>();
+      outcome.status = fenk::app::runProgram(*state, io);
+    }
+  }
+  fs::current_path(oldDir);
+  outcome.out = textOut.str();
+  // A run whose script runs dry ends as the binary's does: status 3 and the reason.
+  if (!starved.empty()) {
+    outcome.status = 3;
+    outcome.err += "fenk: " + starved + "\n";
+  }
+  return outcome;
 }
 
 // The colour numbers of an 8-bit indexed PNG, row by row; nothing for another kind
@@ -191,11 +348,102 @@ std::string differenceMap(const Picture& want, const Picture& got) {
   return out.str();
 }
 
+// The bytes of two files around the first place they differ, sixteen to a line, the
+// expected line above the actual one and the differing bytes marked under them; "" when
+// they are equal.
+std::string hexView(const std::string& want, const std::string& got) {
+  if (want == got) return "";
+  std::size_t first = 0;
+  while (first < want.size() && first < got.size() && want[first] == got[first]) ++first;
+  const auto lineOf = [&](std::size_t at) {
+    return std::count(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  };
+  std::ostringstream out;
+  out << "expected " << want.size() << " bytes, got " << got.size()
+      << "; the first difference is at byte " << first << " (line " << lineOf(first)
+      << " of the expected bytes read as text)\n";
+  const std::size_t from = first >= 32 ? (first - 32) / 16 * 16 : 0;
+  const std::size_t to = std::min(std::max(want.size(), got.size()), from + 96);
+  const auto line = [](const std::string& bytes, std::size_t at) {
+    std::string hex, text;
+    char cell[4];
+    for (std::size_t i = at; i < at + 16; ++i) {
+      if (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::snprintf(cell, sizeof cell, "%02X ", b);
+        hex += cell;
+        text += b >= 32 && b < 127 ? static_cast<char>(b) : '.';
+      } else {
+        hex += "   ";
+      }
+    }
+    return hex + " " + text;
+  };
+  for (std::size_t at = from; at < to; at += 16) {
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%08zX", at);
+    std::string marks;
+    for (std::size_t i = at; i < at + 16; ++i) {
+      const bool same = i < want.size() && i < got.size() && want[i] == got[i];
+      marks += same || (i >= want.size() && i >= got.size()) ? "   " : "^^ ";
+    }
+    out << "expected " << offset << "  " << line(want, at) << "\n"
+        << "actual   " << offset << "  " << line(got, at) << "\n";
+    if (marks.find('^') != std::string::npos) out << "                  " << marks << "\n";
+  }
+  return out.str();
+}
+
+void rewrite(const fs::path& from, const std::string& name) {
+  std::error_code ec;
+  fs::copy_file(from, kGoldenDir / name, fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << "cannot rewrite tests/golden/" << name << ": " << ec.message();
+  std::cout << "rewrote tests/golden/" << name << "\n";
+}
+
+// A shot against its reference, or the reference rewritten when it differs.
+void checkShot(const fs::path& dir, const std::string& shot) {
+  SCOPED_TRACE(shot);
+  std::string why;
+  const auto got = readIndexedPng(dir / shot, why);
+  ASSERT_TRUE(got) << why;
+  const auto want = readIndexedPng(kGoldenDir / shot, why);
+  const bool same = want && got->width == want->width && got->height == want->height &&
+                    differenceMap(*want, *got).empty();
+  if (updating()) {
+    if (!same) rewrite(dir / shot, shot);
+    return;
+  }
+  ASSERT_TRUE(want) << why << " (FENK_UPDATE_GOLDEN=1 writes it)";
+  ASSERT_EQ(got->width, want->width);
+  ASSERT_EQ(got->height, want->height);
+  EXPECT_TRUE(same) << shot << " differs from tests/golden/" << shot << ":\n"
+                    << differenceMap(*want, *got);
+}
+
+// Another file against its reference, byte for byte, or the reference rewritten.
+void checkFile(const fs::path& dir, const std::string& name) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(fs::is_regular_file(dir / name)) << "the run wrote no " << name;
+  const std::string got = slurp(dir / name);
+  const bool known = fs::is_regular_file(kGoldenDir / name);
+  const std::string want = slurp(kGoldenDir / name);
+  if (updating()) {
+    if (!known || want != got) rewrite(dir / name, name);
+    return;
+  }
+  ASSERT_TRUE(known) << "no tests/golden/" << name << " (FENK_UPDATE_GOLDEN=1 writes it)";
+  EXPECT_TRUE(want == got) << name << " differs from tests/golden/" << name << ":\n"
+                           << hexView(want, got);
+}
+
 class GoldenRuns : public testing::TestWithParam<GoldenRun> {};
 
-TEST_P(GoldenRuns, ShotsMatchTheReviewedImages) {
+TEST_P(GoldenRuns, WhatTheRunWritesMatchesTheReviewedFiles) {
   const GoldenRun& run = GetParam();
-  ASSERT_FALSE(run.shots.empty()) << "the script of " << run.name << " takes no shot";
+  ASSERT_EQ(run.error, "") << "tests/golden/runs.txt, run " << run.name;
+  ASSERT_FALSE(run.shots.empty() && run.files.empty())
+      << "the run " << run.name << " writes no file to compare";
   const RunLock lock;
   ASSERT_TRUE(lock.held()) << "cannot open " << kRunLock;
   const fs::path dir = kRunRoot / run.name;
@@ -203,28 +451,33 @@ TEST_P(GoldenRuns, ShotsMatchTheReviewedImages) {
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
   ASSERT_TRUE(fs::is_directory(dir)) << "cannot make the run folder " << dir;
-  std::ofstream(dir / "keys", std::ios::binary) << run.script;
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && env -u FENK_PORT -u FENK_PORT_LOG -u FENK_FONT FENK_VIDEO=headless "
-                          "FENK_SOUND=off FENK_KEYS=keys FENK_KEYS_TIMEOUT=10 '" FENK_BINARY "' " +
-                          run.commandLine + " >out.txt 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "err.txt");
-  EXPECT_EQ(slurp(dir / "out.txt"), "FENK terminated correctly.\n");
+  fenk::test::spit(dir / "keys", run.script);
 
-  for (const std::string& shot : run.shots) {
-    SCOPED_TRACE(shot);
-    std::string why;
-    const auto want = readIndexedPng(kGoldenDir / shot, why);
-    ASSERT_TRUE(want) << why << " (tools/regenerate_golden.sh writes it)";
-    const auto got = readIndexedPng(dir / shot, why);
-    ASSERT_TRUE(got) << why;
-    ASSERT_EQ(got->width, want->width);
-    ASSERT_EQ(got->height, want->height);
-    const std::string map = differenceMap(*want, *got);
-    EXPECT_TRUE(map.empty()) << shot << " differs from tests/golden/" << shot << ":\n" << map;
-  }
+  const RunOutcome r =
+      run.runner == Runner::binary ? runBinary(run, dir) : runOnTestClock(run, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  for (const std::string& shot : run.shots) checkShot(dir, shot);
+  for (const std::string& file : run.files) checkFile(dir, file);
   fs::remove_all(dir, ec);
+}
+
+// Every reference belongs to one run, so that no run's rewrite undoes another's.
+TEST(GoldenRecipes, EveryReferenceFileHasOneRun) {
+  std::vector<std::string> names;
+  for (const GoldenRun& run : loadRuns()) {
+    names.insert(names.end(), run.shots.begin(), run.shots.end());
+    names.insert(names.end(), run.files.begin(), run.files.end());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end())
+      << "a file is named by two runs";
+  for (const auto& e : fs::directory_iterator(kGoldenDir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "runs.txt" || name[0] == '.') continue;
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), name))
+        << "tests/golden/" << name << " belongs to no run";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenRuns, testing::ValuesIn(loadRuns()),

@@ -1,8 +1,6 @@
 // Whole runs of the fenk binary, headless, driven by key scripts: the closing text and
 // exit status, shots as indexed PNG files, and the refusals and early ends of a run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -12,15 +10,15 @@
 #include <iterator>
 #include <optional>
 
+#include "e2e/run_folder.h"
 #include "platform/screen/png_writer.h"
-#include "support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fenk::test::slurp;
 
-using RunResult = fenk::test::ShellRun;
+using RunResult = fenk::test::ProgramRun;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -30,11 +28,10 @@ class HeadlessRun : public ::testing::Test {
   // Runs the binary in the temporary folder, FENK_KEYS naming `keysPath` (unset when
   // empty), with the script written there when there is one.
   RunResult run(const std::optional<std::string>& script, const std::string& keysPath = "k") {
-    std::string keys;
+    std::vector<std::string> env = {"FENK_VIDEO=headless", "FENK_KEYS_TIMEOUT=5"};
     if (script) std::ofstream(dir_ / keysPath, std::ios::binary) << *script;
-    if (!keysPath.empty()) keys = "FENK_KEYS='" + keysPath + "' ";
-    return fenk::test::runShell(dir_, "env -u FENK_KEYS FENK_VIDEO=headless FENK_KEYS_TIMEOUT=5 " +
-                                          keys + "'" FENK_BINARY "'");
+    if (!keysPath.empty()) env.push_back("FENK_KEYS=" + keysPath);
+    return fenk::test::runFenk(dir_, {}, fenk::test::environmentWith(env, {"FENK_KEYS"}));
   }
   fs::path dir_;
 };

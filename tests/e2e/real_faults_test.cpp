@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fenk::test::FenkRun;
+using FenkRun = fenk::test::ProgramRun;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
@@ -49,7 +48,9 @@ class RealFaults : public ::testing::Test {
         env.push_back(d);
     }
     if (fenk::test::kAddressSanitizer) addressSpace = 0;
-    return fenk::test::finishFenk(fenk::test::startFenk(dir_, env, addressSpace), dir_);
+    fenk::test::Launch launch = fenk::test::fenkLaunch(dir_, {}, env);
+    launch.addressSpace_bytes = addressSpace;
+    return fenk::test::runProgram(launch);
   }
 
   fs::path dir_;
@@ -182,33 +183,30 @@ TEST_F(RealFaults, SignalsQuitAsQDoesAndASaveInProgressKeepsTheOldFiles) {
         if (e.path().filename().string().rfind(c.reached, 0) == 0) return true;
       return false;
     };
-    const pid_t pid = fenk::test::startFenk(
-        dir_, {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=100"});
+    fenk::test::RunningProgram fenk(fenk::test::fenkLaunch(
+        dir_, {}, {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=100"}));
+    ASSERT_TRUE(fenk.started());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!reached() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(reached()) << "the run did not get there";
-    kill(pid, c.signal);
+    fenk.signal(c.signal);
     // Whatever the run writes into the FIFO from now on is read and dropped.
     const int fifo = open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifo, 0);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+    while (!fenk.ended() && std::chrono::steady_clock::now() < end) {
       char buf[4096];
       while (read(fifo, buf, sizeof buf) > 0) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(fifo);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the run did not end after the signal";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << fenk::test::slurp(dir_ / "err.txt");
-    EXPECT_EQ(fenk::test::slurp(dir_ / "out.txt"), "FENK terminated correctly.\n");
-    EXPECT_EQ(fenk::test::slurp(dir_ / "err.txt"), "");
+    ASSERT_TRUE(fenk.ended()) << "the run did not end after the signal";
+    const FenkRun r = fenk.finish();
+    ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG")) << "no configuration written";
     EXPECT_EQ(fenk::test::slurp(dir_ / "WAVE.DSC"), oldDsc);
     EXPECT_EQ(fenk::test::slurp(dir_ / "WAVE.WAV"), oldWav);

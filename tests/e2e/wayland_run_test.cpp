@@ -4,14 +4,13 @@
 // compositor's keyboard arrive (F12 writes what the screen shows), and Q ends the run
 // as it ends a headless one, with nothing on standard error.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/run_folder.h"
 #include "support/weston_server.h"
@@ -25,28 +24,17 @@ using fenk::test::slurp;
 // or -1 when it had not ended after `seconds` (it is then killed). `whileRunning` is
 // called once, after the start.
 template <typename Action>
-int runIn(const fs::path& dir, const std::string& env, int seconds, Action whileRunning) {
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && exec env -u DISPLAY -u WAYLAND_DISPLAY -u FENK_KEYS -u FENK_VIDEO "
-                          "-u SDL_AUDIODRIVER " +
-                          env + " '" FENK_BINARY "' >out.txt 2>err.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+int runIn(const fs::path& dir, const std::vector<std::string>& env, int seconds,
+          Action whileRunning) {
+  fenk::test::Launch launch = fenk::test::fenkLaunch(
+      dir, {},
+      fenk::test::environmentWith(
+          env, {"DISPLAY", "WAYLAND_DISPLAY", "FENK_KEYS", "FENK_VIDEO", "SDL_AUDIODRIVER"}));
+  launch.outFile = "out.txt";
+  launch.errFile = "err.txt";
+  fenk::test::RunningProgram fenk(launch);
   whileRunning();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return fenk.finish(seconds).status;
 }
 
 TEST(WaylandRun, ScriptAndKeyboardRunInTheWindowAsHeadlessAndQEndsIt) {
@@ -58,8 +46,9 @@ TEST(WaylandRun, ScriptAndKeyboardRunInTheWindowAsHeadlessAndQEndsIt) {
   for (const char* sub : {"headless", "wayland"}) fs::create_directories(dir / sub);
   std::ofstream(dir / "headless" / "k", std::ios::binary) << shots << "Q";
   std::ofstream(dir / "wayland" / "k", std::ios::binary) << shots;
-  ASSERT_EQ(
-      runIn(dir / "headless", "FENK_VIDEO=headless FENK_KEYS=k FENK_KEYS_TIMEOUT=5", 10, [] {}), 0)
+  ASSERT_EQ(runIn(dir / "headless", {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=5"},
+                  10, [] {}),
+            0)
       << slurp(dir / "headless" / "err.txt");
 
   // The script ends at the menu; then F12 and Q come from the compositor's keyboard.
@@ -68,9 +57,9 @@ TEST(WaylandRun, ScriptAndKeyboardRunInTheWindowAsHeadlessAndQEndsIt) {
   // the process and are unloaded before the check, so no suppression can name them;
   // the headless and X11 runs check fenk's own memory.
   bool typed = false;
-  const std::string env = weston.clientEnv() +
-                          " SDL_VIDEODRIVER=wayland FENK_SOUND=off FENK_KEYS=k"
-                          " ASAN_OPTIONS=detect_leaks=0";
+  std::vector<std::string> env = weston.clientEnvironment();
+  env.insert(env.end(), {"SDL_VIDEODRIVER=wayland", "FENK_SOUND=off", "FENK_KEYS=k",
+                         "ASAN_OPTIONS=detect_leaks=0"});
   const int status = runIn(dir / "wayland", env, 20, [&] {
     for (int i = 0; i < 1000 && !fs::exists(dir / "wayland" / "d.png"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -5,16 +5,18 @@
 // no display to open the window on the program says why and ends with status 1.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "support/program_run.h"
 #include "support/test_files.h"
 #include "support/window_xvfb.h"
 
@@ -31,10 +33,7 @@ class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = fenk::test::freshFolder("fenk-window-run"); }
   void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    program_.reset();
     fs::remove_all(dir_);
   }
 
@@ -46,37 +45,31 @@ class WindowRun : public ::testing::Test {
 
   // Starts the binary in `sub` of the temporary folder with the environment settings
   // given (FENK_* and display variables of the caller's environment are cleared).
-  void start(const std::string& sub, const std::string& env) {
+  // Its standard output and error go to out.txt and err.txt there.
+  void start(const std::string& sub, const std::vector<std::string>& env) {
     fs::create_directories(dir_ / sub);
-    const std::string cmd = "cd '" + (dir_ / sub).string() +
-                            "' && exec env -u FENK_KEYS -u FENK_VIDEO -u FENK_SOUND -u DISPLAY "
-                            "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " +
-                            env + " '" FENK_BINARY "' >out.txt 2>err.txt";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    fenk::test::Launch launch;
+    launch.program = FENK_BINARY;
+    launch.env =
+        fenk::test::environmentWith(env, {"FENK_KEYS", "FENK_VIDEO", "FENK_SOUND", "DISPLAY",
+                                          "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"});
+    launch.dir = dir_ / sub;
+    launch.outFile = "out.txt";
+    launch.errFile = "err.txt";
+    program_ = std::make_unique<fenk::test::RunningProgram>(launch);
   }
-  std::string windowEnv() const {
-    return "DISPLAY=" + xvfb_.display() + " SDL_VIDEODRIVER=x11 FENK_SOUND=off";
+  std::vector<std::string> windowEnv(std::vector<std::string> more = {}) const {
+    more.insert(more.begin(),
+                {"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11", "FENK_SOUND=off"});
+    return more;
   }
   // The exit status, or -1 when the run hung (it is killed).
   int finish() {
-    const auto end = std::chrono::steady_clock::now() + kHangLimit;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const fenk::test::ProgramRun r = program_->finish(static_cast<int>(kHangLimit.count()));
+    program_.reset();
+    return r.status;
   }
+  void signal(int sig) { program_->signal(sig); }
   unsigned long waitForWindow() { return fenk::test::findWindow(xvfb_.display(), "FENK"); }
   // Waits until file `p` is there (the run's key script has written a shot); false when
   // the run hung before it.
@@ -91,7 +84,7 @@ class WindowRun : public ::testing::Test {
 
   fenk::test::XvfbServer xvfb_;
   fs::path dir_;
-  pid_t pid_ = -1;
+  std::unique_ptr<fenk::test::RunningProgram> program_;
   std::string why_;
 };
 
@@ -104,9 +97,9 @@ TEST_F(WindowRun, SameKeyScriptGivesTheSameShotsHeadlessAndInTheWindow) {
     fs::create_directories(dir_ / sub);
     std::ofstream(dir_ / sub / "k", std::ios::binary) << script;
   }
-  start("headless", "FENK_VIDEO=headless FENK_KEYS=k FENK_KEYS_TIMEOUT=5");
+  start("headless", {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=5"});
   ASSERT_EQ(finish(), 0) << slurp(dir_ / "headless" / "err.txt");
-  start("window", windowEnv() + " FENK_KEYS=k");
+  start("window", windowEnv({"FENK_KEYS=k"}));
   ASSERT_EQ(finish(), 0) << slurp(dir_ / "window" / "err.txt");
   EXPECT_EQ(slurp(dir_ / "window" / "out.txt"), "FENK terminated correctly.\n");
   for (const char* shot : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
@@ -121,7 +114,7 @@ TEST_F(WindowRun, F12WritesWhatTheScreenShows) {
   if (!startXvfb()) GTEST_SKIP() << why_;
   fs::create_directories(dir_ / "run");
   std::ofstream(dir_ / "run" / "k", std::ios::binary) << "<shot s.png>";
-  start("run", windowEnv() + " FENK_KEYS=k");
+  start("run", windowEnv({"FENK_KEYS=k"}));
   const unsigned long w = waitForWindow();
   ASSERT_NE(w, 0u);
   // Once the script's shot is there the program waits at its menu for the real keys.
@@ -153,12 +146,12 @@ TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {
     const std::string sub = "run" + std::to_string(n++);
     fs::create_directories(dir_ / sub);
     std::ofstream(dir_ / sub / "k", std::ios::binary) << c.script << "<shot at.png>";
-    start(sub, windowEnv() + " FENK_KEYS=k");
+    start(sub, windowEnv({"FENK_KEYS=k"}));
     const unsigned long w = waitForWindow();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(waitForFile(dir_ / sub / "at.png"));
     if (c.signal)
-      kill(pid_, c.signal);
+      signal(c.signal);
     else
       ASSERT_TRUE(fenk::test::closeWindow(xvfb_.display(), w));
     EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
@@ -174,8 +167,8 @@ TEST_F(WindowRun, WithoutAnAudioDeviceOneLineSaysSoAndTheRunGoesOn) {
   // machine has, which makes its library print its several lines.
   std::ofstream(dir_ / "run" / "k", std::ios::binary)
       << "LNOSUCH<Enter><wait 500> <wait 100>LNOSUCH<Enter><wait 500> <wait 100>Q";
-  start("run", "DISPLAY=" + xvfb_.display() +
-                   " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=alsa ALSA_CARD=fenk-none FENK_KEYS=k");
+  start("run", {"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=alsa",
+                "ALSA_CARD=fenk-none", "FENK_KEYS=k"});
   ASSERT_EQ(finish(), 0) << slurp(dir_ / "run" / "err.txt");
   EXPECT_EQ(slurp(dir_ / "run" / "out.txt"), "FENK terminated correctly.\n");
   const std::string err = slurp(dir_ / "run" / "err.txt");
@@ -186,18 +179,20 @@ TEST_F(WindowRun, WithoutAnAudioDeviceOneLineSaysSoAndTheRunGoesOn) {
 TEST_F(WindowRun, WithoutADisplayTheProgramSaysWhyAndEndsWithStatus1) {
   fs::create_directories(dir_ / "xdg");
   fs::permissions(dir_ / "xdg", fs::perms::owner_all);
-  const std::string runtime = " XDG_RUNTIME_DIR='" + (dir_ / "xdg").string() + "'";
+  const std::string runtime = "XDG_RUNTIME_DIR=" + (dir_ / "xdg").string();
   struct Case {
     const char* name;
-    std::string env;
+    std::vector<std::string> env;
     const char* cause;
   };
   const Case cases[] = {
-      {"no display at all", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
-      {"an X display that is not there", "DISPLAY=:999", "the X display :999 cannot be reached"},
-      {"a Wayland display that is not there", "WAYLAND_DISPLAY=fenk-none" + runtime,
+      {"no display at all", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+      {"an X display that is not there", {"DISPLAY=:999"}, "the X display :999 cannot be reached"},
+      {"a Wayland display that is not there",
+       {"WAYLAND_DISPLAY=fenk-none", runtime},
        "the Wayland display fenk-none cannot be reached"},
-      {"a video driver that is not there", "SDL_VIDEODRIVER=fenk-none",
+      {"a video driver that is not there",
+       {"SDL_VIDEODRIVER=fenk-none"},
        "SDL_VIDEODRIVER=fenk-none cannot be reached"},
   };
   int n = 0;
@@ -224,14 +219,14 @@ TEST_F(WindowRun, AHangUpOrALostDisplayEndsTheRunAsQDoes) {
     const std::string sub = lostDisplay ? "lost" : "hup";
     fs::create_directories(dir_ / sub);
     std::ofstream(dir_ / sub / "k", std::ios::binary) << "<shot at.png>";
-    start(sub, windowEnv() + " FENK_KEYS=k");
+    start(sub, windowEnv({"FENK_KEYS=k"}));
     ASSERT_NE(waitForWindow(), 0u);
     for (int i = 0; i < 500 && !fs::exists(dir_ / sub / "at.png"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (lostDisplay)
       xvfb_.stop();
     else
-      kill(pid_, SIGHUP);
+      signal(SIGHUP);
     EXPECT_EQ(finish(), 0) << "the run did not end by itself: " << slurp(dir_ / sub / "err.txt");
     EXPECT_EQ(slurp(dir_ / sub / "out.txt"), "FENK terminated correctly.\n");
     EXPECT_TRUE(fs::exists(dir_ / sub / "GORVFENK.CFG")) << "no configuration written";
@@ -248,14 +243,14 @@ TEST_F(WindowRun, APrinterThatKeepsTheWindowWaitingStillLetsASignalEndTheRun) {
   // is written first, so the test can end it afterwards.
   fs::create_directories(dir_ / "run");
   std::ofstream(dir_ / "run" / "k", std::ios::binary) << "P21";
-  start("run", windowEnv() + " FENK_KEYS=k FENK_LPT1='|echo $$ >started; exec sleep 60'");
+  start("run", windowEnv({"FENK_KEYS=k", "FENK_LPT1=|echo $$ >started; exec sleep 60"}));
   ASSERT_NE(waitForWindow(), 0u);
   for (int i = 0; i < 500 && slurp(dir_ / "run" / "started").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string started = slurp(dir_ / "run" / "started");
   ASSERT_FALSE(started.empty()) << "the print did not start";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the wait for its end
-  kill(pid_, SIGTERM);
+  signal(SIGTERM);
   const int status = finish();
   kill(std::stoi(started), SIGKILL);
   EXPECT_EQ(status, 0) << "the run did not end by itself: " << slurp(dir_ / "run" / "err.txt");

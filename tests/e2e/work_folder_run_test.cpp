@@ -3,7 +3,6 @@
 // start with the examples copied in, a later start leaves it as it is, the run keeps
 // all its files there, and a folder that cannot be made stops the run at once.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,13 +33,15 @@ class WorkFolderRun : public ::testing::Test {
 
   // Runs the installed copy from the folder `start`, with HOME and FENK_HOME_FOLDER set.
   int run(const std::string& homeFolder) {
-    const std::string cmd =
-        "cd '" + (top_ / "start").string() + "' && env FENK_VIDEO=headless FENK_KEYS='" +
-        (top_ / "k").string() + "' FENK_KEYS_TIMEOUT=5 HOME='" + (top_ / "home").string() +
-        "' FENK_HOME_FOLDER='" + homeFolder + "' '" + (top_ / "prefix" / "bin" / "fenk").string() +
-        "' >../out.txt 2>../err.txt";
-    const int raw = std::system(cmd.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    fenk::test::Launch launch;
+    launch.program = (top_ / "prefix" / "bin" / "fenk").string();
+    launch.env = fenk::test::environmentWith(
+        {"FENK_VIDEO=headless", "FENK_KEYS=" + (top_ / "k").string(), "FENK_KEYS_TIMEOUT=5",
+         "HOME=" + (top_ / "home").string(), "FENK_HOME_FOLDER=" + homeFolder});
+    launch.dir = top_ / "start";
+    launch.outFile = top_ / "out.txt";
+    launch.errFile = top_ / "err.txt";
+    return fenk::test::runProgram(launch).status;
   }
   std::string err() const { return slurp(top_ / "err.txt"); }
 

@@ -1,13 +1,11 @@
-// Whole-file reads and writes, a folder's listing, fresh temporary folders, and
-// commands run by the shell: what the tests, benchmarks and fuzz targets do with files
-// and programs around the program's own.
+// Whole-file reads and writes, a folder's listing and fresh temporary folders: what the
+// tests, benchmarks and fuzz targets do with files around the program's own. Programs
+// are started by support/program_run.h.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,33 +43,6 @@ inline std::filesystem::path freshFolder(const std::string& prefix) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
-}
-
-// What a command run by runShell did: its exit status (-1 when a signal ended it)
-// and what it wrote to standard output and error.
-struct ShellRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `command` with /bin/sh in folder `dir`. Its standard output and error are
-// caught in files outside `dir`, so the folder holds only what the command made.
-inline ShellRun runShell(const std::filesystem::path& dir, const std::string& command) {
-  static std::atomic<int> counter{0};
-  const auto catchIn = std::filesystem::temp_directory_path() /
-                       ("fenk-shell-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  const std::string out = catchIn.string() + ".out", err = catchIn.string() + ".err";
-  const std::string line =
-      "cd '" + dir.string() + "' && { " + command + "; } >'" + out + "' 2>'" + err + "'";
-  const int raw = std::system(line.c_str());
-  ShellRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  std::error_code ec;
-  std::filesystem::remove(out, ec);
-  std::filesystem::remove(err, ec);
-  return r;
 }
 
 }  // namespace fenk::test

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fenk::test {
 
@@ -91,8 +92,8 @@ class WestonServer {
   }
 
   // The environment settings that put a client on this compositor.
-  std::string clientEnv() const {
-    return "XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=" + socket_;
+  std::vector<std::string> clientEnvironment() const {
+    return {"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=" + socket_};
   }
   // Presses and releases the keys, given as Linux input key codes (KEY_Q is 16).
   bool typeKeys(const std::string& codes) const {

@@ -2,7 +2,6 @@
 // sound-card WAV into a pair that fenk loads and draws, what sigrok-cli makes of a
 // session, bad usage, unreadable files and outputs that must not be replaced.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::slurp;
 
-using RunResult = test::ShellRun;
+using RunResult = test::ProgramRun;
 
 // A pair in which a swapped, shifted or rescaled sample shows: every value occurs, in
 // an order no simple map keeps; settings away from fenk's start values.
@@ -37,7 +36,7 @@ Pair testPair() {
 }
 
 bool haveProgram(const char* name) {
-  return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+  return test::runShell(".", "command -v " + std::string(name) + " >/dev/null 2>&1").status == 0;
 }
 
 class ConvertRun : public ::testing::Test {
@@ -243,8 +242,8 @@ TEST_F(ConvertRun, SoundCardWavBecomesAPairThatFenkLoadsAndDrawsAsTheToolDoes) {
   EXPECT_EQ(int{p.samples[6000]}, 128);  // past the data: 0 V
 
   std::ofstream(dir_ / "keys") << "LA440<Enter><Enter><shot fenk.png>Q";
-  const RunResult run =
-      shell("env -u FENK_PORT FENK_VIDEO=headless FENK_KEYS=keys '" FENK_BINARY "'");
+  const RunResult run = test::runFenk(
+      dir_, {}, test::environmentWith({"FENK_VIDEO=headless", "FENK_KEYS=keys"}, {"FENK_PORT"}));
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(convert("A440 tool.png").status, 0);
   const std::string shot = slurp(dir_ / "fenk.png");

@@ -8,6 +8,7 @@
 
 #include "files/files_fixture.h"
 #include "files/waveform_files.h"
+#include "support/program_run.h"
 
 namespace fenk {
 namespace {
@@ -63,7 +64,11 @@ TEST(Examples, EachLoadsInFenkWithItsSettingsAndASignalInsideThePlot) {
 TEST(Examples, TheGeneratorWritesTheSameBytesEveryRun) {
   test::TestRig rig;  // for its fresh folder
   const fs::path dir = rig.dir;
-  ASSERT_EQ(std::system(("'" FENK_MAKE_EXAMPLES_BINARY "' '" + dir.string() + "'").c_str()), 0);
+  test::Launch generator;
+  generator.program = FENK_MAKE_EXAMPLES_BINARY;
+  generator.args = {dir.string()};
+  generator.env = test::environmentWith({}, {});
+  ASSERT_EQ(test::runProgram(generator).status, 0);
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());

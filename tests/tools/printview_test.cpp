@@ -4,13 +4,13 @@
 // the print-to-PDF printer route of a whole headless run.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "e2e/run_folder.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "printview/job_decoder.h"
@@ -298,7 +298,7 @@ std::pair<unsigned, unsigned> pngResolution(const std::string& png) {
   return {word(at + 4), word(at + 8)};
 }
 
-using ToolRun = test::ShellRun;
+using ToolRun = test::ProgramRun;
 
 // Runs of the fenk-printview command in a folder of their own.
 class PrintViewCommand : public ::testing::Test {
@@ -311,6 +311,15 @@ class PrintViewCommand : public ::testing::Test {
   ToolRun run(const std::string& args, const std::string& pipe = "") {
     return test::runShell(
         dir_, (pipe.empty() ? "" : pipe + " | ") + "'" FENK_PRINTVIEW_BINARY "' " + args);
+  }
+  // Another program, by its name in PATH, in the folder.
+  ToolRun tool(const std::string& program, std::vector<std::string> args) {
+    test::Launch launch;
+    launch.program = program;
+    launch.args = std::move(args);
+    launch.env = test::environmentWith({}, {});
+    launch.dir = dir_;
+    return test::runProgram(launch);
   }
   void write(const std::string& name, const std::string& bytes) { test::spit(dir_ / name, bytes); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
@@ -394,16 +403,17 @@ TEST_F(PrintViewCommand, PdfPagesHaveThePrintedSizeAndShowTheUprightPicture) {
 
   // Rendered at the dots' resolution, each page equals its PNG page (checked against the
   // upright picture above).
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+  if (test::runShell(".", "command -v pdftoppm").status != 0)
     GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: the pages are not rendered";
   ASSERT_EQ(run("LPT1.PRN").status, 0);
   const struct { int page, dpi; } renderings[] = {{1, 75}, {2, 360}};
   for (const auto& c : renderings) {
     SCOPED_TRACE(c.page);
-    const std::string cmd = "cd '" + dir_.string() + "' && pdftoppm -gray -r " +
-                            std::to_string(c.dpi) + " -f " + std::to_string(c.page) + " -l " +
-                            std::to_string(c.page) + " -singlefile LPT1.pdf rendered";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string page = std::to_string(c.page);
+    ASSERT_EQ(tool("pdftoppm", {"-gray", "-r", std::to_string(c.dpi), "-f", page, "-l", page,
+                                "-singlefile", "LPT1.pdf", "rendered"})
+                  .status,
+              0);
     const Grey rendered = readPgm(dir_ / "rendered.pgm");
     const Grey expected = readPng(dir_ / ("LPT1-" + std::to_string(c.page) + ".png"));
     ASSERT_EQ(rendered.width, expected.width);
@@ -542,14 +552,14 @@ TEST_F(PrintViewCommand, JobsFromAPipeTakeTheFirstFreeNumber) {
 // run, so it is only checked for ink; the rows above it must match the shot exactly.
 TEST_F(PrintViewCommand, PrintToPdfRouteGivesTheDumpedScreenUpright) {
   write("k", "<shot s.png>P11Y1Q");
-  const std::string cmd = "cd '" + dir_.string() +
-                          "' && env -u FENK_KEYS -u FENK_LPT1 FENK_VIDEO=headless "
-                          "FENK_KEYS_TIMEOUT=5 FENK_KEYS=k FENK_LPT1=\"|'" FENK_PRINTVIEW_BINARY
-                          "' --pdf -o OUT.pdf -\" '" FENK_BINARY "' >out.txt 2>err.txt";
-  const int raw = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << test::slurp(dir_ / "err.txt");
-  EXPECT_EQ(test::slurp(dir_ / "out.txt"),
+  const ToolRun fenk = test::runFenk(
+      dir_, {},
+      test::environmentWith({"FENK_VIDEO=headless", "FENK_KEYS_TIMEOUT=5", "FENK_KEYS=k",
+                             "FENK_LPT1=|'" FENK_PRINTVIEW_BINARY "' --pdf -o OUT.pdf -"},
+                            {"FENK_KEYS", "FENK_LPT1"}));
+  ASSERT_FALSE(fenk.hung);
+  EXPECT_EQ(fenk.status, 0) << fenk.err;
+  EXPECT_EQ(fenk.out,
             "OUT-0001.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
             "FENK terminated correctly.\n");
   const std::string pdf = test::slurp(dir_ / "OUT-0001.pdf");
@@ -569,11 +579,9 @@ TEST_F(PrintViewCommand, PrintToPdfRouteGivesTheDumpedScreenUpright) {
     return rgb[i] != 0 || rgb[i + 1] != 0 || rgb[i + 2] != 0;
   };
 
-  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+  if (test::runShell(".", "command -v pdftoppm").status != 0)
     GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed: the page is not rendered";
-  ASSERT_EQ(std::system(
-                ("cd '" + dir_.string() + "' && pdftoppm -gray -r 75 -singlefile OUT-0001.pdf page")
-                    .c_str()),
+  ASSERT_EQ(tool("pdftoppm", {"-gray", "-r", "75", "-singlefile", "OUT-0001.pdf", "page"}).status,
             0);
   const Grey page = readPgm(dir_ / "page.pgm");
   ASSERT_EQ(page.width, 640);
