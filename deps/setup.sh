@@ -50,7 +50,7 @@ fenk_build() {
 # The build folder of a preset, as CMakePresets.json names it.
 fenk_preset_folder() {
   case "$1" in
-    run | release) echo "$repo/build" ;;
+    release) echo "$repo/build" ;;
     *) echo "$repo/build-$1" ;;
   esac
 }

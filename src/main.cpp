@@ -38,7 +38,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
     return nullptr;
 
   PlatformParts parts;
-  const bool window = settings.video == "window";
+  const bool window = settings.video == Video::Window;
   parts.video = window ? makeSdlVideo(settings) : makeHeadlessVideo();
   parts.sound = (window && settings.sound) ? makeSdlSound() : std::make_unique<SilentSound>();
   parts.time = makeSystemTimeSource();

@@ -2,7 +2,8 @@
 # Remakes the README tour's screenshots in docs/ from headless runs of fenk with key
 # scripts over the example pairs of a build:
 #
-#   tools/make_tour.sh [BUILD]     BUILD defaults to build/ (after ./run.sh or ./test.sh)
+#   tools/make_tour.sh [BUILD]     BUILD defaults to build/ (after ./test.sh; build-run/
+#                                  after ./run.sh)
 #
 #   docs/tour-loaded.png     RINGING loaded (L RINGING)
 #   docs/tour-envelope.png   AMWAVE loaded, the window widened to 10000 samples (+ pressed

@@ -1,7 +1,7 @@
-// The command loop. The outer level redraws the menu panel, the message line and the
-// status panel; the inner level, once per key, drives the adapter's lines to idle,
-// clamps the window, stores the working settings, redraws the window bar and the time
-// labels when a command asked for it, and reads the next key.
+// The command loop. Once per key it drives the adapter's lines to idle, clamps the
+// window, stores the working settings, redraws the window bar and the time labels when
+// a command asked for it, and reads the next key; after the commands that cover the
+// panels, it first redraws the menu panel, the message line and the status panel.
 //
 // Window arithmetic: the window members are 16-bit. Sums and differences are formed
 // in int and saturated to the 16-bit range when stored, so that values read from
@@ -27,7 +27,9 @@ namespace fenk::app {
 
 namespace {
 
-enum class Next { Inner, Outer, Quit };
+// What the loop does after a command: read the next key, redraw the panels first, or
+// end.
+enum class Next { ReadKey, RedrawPanels, Quit };
 
 struct Loop {
   state::ScopeState& s;
@@ -40,7 +42,7 @@ void toggle(state::Flag& f) {
 }
 
 // Waits for a key without spinning; the keyboard answers ESC once a quit is requested.
-std::string pollKey(platform::Platform& io) {
+std::string waitForKey(platform::Platform& io) {
   std::string key;
   do key = io.keys.waitKey();
   while (key.empty());
@@ -62,30 +64,30 @@ T walkDown(const std::array<T, N>& table, T value) {
   return table[0];
 }
 
-void moveStart(Loop& l, int by) {
-  l.s.windowStart = state::saturate16(std::int64_t{l.s.windowStart} + by);
-  l.redrawPending = true;
+void moveStart(Loop& loop, int by) {
+  loop.s.windowStart = state::saturate16(std::int64_t{loop.s.windowStart} + by);
+  loop.redrawPending = true;
 }
 
-void widenWindow(Loop& l) {
-  state::ScopeState& s = l.s;
+void widenWindow(Loop& loop) {
+  state::ScopeState& s = loop.s;
   if (s.windowSamples < 500) {
     s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 50);
-    l.redrawPending = true;
+    loop.redrawPending = true;
   } else if (int{s.current.bufferLast} - 500 > s.windowSamples) {
     s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 500);
-    l.redrawPending = true;
+    loop.redrawPending = true;
   }
 }
 
-void narrowWindow(Loop& l) {
-  state::ScopeState& s = l.s;
+void narrowWindow(Loop& loop) {
+  state::ScopeState& s = loop.s;
   if (s.windowSamples > 500) {
     s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 500);
-    l.redrawPending = true;
+    loop.redrawPending = true;
   } else if (s.windowSamples > 50) {
     s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 50);
-    l.redrawPending = true;
+    loop.redrawPending = true;
   }
 }
 
@@ -100,11 +102,12 @@ void stepTraceState(state::ScopeState& s) {
   }
 }
 
-void bufferSizeDialog(Loop& l) {
-  state::ScopeState& s = l.s;
-  console::showMessage(s, l.io, "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");
-  const std::string key = pollKey(l.io);
-  console::showMessage(s, l.io, "");
+void bufferSizeDialog(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  console::showMessage(s, loop.io,
+                       "Select buffer size : (1)-4K  (2)-8K  (3)-16K  (4)-32K   ESC-Exit");
+  const std::string key = waitForKey(loop.io);
+  console::showMessage(s, loop.io, "");
   if (key == platform::kKeyEsc) return;
   if (key.size() == 1 && key[0] >= '1' && key[0] <= '4')
     s.current.bufferLast = state::bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
@@ -115,9 +118,9 @@ void bufferSizeDialog(Loop& l) {
   // window at the end of a large buffer reached past the buffer's last cell. The
   // window is clamped against the new size before the plot is drawn.
   clampWindow(s);
-  display::redrawPlot(s, l.io);
-  console::drawStatusPanel(s, l.io);
-  l.redrawPending = true;
+  display::redrawPlot(s, loop.io);
+  console::drawStatusPanel(s, loop.io);
+  loop.redrawPending = true;
 }
 
 void stepPortAddress(state::ScopeState& s) {
@@ -136,181 +139,199 @@ void stepPortAddress(state::ScopeState& s) {
   s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
 }
 
-void hostClockDialog(Loop& l) {
-  l.s.hostClockSeconds = state::typedNumberToInt16(
-      console::askLine(l.s, l.io, "Enter a value for the HOST clock (1-99 seconds) : ", 2));
+void hostClockDialog(Loop& loop) {
+  loop.s.hostClockSeconds = state::typedNumberToInt16(
+      console::askLine(loop.s, loop.io, "Enter a value for the HOST clock (1-99 seconds) : ", 2));
 }
 
-void stopModeWarning(Loop& l) {
-  if (!l.s.current.stopMode) return;
-  l.io.speaker.beep();
-  console::showMessage(l.s, l.io,
+void stopModeWarning(Loop& loop) {
+  if (!loop.s.current.stopMode) return;
+  loop.io.speaker.beep();
+  console::showMessage(loop.s, loop.io,
                        "WARNING-Data may not be valid when retrieving in STOP mode. "
                        "Press any key...");
-  pollKey(l.io);
-  console::showMessage(l.s, l.io, "");
+  waitForKey(loop.io);
+  console::showMessage(loop.s, loop.io, "");
 }
 
-void fileList(Loop& l) {
-  auto& scr = l.io.screen;
+void fileList(Loop& loop) {
+  auto& scr = loop.io.screen;
   scr.setTextViewport(35, 43);
-  scr.setTextColour(l.s.labelColour);
+  scr.setTextColour(loop.s.labelColour);
   scr.clearTextViewport();
-  l.io.files.listFiles("*.WAV");
+  loop.io.files.listFiles("*.WAV");
   scr.printText("Press any key...");
-  pollKey(l.io);
+  waitForKey(loop.io);
   scr.clearTextViewport();
   scr.resetTextViewport();
-  scr.setTextColour(l.s.normalColour);
-}
-
-// Home, End and the four arrow keys, by the key's tail (its scan code); false when
-// none matches.
-bool extendedKey(Loop& l, std::string_view tail) {
-  state::ScopeState& s = l.s;
-  switch (tail.size() == 1 ? tail[0] : 0) {
-    case platform::scan::kHome:
-      s.windowStart = 0;
-      l.redrawPending = true;
-      return true;
-    case platform::scan::kEnd:
-      s.windowStart = state::saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
-      l.redrawPending = true;
-      return true;
-    case platform::scan::kLeft:
-      s.current.timePerSample = walkUp(state::timeStepTable, s.current.timePerSample);
-      break;
-    case platform::scan::kRight:
-      s.current.timePerSample = walkDown(state::timeStepTable, s.current.timePerSample);
-      break;
-    case platform::scan::kUp:
-      s.current.fullScaleVolts = walkUp(state::voltsStepTable, s.current.fullScaleVolts);
-      state::storeCurrentSettings(s);
-      console::drawStatusPanel(s, l.io);
-      return true;
-    case platform::scan::kDown:
-      s.current.fullScaleVolts = walkDown(state::voltsStepTable, s.current.fullScaleVolts);
-      state::storeCurrentSettings(s);
-      console::drawStatusPanel(s, l.io);
-      return true;
-    default:
-      return false;
-  }
-  // Left and Right: the time per sample changed.
-  state::storeCurrentSettings(s);
-  console::drawTimeLabels(s, l.io);
-  return true;
+  scr.setTextColour(loop.s.normalColour);
 }
 
 // The commands of the key table below.
-void redraw(Loop& l) {
-  display::redrawPlot(l.s, l.io);
+void redraw(Loop& loop) {
+  display::redrawPlot(loop.s, loop.io);
 }
 
-void nextTraceState(Loop& l) {
-  stepTraceState(l.s);
-  state::loadCurrentSettings(l.s);
-  console::drawStatusPanel(l.s, l.io);
-  display::redrawPlot(l.s, l.io);
+void nextTraceState(Loop& loop) {
+  stepTraceState(loop.s);
+  state::loadCurrentSettings(loop.s);
+  console::drawStatusPanel(loop.s, loop.io);
+  display::redrawPlot(loop.s, loop.io);
 }
 
-void toggleGraticule(Loop& l) {
-  toggle(l.s.graticuleOn);
-  display::redrawPlot(l.s, l.io);
+void toggleGraticule(Loop& loop) {
+  toggle(loop.s.graticuleOn);
+  display::redrawPlot(loop.s, loop.io);
 }
 
 // The setting changes that show in the status panel.
-void nextPortAddress(Loop& l) {
-  stepPortAddress(l.s);
-  console::drawStatusPanel(l.s, l.io);
+void nextPortAddress(Loop& loop) {
+  stepPortAddress(loop.s);
+  console::drawStatusPanel(loop.s, loop.io);
 }
 
-void setHostClock(Loop& l) {
-  hostClockDialog(l);
-  console::drawStatusPanel(l.s, l.io);
+void setHostClock(Loop& loop) {
+  hostClockDialog(loop);
+  console::drawStatusPanel(loop.s, loop.io);
 }
 
-void toggleTrigger(Loop& l) {
-  toggle(l.s.hostTrigger);
-  console::drawStatusPanel(l.s, l.io);
+void toggleTrigger(Loop& loop) {
+  toggle(loop.s.hostTrigger);
+  console::drawStatusPanel(loop.s, loop.io);
 }
 
-void toggleStopMode(Loop& l) {
-  toggle(l.s.current.stopMode);
-  console::drawStatusPanel(l.s, l.io);
+void toggleStopMode(Loop& loop) {
+  toggle(loop.s.current.stopMode);
+  console::drawStatusPanel(loop.s, loop.io);
 }
 
-void retrieve(Loop& l) {
-  stopModeWarning(l);
-  adapter::retrieveData(l.s, l.io);
+void retrieve(Loop& loop) {
+  stopModeWarning(loop);
+  adapter::retrieveData(loop.s, loop.io);
 }
 
-void oneShot(Loop& l) {
-  l.s.windowStart = 0;
-  adapter::runAcquisition(l.s, l.io, true);
+void oneShot(Loop& loop) {
+  loop.s.windowStart = 0;
+  adapter::runAcquisition(loop.s, loop.io, true);
 }
 
-void update(Loop& l) {
-  l.s.windowStart = 0;
-  adapter::runAcquisition(l.s, l.io, false);
+void update(Loop& loop) {
+  loop.s.windowStart = 0;
+  adapter::runAcquisition(loop.s, loop.io, false);
 }
 
-void load(Loop& l) {
-  files::loadWaveform(l.s, l.io);
-  state::storeCurrentSettings(l.s);
-  console::showMessage(l.s, l.io, "");
-  display::redrawPlot(l.s, l.io);
+void load(Loop& loop) {
+  files::loadWaveform(loop.s, loop.io);
+  state::storeCurrentSettings(loop.s);
+  console::showMessage(loop.s, loop.io, "");
+  display::redrawPlot(loop.s, loop.io);
 }
 
-void printOut(Loop& l) {
-  print::printScreen(l.s, l.io);
-  l.io.files.closeFiles();
+void printOut(Loop& loop) {
+  print::printScreen(loop.s, loop.io);
+  loop.io.files.closeFiles();
 }
+
+// Home and End: the window to the buffer's start or end.
+void windowToStart(Loop& loop) {
+  loop.s.windowStart = 0;
+  loop.redrawPending = true;
+}
+
+void windowToEnd(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  s.windowStart = state::saturate16(std::int64_t{s.current.bufferLast} - s.windowSamples);
+  loop.redrawPending = true;
+}
+
+// Left and Right: the next longer or shorter time per sample.
+void longerTimeStep(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  s.current.timePerSample = walkUp(state::timeStepTable, s.current.timePerSample);
+  state::storeCurrentSettings(s);
+  console::drawTimeLabels(s, loop.io);
+}
+
+void shorterTimeStep(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  s.current.timePerSample = walkDown(state::timeStepTable, s.current.timePerSample);
+  state::storeCurrentSettings(s);
+  console::drawTimeLabels(s, loop.io);
+}
+
+// Up and Down: the next larger or smaller full-scale voltage.
+void largerVoltsStep(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  s.current.fullScaleVolts = walkUp(state::voltsStepTable, s.current.fullScaleVolts);
+  state::storeCurrentSettings(s);
+  console::drawStatusPanel(s, loop.io);
+}
+
+void smallerVoltsStep(Loop& loop) {
+  state::ScopeState& s = loop.s;
+  s.current.fullScaleVolts = walkDown(state::voltsStepTable, s.current.fullScaleVolts);
+  state::storeCurrentSettings(s);
+  console::drawStatusPanel(s, loop.io);
+}
+
+// The key string of an extended key (NUL and its scan code), for the table below.
+template <char scanCode>
+constexpr char kExtendedKeyText[] = {'\0', scanCode};
+template <char scanCode>
+constexpr std::string_view kExtendedKey{kExtendedKeyText<scanCode>, 2};
 
 struct Command {
-  std::string_view key;  // upper-cased
-  void (*run)(Loop& l);  // none for Q
-  Next next;             // the level the loop goes on at afterwards
+  std::string_view key;     // a letter upper-cased
+  void (*run)(Loop& loop);  // none for Q
+  Next next;                // what the loop does afterwards
 };
 
-// The one-key commands. Every key bound to nothing goes on at the inner level.
+// The key commands. Every key bound to nothing goes on to read the next key.
 constexpr Command kCommands[] = {
     {"Q", nullptr, Next::Quit},
-    {platform::kKeyEnter, redraw, Next::Outer},
-    {"W", nextTraceState, Next::Outer},
-    {"B", bufferSizeDialog, Next::Inner},
-    {"G", toggleGraticule, Next::Outer},
-    {"+", widenWindow, Next::Inner},
-    {"-", narrowWindow, Next::Inner},
-    {",", [](Loop& l) { moveStart(l, -50); }, Next::Inner},
-    {"<", [](Loop& l) { moveStart(l, -50); }, Next::Inner},
-    {".", [](Loop& l) { moveStart(l, 50); }, Next::Inner},
-    {">", [](Loop& l) { moveStart(l, 50); }, Next::Inner},
-    {"A", nextPortAddress, Next::Inner},
-    {"C", setHostClock, Next::Inner},
-    {"R", retrieve, Next::Outer},
-    {"O", oneShot, Next::Outer},
-    {"U", update, Next::Inner},
-    {"T", toggleTrigger, Next::Inner},
-    {"M", toggleStopMode, Next::Inner},
-    {"L", load, Next::Outer},
-    {"S", [](Loop& l) { files::saveWaveform(l.s, l.io); }, Next::Inner},
-    {"F", fileList, Next::Outer},
-    {"]", [](Loop& l) { moveStart(l, l.s.windowSamples); }, Next::Inner},
-    {"[", [](Loop& l) { moveStart(l, -l.s.windowSamples); }, Next::Inner},
-    {"P", printOut, Next::Inner},
-    {"E", [](Loop& l) { files::exportAscii(l.s, l.io); }, Next::Inner},
-    {"D", [](Loop& l) { adapter::runDataLogging(l.s, l.io); }, Next::Inner},
+    {platform::kKeyEnter, redraw, Next::RedrawPanels},
+    {"W", nextTraceState, Next::RedrawPanels},
+    {"B", bufferSizeDialog, Next::ReadKey},
+    {"G", toggleGraticule, Next::RedrawPanels},
+    {"+", widenWindow, Next::ReadKey},
+    {"-", narrowWindow, Next::ReadKey},
+    {",", [](Loop& loop) { moveStart(loop, -50); }, Next::ReadKey},
+    {"<", [](Loop& loop) { moveStart(loop, -50); }, Next::ReadKey},
+    {".", [](Loop& loop) { moveStart(loop, 50); }, Next::ReadKey},
+    {">", [](Loop& loop) { moveStart(loop, 50); }, Next::ReadKey},
+    {"A", nextPortAddress, Next::ReadKey},
+    {"C", setHostClock, Next::ReadKey},
+    {"R", retrieve, Next::RedrawPanels},
+    {"O", oneShot, Next::RedrawPanels},
+    {"U", update, Next::ReadKey},
+    {"T", toggleTrigger, Next::ReadKey},
+    {"M", toggleStopMode, Next::ReadKey},
+    {"L", load, Next::RedrawPanels},
+    {"S", [](Loop& loop) { files::saveWaveform(loop.s, loop.io); }, Next::ReadKey},
+    {"F", fileList, Next::RedrawPanels},
+    {"]", [](Loop& loop) { moveStart(loop, loop.s.windowSamples); }, Next::ReadKey},
+    {"[", [](Loop& loop) { moveStart(loop, -loop.s.windowSamples); }, Next::ReadKey},
+    {"P", printOut, Next::ReadKey},
+    {"E", [](Loop& loop) { files::exportAscii(loop.s, loop.io); }, Next::ReadKey},
+    {"D", [](Loop& loop) { adapter::runDataLogging(loop.s, loop.io); }, Next::ReadKey},
+    {kExtendedKey<platform::scan::kHome>, windowToStart, Next::ReadKey},
+    {kExtendedKey<platform::scan::kEnd>, windowToEnd, Next::ReadKey},
+    {kExtendedKey<platform::scan::kLeft>, longerTimeStep, Next::ReadKey},
+    {kExtendedKey<platform::scan::kRight>, shorterTimeStep, Next::ReadKey},
+    {kExtendedKey<platform::scan::kUp>, largerVoltsStep, Next::ReadKey},
+    {kExtendedKey<platform::scan::kDown>, smallerVoltsStep, Next::ReadKey},
 };
 
-// Runs the command of the (upper-cased) key and gives the level to go on at.
-Next commandKey(Loop& l, const std::string& key) {
+// Runs the command of the key, a one-character key upper-cased, and says what comes
+// next. An extended key is looked up as it is: its scan code is no letter to case.
+Next commandKey(Loop& loop, const std::string& key) {
+  const std::string wanted = key.size() == 1 ? platform::upperCase(key) : key;
   for (const Command& c : kCommands) {
-    if (c.key != key) continue;
-    if (c.run != nullptr) c.run(l);
+    if (c.key != wanted) continue;
+    if (c.run != nullptr) c.run(loop);
     return c.next;
   }
-  return Next::Inner;
+  return Next::ReadKey;
 }
 
 }  // namespace
@@ -325,7 +346,7 @@ void clampWindow(state::ScopeState& s) {
 }
 
 void commandLoop(state::ScopeState& s, platform::Platform& io) {
-  Loop l{s, io};
+  Loop loop{s, io};
   s.errorFlag = state::kFalse;
   s.windowStart = 0;
   console::drawScreenFrame(s, io);
@@ -333,30 +354,25 @@ void commandLoop(state::ScopeState& s, platform::Platform& io) {
   s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
   display::redrawPlot(s, io);
 
-  Next next = Next::Outer;
+  Next next = Next::RedrawPanels;
   for (;;) {
-    if (next == Next::Outer) {
+    if (next == Next::RedrawPanels) {
       console::drawMenuPanel(s, io);
-      l.redrawPending = true;
+      loop.redrawPending = true;
       console::showMessage(s, io, "");
       console::drawStatusPanel(s, io);
     }
     adapter::setIdleLines(s, io);
     clampWindow(s);
     state::storeCurrentSettings(s);
-    if (l.redrawPending) {
+    if (loop.redrawPending) {
       display::drawWindowBar(s, io);
       console::drawTimeLabels(s, io);
     }
-    l.redrawPending = false;
+    loop.redrawPending = false;
     // A closed window or a signal ends the program as Q does.
     if (io.keys.quitRequested()) return;
-    const std::string key = pollKey(io);
-    if (extendedKey(l, std::string_view(key).substr(key.empty() ? 0 : 1))) {
-      next = Next::Inner;
-      continue;
-    }
-    next = commandKey(l, platform::upperCase(key));
+    next = commandKey(loop, waitForKey(io));
     if (next == Next::Quit) return;
   }
 }

@@ -9,7 +9,7 @@ namespace fenk::app {
 
 void commandLoop(state::ScopeState& s, platform::Platform& io);
 
-// The inner level's clamps of the window against current.bufferLast, in their order:
+// The clamps of the window against current.bufferLast before each key, in their order:
 // the start against the size as it stands, then the start against 0, then the size
 // (500 when it exceeds the buffer or is below 50). The start is checked with the size
 // as it stood, so a size below 50 (which no key produces) can leave a start that the

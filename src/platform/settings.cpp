@@ -105,7 +105,7 @@ bool readSettings(Settings& s, std::string& error) {
       error = refusal("FENK_VIDEO", "window or headless", v);
       return false;
     }
-    s.video = w;
+    s.video = w == "window" ? Video::Window : Video::Headless;
   }
   if (auto v = get("FENK_SOUND").text; !v.empty()) {
     const std::string_view w = trimmed(v);
@@ -138,7 +138,7 @@ bool readSettings(Settings& s, std::string& error) {
       error = refusal("FENK_ASPECT", "4:3 or unset", v);
       return false;
     }
-    s.aspect = "4:3";
+    s.aspect = Aspect::FourByThree;
   }
   if (auto v = get("FENK_PORT").text; !v.empty()) s.port = v;
   if (!path("FENK_PORT_LOG", s.portLog)) return false;

@@ -2,9 +2,9 @@
 //
 //   state ← platform ← subsystems (console, display, adapter, files, print) ← app ← main
 //
-// Each room may include only the rooms of its row in kAllowed; the platform's own
-// rooms (screen, input, storage, ports) count as one room, and its two backends
-// (platform/sdl, platform/headless) are rooms of their own that only main.cpp names.
+// Each layer may include only the layers of its row in kAllowed; the platform's own
+// folders (screen, input, storage, ports) count as one layer, and its two backends
+// (platform/sdl, platform/headless) are layers of their own that only main.cpp names.
 // SDL's headers belong to platform/sdl alone. Besides, the program's folders reach the
 // machine only through the platform: none of them includes file streams, clocks or
 // threads, or calls the C library's file and console output.
@@ -40,8 +40,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
       "files", "print", "app"}},
 };
 
-// The room of a path relative to src/ ("platform/storage/dos_names.h" is in "platform").
-std::string roomOf(const fs::path& relative) {
+// The layer of a path relative to src/ ("platform/storage/dos_names.h" is in "platform").
+std::string layerOf(const fs::path& relative) {
   auto part = relative.begin();
   if (part == relative.end()) return "";
   const std::string first = part->string();
@@ -62,18 +62,18 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const fs::path relative = fs::relative(entry.path(), src);
-    const std::string room = roomOf(relative);
-    const auto allowed = kAllowed.find(room);
+    const std::string layer = layerOf(relative);
+    const auto allowed = kAllowed.find(layer);
     std::ifstream in(entry.path());
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
       std::smatch m;
       bool wrong = false;
       if (std::regex_search(line, m, quoted)) {
-        const std::string target = roomOf(fs::path(m[1].str()));
+        const std::string target = layerOf(fs::path(m[1].str()));
         wrong = allowed == kAllowed.end() || allowed->second.count(target) == 0;
       } else if (std::regex_search(line, sdl)) {
-        wrong = room != "platform/sdl";
+        wrong = layer != "platform/sdl";
       }
       if (wrong) hits.push_back(relative.string() + ":" + std::to_string(n) + ": " + line);
     }
@@ -84,7 +84,7 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
 
 std::string listed(const std::vector<std::string>& lines) {
   std::ostringstream out;
-  for (const auto& l : lines) out << l << "\n";
+  for (const auto& line : lines) out << line << "\n";
   return out.str();
 }
 

@@ -437,8 +437,12 @@ TEST(CommandLoop, KeysBoundToNothingAreIgnored) {
   TestRig plain;
   run(plain, {});
   TestRig rig;
+  // Extended keys are not upper-cased: the scan codes 103 … 112 (the cursor keys'
+  // letters in lower case) are keys of their own, bound to nothing.
   run(rig, {kEsc, "x", "Z", "1", "?", std::string("\0;", 2), std::string("\0R", 2),
-            std::string("\0I", 2), std::string("\0Q", 2), "QQ", "\0"});
+            std::string("\0I", 2), std::string("\0Q", 2), "QQ", "\0", std::string("\0g", 2),
+            std::string("\0o", 2), std::string("\0k", 2), std::string("\0m", 2),
+            std::string("\0h", 2), std::string("\0p", 2)});
   EXPECT_EQ(snapshot(rig.s), snapshot(plain.s));
   EXPECT_TRUE(rig.sound->events.empty());
 }

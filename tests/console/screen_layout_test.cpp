@@ -136,8 +136,9 @@ TEST(ScreenLayout, MenuPanelAndStatusLabelsOnBothPages) {
   for (int page = 0; page <= 1; ++page) {
     SCOPED_TRACE(page);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(rig.rowText(35 + i, page), menu[i]) << "row " << 35 + i;
-    for (const auto& l : labels)
-      EXPECT_EQ(rig.rowText(l.row, page), std::string(64, ' ') + l.text) << "row " << l.row;
+    for (const auto& label : labels)
+      EXPECT_EQ(rig.rowText(label.row, page), std::string(64, ' ') + label.text)
+          << "row " << label.row;
     // Rows 6, 12, 18 … between the labels, and the rows around the menu, stay empty.
     for (int row : {6, 12, 18, 20, 34, 42, 43})
       EXPECT_EQ(rig.rowText(row, page), "") << "row " << row;

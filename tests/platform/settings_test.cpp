@@ -30,7 +30,8 @@ TEST(Settings, DefaultsWithNothingSet) {
   Settings s;
   std::string error;
   ASSERT_TRUE(readSettings(s, error)) << error;
-  EXPECT_EQ(s.video, "window");
+  EXPECT_EQ(s.video, Video::Window);
+  EXPECT_EQ(s.aspect, Aspect::SquarePixels);
   EXPECT_TRUE(s.sound);
   EXPECT_EQ(s.keysPath, "");
   EXPECT_EQ(s.keysTimeout_s, 10.0);
@@ -50,12 +51,12 @@ TEST(Settings, AcceptedValues) {
   Settings s;
   std::string error;
   ASSERT_TRUE(readSettings(s, error)) << error;
-  EXPECT_EQ(s.video, "headless");
+  EXPECT_EQ(s.video, Video::Headless);
   EXPECT_FALSE(s.sound);
   EXPECT_EQ(s.keysPath, "k");
   EXPECT_EQ(s.keysTimeout_s, 2.5);
   EXPECT_EQ(s.scale, 3);
-  EXPECT_EQ(s.aspect, "4:3");
+  EXPECT_EQ(s.aspect, Aspect::FourByThree);
   EXPECT_EQ(s.lpt[1], "out.prn");
 }
 
@@ -100,7 +101,7 @@ TEST(Settings, NumbersAreDecimalWithBlanksAroundThemIgnored) {
     ASSERT_TRUE(readSettings(s, error)) << error;
     EXPECT_EQ(s.keysTimeout_s, c.timeout_s);
     EXPECT_EQ(s.scale, 4);
-    EXPECT_EQ(s.video, "headless");
+    EXPECT_EQ(s.video, Video::Headless);
   }
   for (const char* value : {"0x10", "1e-300", "1e2", "0.09", "+5", "1,5", "2 5", " ", "."}) {
     SCOPED_TRACE(value);

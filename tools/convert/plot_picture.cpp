@@ -37,7 +37,7 @@ void drawLoadedScreen(ToolPlatform& tool, const Pair& first, const Pair* second)
   s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
   s.portControl = static_cast<std::int16_t>(s.portBase + 2);
 
-  // The command loop's first screen, then its outer level once.
+  // The command loop's first screen, with its panels drawn once.
   console::drawScreenFrame(s, io);
   display::redrawPlot(s, io);
   console::drawMenuPanel(s, io);

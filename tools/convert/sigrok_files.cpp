@@ -119,8 +119,8 @@ void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* da
   Feed& feed = *static_cast<Feed*>(data);
   if (packet->type == SR_DF_META) {
     const auto* meta = static_cast<const sr_datafeed_meta*>(packet->payload);
-    for (GSList* l = meta->config; l; l = l->next) {
-      const auto* c = static_cast<const sr_config*>(l->data);
+    for (GSList* item = meta->config; item; item = item->next) {
+      const auto* c = static_cast<const sr_config*>(item->data);
       if (c->key == SR_CONF_SAMPLERATE)
         feed.rate_hz = static_cast<double>(g_variant_get_uint64(c->data));
     }
@@ -128,8 +128,8 @@ void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* da
   }
   if (packet->type != SR_DF_ANALOG || !feed.error.empty()) return;
   if (!feed.channel) {
-    for (GSList* l = sr_dev_inst_channels_get(sdi); l; l = l->next) {
-      const auto* ch = static_cast<const sr_channel*>(l->data);
+    for (GSList* item = sr_dev_inst_channels_get(sdi); item; item = item->next) {
+      const auto* ch = static_cast<const sr_channel*>(item->data);
       if (ch->type == SR_CHANNEL_ANALOG && ch->enabled) {
         feed.channel = ch;
         feed.channelName = ch->name ? ch->name : "";
@@ -156,8 +156,8 @@ std::optional<double> sessionFileRate(sr_session* session) {
   GSList* devices = nullptr;
   std::optional<double> rate;
   if (sr_session_dev_list(session, &devices) != SR_OK) return rate;
-  for (GSList* l = devices; l && !rate; l = l->next) {
-    auto* sdi = static_cast<sr_dev_inst*>(l->data);
+  for (GSList* item = devices; item && !rate; item = item->next) {
+    auto* sdi = static_cast<sr_dev_inst*>(item->data);
     GVariant* value = nullptr;
     if (sr_config_get(sr_dev_inst_driver_get(sdi), sdi, nullptr, SR_CONF_SAMPLERATE, &value) ==
             SR_OK &&

@@ -29,7 +29,7 @@ namespace {
 constexpr int kTitleBarAllowance_px = 32;
 
 bool fourByThree(const Settings& s) {
-  return s.aspect == "4:3";
+  return s.aspect == Aspect::FourByThree;
 }
 
 // An environment variable's value, "" when it is not set.

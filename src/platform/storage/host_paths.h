@@ -1,4 +1,4 @@
-// Host paths as the storage room forms them: parts separated by "/", the current
+// Host paths as storage forms them: parts separated by "/", the current
 // folder named ".", and the hidden names that the program's own files beside the
 // user's begin with (staged temporary files and commit journals).
 #pragma once

@@ -528,8 +528,8 @@ TEST_F(WindowOnXvfb, EveryFrameShowsTheWholeShownPageWhateverRowsChanged) {
   // where page rows take one or two window rows unevenly.
   std::array<std::uint32_t, 16> rgb{};
   std::copy(kEgaPalette.begin(), kEgaPalette.end(), rgb.begin());
-  for (const char* aspect : {"", "4:3"}) {
-    SCOPED_TRACE(std::string("aspect ") + aspect);
+  for (const Aspect aspect : {Aspect::SquarePixels, Aspect::FourByThree}) {
+    SCOPED_TRACE(aspect == Aspect::FourByThree ? "aspect 4:3" : "square pixels");
     Settings settings;
     settings.scale = 1;
     settings.aspect = aspect;
@@ -626,7 +626,7 @@ TEST_F(WindowOnXvfb, ScaleAspectAndLetterbox) {
   {
     Settings s;
     s.scale = 1;
-    s.aspect = "4:3";
+    s.aspect = Aspect::FourByThree;
     SdlWindow& w = open(s);
     EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 640, 480}));
     // A larger window: the picture stays at a whole scale, centred, black around.
@@ -667,18 +667,20 @@ TEST(WindowSize, DefaultScaleIsTheLargestThatFitsAndALargerOneIsKeptWithAWarning
   test::XvfbServer xvfb;
   if (!xvfb.start(1280, 1000)) GTEST_SKIP() << xvfb.why();
   test::useDisplay(xvfb.display());
+  constexpr Aspect k4to3 = Aspect::FourByThree, kSquare = Aspect::SquarePixels;
   struct Case {
-    const char* aspect;
+    Aspect aspect;
     int scale;
     int opened;
     bool warned;
   };
   const Case cases[] = {
-      {"4:3", 0, 2, false}, {"", 0, 2, false}, {"4:3", 2, 2, false},
-      {"4:3", 3, 3, true},  {"", 3, 3, true},  {"", 1, 1, false},
+      {k4to3, 0, 2, false}, {kSquare, 0, 2, false}, {k4to3, 2, 2, false},
+      {k4to3, 3, 3, true},  {kSquare, 3, 3, true},  {kSquare, 1, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.aspect) + " scale " + std::to_string(c.scale));
+    SCOPED_TRACE(std::string(c.aspect == k4to3 ? "4:3" : "square") + " scale " +
+                 std::to_string(c.scale));
     Settings s;
     s.aspect = c.aspect;
     s.scale = c.scale;
@@ -687,7 +689,7 @@ TEST(WindowSize, DefaultScaleIsTheLargestThatFitsAndALargerOneIsKeptWithAWarning
     ASSERT_TRUE(w.openGraphics());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(w.openingScale(), c.opened);
-    const int h = (c.aspect[0] ? 480 : 350) * c.opened;
+    const int h = (c.aspect == k4to3 ? 480 : 350) * c.opened;
     EXPECT_EQ(w.pictureRectNow(), (PictureRect{0, 0, 640 * c.opened, h}));
     if (c.warned) {
       EXPECT_EQ(err.rfind("fenk: the window at FENK_SCALE=" + std::to_string(c.scale), 0), 0u)

@@ -1,4 +1,4 @@
-// Fixture of the boundary test: a platform room that names the window backend.
+// Fixture of the boundary test: a platform folder that names the window backend.
 #pragma once
 
 #include <SDL.h>
