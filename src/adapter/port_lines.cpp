@@ -1,9 +1,21 @@
 // The line operations on the parallel port's registers.
 #include "adapter/port_lines.h"
 
+#include <cstdint>
+
+#include "platform/ports/adapter_lines.h"
+
 namespace fenk::adapter {
 
 namespace {
+
+using platform::kAutofeedLow;
+using platform::kD1;
+using platform::kD2;
+using platform::kD3;
+using platform::kD5;
+using platform::kD6;
+using platform::kD7;
 
 void setDataBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portBase, io.ports.portIn(s.portBase) | mask);
@@ -25,12 +37,12 @@ void busyWait(int n) {
 }
 
 void setIdleLines(state::ScopeState& s, platform::Platform& io) {
-  io.ports.portOut(s.portControl, kIdleControl);
-  io.ports.portOut(s.portBase, kIdleData);
+  io.ports.portOut(s.portControl, platform::kIdleControl);
+  io.ports.portOut(s.portBase, platform::kIdleData);
 }
 
 state::Flag readStatusLine(state::ScopeState& s, platform::Platform& io) {
-  return (io.ports.portIn(s.portStatus) & kStatusReady) ? state::kTrue : state::kFalse;
+  return (io.ports.portIn(s.portStatus) & platform::kStatusReady) ? state::kTrue : state::kFalse;
 }
 
 void raiseD1LowerD6D7(state::ScopeState& s, platform::Platform& io) {

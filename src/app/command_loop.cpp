@@ -21,6 +21,7 @@
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
 #include "platform/key_codes.h"
+#include "platform/ports/adapter_lines.h"
 #include "print/print_dialog.h"
 
 namespace fenk::app {
@@ -120,20 +121,15 @@ void bufferSizeDialog(Loop& l) {
   l.redrawPending = true;
 }
 
+// portStatus and portControl for the port at portBase.
+void addressPortRegisters(state::ScopeState& s) {
+  s.portStatus = state::saturate16(std::int64_t{s.portBase} + platform::kStatusRegister);
+  s.portControl = state::saturate16(std::int64_t{s.portBase} + platform::kControlRegister);
+}
+
 void stepPortAddress(state::ScopeState& s) {
-  switch (s.portBase) {
-    case 888:
-      s.portBase = 632;
-      break;
-    case 632:
-      s.portBase = 956;
-      break;
-    default:
-      s.portBase = 888;
-      break;
-  }
-  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
+  s.portBase = platform::nextParallelPort(s.portBase);
+  addressPortRegisters(s);
 }
 
 void hostClockDialog(Loop& l) {
@@ -357,8 +353,7 @@ void commandLoop(state::ScopeState& s, platform::Platform& io) {
   s.errorFlag = state::kFalse;
   s.windowStart = 0;
   console::drawScreenFrame(s, io);
-  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
+  addressPortRegisters(s);
   display::redrawPlot(s, io);
 
   Next next = Next::Outer;

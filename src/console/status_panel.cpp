@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/time_format.h"
+#include "platform/ports/adapter_lines.h"
 
 namespace fenk::console {
 
@@ -18,19 +19,6 @@ void drawChannelRange(platform::Screen& scr, int fullScaleRow, std::int16_t full
   // A tenth of the full scale, in single precision as the panel always showed it.
   scr.printFormatted("##.#", static_cast<double>(static_cast<float>(fullScaleVolts) / 10.0f));
   scr.printText("V");
-}
-
-const char* portText(std::int16_t portBase) {
-  switch (portBase) {
-    case 632:
-      return "LPT2";
-    case 888:
-      return "LPT1";
-    case 956:
-      return "MDPA";
-    default:
-      return nullptr;
-  }
 }
 
 // The time text right-aligned to column 79 after clearing the columns 71 … 79.
@@ -64,7 +52,7 @@ void drawStatusPanel(state::ScopeState& s, platform::Platform& io) {
     scr.printText(s.current.stopMode ? " STOP" : "START");
     scr.moveCursor(29, 76);
     scr.printText(s.hostTrigger ? "HOST" : "FENK");
-    if (const char* port = portText(s.portBase)) {
+    if (const char* port = platform::parallelPortName(s.portBase)) {
       scr.moveCursor(31, 76);
       scr.printText(port);
     }

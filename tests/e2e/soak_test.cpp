@@ -532,8 +532,8 @@ EndState soakEndState(std::uint32_t seed, long keys) {
   e.page0.assign(model.pageData(0), model.pageData(0) + platform::kPagePixels);
   e.page1.assign(model.pageData(1), model.pageData(1) + platform::kPagePixels);
   e.textOut = soak.textOut.str();
-  for (int base : platform::kParallelBases) {
-    const auto* sim = soak.io->ports.simulatedAdapter(base);
+  for (const auto& port : platform::kParallelPorts) {
+    const auto* sim = soak.io->ports.simulatedAdapter(port.base);
     e.adapters += std::to_string(sim->cycleStarts()) + " " + std::to_string(sim->triggers()) + " " +
                   std::to_string(sim->clockPulses()) + " " + std::to_string(sim->stops()) + "; ";
   }

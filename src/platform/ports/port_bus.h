@@ -1,16 +1,17 @@
 // PortBus: byte access to the I/O ports, and the one place that routes them and
 // writes the access log. The graphics controller pair 0x3CE/0x3CF goes to the screen
 // model's read-map select and is not logged; the three registers of each of the
-// three parallel-port bases (888, 632, 956) go to the port device chosen by FENK_PORT
+// three parallel-port bases (kParallelPorts) go to the port device chosen by FENK_PORT
 // (the simulated adapter by default, or a ppdev device); every other address is a
 // plain register that reads back what was last written. Every access other than the
 // graphics controller's is logged when FENK_PORT_LOG names a file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/ports/adapter_lines.h"
 
 namespace fenk::platform {
 
@@ -18,9 +19,6 @@ class Clock;
 class ScreenModel;
 class SimulatedAdapter;
 class PpdevCalls;
-
-// The base addresses of LPT1, LPT2 and MDPA.
-inline constexpr std::array<int, 3> kParallelBases = {888, 632, 956};
 
 class PortBus {
  public:

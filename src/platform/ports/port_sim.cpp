@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/ports/adapter_lines.h"
+
 namespace fenk::platform {
 
 namespace {
 
-constexpr std::uint8_t kD1 = 0x02, kD2 = 0x04, kD5 = 0x20, kD6 = 0x40, kD7 = 0x80;
-constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but ERROR (bit 3)
-constexpr std::uint8_t kStatusReady = 0x08;
+constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but the ready line
 
 bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
   return !(before & mask) && (after & mask);

@@ -1,12 +1,8 @@
 // SimulatedAdapter: a stand-in for the adapter on a parallel port, so that every
 // acquisition sequence runs without hardware. It watches the edges the host makes on
-// the data lines and drives status bit 3 the way the acquisition sequences wait for:
-//
-//   cycle start   D6 falls while D1 is high and D7 stays low: the adapter is armed
-//   trigger       D5 rises while armed: the arming starts again from this moment
-//   ready         armed for the answer time: status bit 3 is set and stays set
-//   stop          D7 rises (retrieval handshake, idle state): disarmed, bit 3 clear
-//   clock         D2 rises: one host-clock pulse of data logging (counted only)
+// the data lines and drives the ready line as the line protocol of adapter_lines.h
+// states it: a cycle start or a trigger arms it, it is ready once armed for the
+// answer time, and the stop disarms it; the host-clock pulses are only counted.
 //
 // The answer time is what the acquisition of the buffer takes (bufferLast + 1 samples
 // at the time per sample, which the program announces before it arms the adapter, as

@@ -138,7 +138,8 @@ TEST(SimulatedAdapter, TheBusGivesEveryAdapterItsClockAndTheAcquisitionTime) {
   bus.setAcquisitionTime_us(8192);
   std::string error;
   ASSERT_TRUE(bus.configure("632=sim", "", error)) << error;  // new adapters keep it
-  for (int base : kParallelBases) EXPECT_EQ(bus.simulatedAdapter(base)->answerTime_us(), 8192);
+  for (const auto& port : kParallelPorts)
+    EXPECT_EQ(bus.simulatedAdapter(port.base)->answerTime_us(), 8192);
   for (int v : {0xCA, 0x0A, 0x4A, 0x0A}) bus.portOut(632, v);
   time.us = 8191;
   EXPECT_EQ(bus.portIn(633), 0x77);
