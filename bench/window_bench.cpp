@@ -312,6 +312,7 @@ struct WindowRig {
     io = test::makeTestPlatform(std::move(options)).io;
     std::string error;
     io->ports.configure("sim", "", error);
+    io->ports.setSimulationSettings(&s.current);  // as main gives it
     io->screen.openGraphics();
     io->screen.setTextGrid(43);
     s.portStatus = static_cast<std::int16_t>(s.portBase + 1);

@@ -62,13 +62,6 @@ class StatusWait {
   int reads_ = 0;
 };
 
-// What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
-// time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
-std::int64_t acquisitionTime_us(const state::ScopeState& s) {
-  const std::int64_t tenths = std::max<std::int64_t>(s.current.timePerSample.raw(), 0);
-  return (std::int64_t{s.current.bufferLast} + 1) * tenths / 10;
-}
-
 void waitForAnyKey(platform::Platform& io) {
   io.keys.waitKey();
 }
@@ -119,7 +112,6 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   display::drawWindowBar(s, io);
   console::showMessageBothPages(s, io, "Press ESC to finish updating.");
 
-  io.ports.setAcquisitionTime_us(acquisitionTime_us(s));
   startCycle(s, io);
   if (s.hostTrigger) pulseD3ThenD5(s, io);
   if (stopMode) pulseD3ThenD5(s, io);

@@ -165,7 +165,7 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     setIdleLines(rig.s, *rig.io);
     rig.log();
     runAcquisition(rig.s, *rig.io, true);
-    EXPECT_EQ(rig.sim().answerTime_us(), 8192) << "the run tells the adapter its settings";
+    EXPECT_EQ(rig.sim().answerTime_us(), 8192) << "the adapter follows the run's settings";
     const auto [log, reads] = withoutTheWait(rig.log());
     EXPECT_EQ(log, test::expectedLog("cycle status D1D7 AF  AF D1D7 AF  AF idle"));
     // Seen within an eighth of the wait (and the clock's millisecond) of the answer.

@@ -97,6 +97,7 @@ struct AdapterRig {
 
     std::string error;
     io->ports.configure("sim", (dir / "port.log").string(), error);
+    io->ports.setSimulationSettings(&s.current);  // as main gives it
     sim().setTiming({0, 0});
     video->pages.clear();
   }

@@ -439,6 +439,7 @@ TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
   TestRig rig;  // a fresh state and a temporary current directory
   Soak soak(seed, keys);
   soak.s = &rig.s;
+  soak.io->ports.setSimulationSettings(&rig.s.current);  // as main gives it
   soak.fillWaveform(rig.s);
 
   const auto t0 = std::chrono::steady_clock::now();
@@ -517,6 +518,7 @@ EndState soakEndState(std::uint32_t seed, long keys) {
   Soak soak(seed, keys,
             {(out / "LPT1").string(), (out / "LPT2").string(), (out / "LPT3").string()});
   soak.s = &rig.s;
+  soak.io->ports.setSimulationSettings(&rig.s.current);  // as main gives it
   soak.fillWaveform(rig.s);
   std::string error;
   EXPECT_TRUE(soak.io->ports.configure("sim", (out / "port.log").string(), error)) << error;

@@ -86,12 +86,12 @@ struct PortBus::Impl {
   std::array<SimulatedAdapter*, 3> sims{};
   PortLog log;
   const Clock* clock = nullptr;
-  std::int64_t acquisition_us = 0;
+  const state::ChannelSettings* simulationSettings = nullptr;
 
   void allSimulated() {
     for (std::size_t i = 0; i < devices.size(); ++i) {
       auto sim = std::make_shared<SimulatedAdapter>(clock);
-      sim->setAcquisitionTime_us(acquisition_us);
+      sim->setSimulationSettings(simulationSettings);
       sims[i] = sim.get();
       devices[i] = std::move(sim);
     }
@@ -181,10 +181,10 @@ void PortBus::portOut(int port, int value) {
     impl_->registers[static_cast<std::size_t>(port)] = byte;
 }
 
-void PortBus::setAcquisitionTime_us(std::int64_t us) {
-  impl_->acquisition_us = us;
+void PortBus::setSimulationSettings(const state::ChannelSettings* settings) {
+  impl_->simulationSettings = settings;
   for (SimulatedAdapter* sim : impl_->sims)
-    if (sim) sim->setAcquisitionTime_us(us);
+    if (sim) sim->setSimulationSettings(settings);
 }
 
 SimulatedAdapter* PortBus::simulatedAdapter(int base) {

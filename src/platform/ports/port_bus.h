@@ -13,6 +13,10 @@
 
 #include "platform/ports/adapter_lines.h"
 
+namespace fenk::state {
+struct ChannelSettings;
+}
+
 namespace fenk::platform {
 
 class Clock;
@@ -44,10 +48,10 @@ class PortBus {
   std::uint8_t portIn(int port);
   void portOut(int port, int value);
 
-  // How long the adapter's acquisition of a buffer takes with the program's settings,
-  // told to every simulated adapter so that it answers no sooner; a real port ignores
-  // it. No port is accessed and nothing is logged.
-  void setAcquisitionTime_us(std::int64_t us);
+  // The settings every simulated adapter acquires with, now and after a later
+  // configure (SimulatedAdapter::setSimulationSettings): an input to the simulation
+  // alone, which main gives once. No port is accessed and nothing is logged.
+  void setSimulationSettings(const state::ChannelSettings* settings);
   // The simulated adapter behind a base address, or null when a device serves it
   // (or the address is no parallel-port base).
   SimulatedAdapter* simulatedAdapter(int base);

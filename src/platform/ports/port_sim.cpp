@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ports/adapter_lines.h"
+#include "state/scope_state.h"
 
 namespace fenk::platform {
 
@@ -20,8 +21,15 @@ bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
 
 }  // namespace
 
+std::int64_t SimulatedAdapter::acquisitionTime_us() const {
+  if (!settings_) return 0;
+  // The time per sample is a Fixed4 of milliseconds, that is tenths of a microsecond.
+  const std::int64_t tenths = std::max<std::int64_t>(settings_->timePerSample.raw(), 0);
+  return (std::int64_t{settings_->bufferLast} + 1) * tenths / 10;
+}
+
 std::int64_t SimulatedAdapter::answerTime_us() const {
-  return std::min(timing_.longest_us, std::max(timing_.shortest_us, acquisition_us_));
+  return std::min(timing_.longest_us, std::max(timing_.shortest_us, acquisitionTime_us()));
 }
 
 std::uint8_t SimulatedAdapter::read(int reg) {
