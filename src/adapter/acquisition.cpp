@@ -14,8 +14,6 @@ namespace fenk::adapter {
 
 namespace {
 
-constexpr int kMessageRow = 43;
-
 // The cycle start: D1 up, D6 and D7 down, then the AUTOFEED and D6 pulses.
 void startCycle(state::ScopeState& s, platform::Platform& io) {
   raiseD1LowerD6D7(s, io);
@@ -71,11 +69,11 @@ void waitForAnyKey(platform::Platform& io) {
 void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
   scr.setTextColour(s.normalColour);
-  scr.moveCursor(kMessageRow, 1);
+  scr.moveCursor(console::kMessageRow, 1);
   scr.printText("\\");
   scr.setScreenPages(1, 0);
   scr.setTextColour(s.normalColour);
-  scr.moveCursor(kMessageRow, 1);
+  scr.moveCursor(console::kMessageRow, 1);
   scr.printText("/");
   scr.setScreenPages(0, 0);
 }

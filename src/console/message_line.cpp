@@ -9,8 +9,6 @@
 namespace fenk::console {
 
 namespace {
-constexpr int kMessageRow = 43;
-const std::string kBlankRow(80, ' ');
 const std::string kBlock(1, static_cast<char>(219));
 }  // namespace
 
