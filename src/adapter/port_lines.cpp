@@ -32,6 +32,11 @@ void clearControlBits(state::ScopeState& s, platform::Platform& io, std::uint8_t
 
 }  // namespace
 
+void addressPortRegisters(state::ScopeState& s) {
+  s.portStatus = state::saturate16(std::int64_t{s.portBase} + platform::kStatusRegister);
+  s.portControl = state::saturate16(std::int64_t{s.portBase} + platform::kControlRegister);
+}
+
 void busyWait(int n) {
   for (int i = 1; i <= n; ++i) __asm__ __volatile__("" : : "r"(i) : "memory");
 }

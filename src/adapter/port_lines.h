@@ -11,6 +11,10 @@
 
 namespace fenk::adapter {
 
+// portStatus and portControl: the status and control registers of the port at
+// portBase.
+void addressPortRegisters(state::ScopeState& s);
+
 // An empty counting loop of n passes that the optimiser must keep: the only timing
 // between two edges.
 void busyWait(int n);

@@ -121,15 +121,9 @@ void bufferSizeDialog(Loop& l) {
   l.redrawPending = true;
 }
 
-// portStatus and portControl for the port at portBase.
-void addressPortRegisters(state::ScopeState& s) {
-  s.portStatus = state::saturate16(std::int64_t{s.portBase} + platform::kStatusRegister);
-  s.portControl = state::saturate16(std::int64_t{s.portBase} + platform::kControlRegister);
-}
-
 void stepPortAddress(state::ScopeState& s) {
   s.portBase = platform::nextParallelPort(s.portBase);
-  addressPortRegisters(s);
+  adapter::addressPortRegisters(s);
 }
 
 void hostClockDialog(Loop& l) {
@@ -353,7 +347,7 @@ void commandLoop(state::ScopeState& s, platform::Platform& io) {
   s.errorFlag = state::kFalse;
   s.windowStart = 0;
   console::drawScreenFrame(s, io);
-  addressPortRegisters(s);
+  adapter::addressPortRegisters(s);
   display::redrawPlot(s, io);
 
   Next next = Next::Outer;

@@ -92,8 +92,7 @@ struct AdapterRig {
     io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
     recordFailures(*io, s, trapped);
     openTestScreen(*io);
-    s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-    s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+    adapter::addressPortRegisters(s);
 
     std::string error;
     io->ports.configure("sim", (dir / "port.log").string(), error);
