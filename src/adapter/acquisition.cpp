@@ -68,11 +68,11 @@ void waitForAnyKey(platform::Platform& io) {
 // page 1, so that every page flip swaps the mark seen.
 void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
-  scr.setTextColour(s.normalColour);
+  scr.setTextColour(s.colours.normalColour);
   scr.moveCursor(console::kMessageRow, 1);
   scr.printText("\\");
   scr.setScreenPages(1, 0);
-  scr.setTextColour(s.normalColour);
+  scr.setTextColour(s.colours.normalColour);
   scr.moveCursor(console::kMessageRow, 1);
   scr.printText("/");
   scr.setScreenPages(0, 0);

@@ -144,14 +144,14 @@ void stopModeWarning(Loop& l) {
 void fileList(Loop& l) {
   auto& scr = l.io.screen;
   scr.setTextViewport(35, 43);
-  scr.setTextColour(l.s.labelColour);
+  scr.setTextColour(l.s.colours.labelColour);
   scr.clearTextViewport();
   l.io.files.listFiles("*.WAV");
   scr.printText("Press any key...");
   pollKey(l.io);
   scr.clearTextViewport();
   scr.resetTextViewport();
-  scr.setTextColour(l.s.normalColour);
+  scr.setTextColour(l.s.colours.normalColour);
 }
 
 // Home, End and the four arrow keys, by the key's tail (its scan code); false when

@@ -36,7 +36,7 @@ void drawStatusPanel(state::ScopeState& s, platform::Platform& io) {
   const bool ch1Active = s.activeChannel == 1;
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.setTextColour(s.keyColour);
+    scr.setTextColour(s.colours.keyColour);
     scr.moveCursor(7, 71);
     scr.printText(ch1Active ? "ACTIVE" : "      ");
     scr.moveCursor(13, 71);
@@ -77,7 +77,7 @@ void drawTimeLabels(state::ScopeState& s, platform::Platform& io) {
   constexpr int kRows[] = {9, 11, 15, 17, 19};
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.setTextColour(s.keyColour);
+    scr.setTextColour(s.colours.keyColour);
     for (int i = 0; i < 5; ++i) drawTimeRow(scr, kRows[i], texts[i]);
     scr.moveCursor(23, 75);
     scr.printFormatted("#####", s.windowSamples);

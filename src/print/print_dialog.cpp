@@ -19,7 +19,7 @@ namespace {
 constexpr int kHeaderRow = 35;
 
 void eraseHeaderRow(state::ScopeState& s, platform::Platform& io) {
-  io.screen.setTextColour(s.keyColour);
+  io.screen.setTextColour(s.colours.keyColour);
   io.screen.moveCursor(kHeaderRow, 1);
   io.screen.printText(console::kBlankRow);
 }

@@ -217,7 +217,7 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   EXPECT_EQ(marks[0].first, "\\" + gap + message);
   EXPECT_EQ(marks[0].second, "/" + gap + message);
   // The marks in normalColour beside the message in alertColour, on both pages.
-  const std::set<int> normal{rig.s.normalColour}, alert{rig.s.alertColour};
+  const std::set<int> normal{rig.s.colours.normalColour}, alert{rig.s.colours.alertColour};
   EXPECT_EQ(markInk, (std::vector<std::set<int>>{normal, normal}));
   EXPECT_EQ(messageInk, (std::vector<std::set<int>>{alert, alert}));
   // After the run page 0's message line is empty; page 1 keeps its copy.
