@@ -26,8 +26,7 @@ using namespace fenk;
 
 struct Bench : bench::BenchRig {
   Bench() {
-    s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-    s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+    adapter::addressPortRegisters(s);
     io->ports.simulatedAdapter(s.portBase)->setTiming({0, 0});
   }
   // One update-mode run of `passes` acquisitions, ended by ESC.

@@ -96,8 +96,8 @@ class RedrawBound {
     b.s.windowSamples = static_cast<std::int16_t>(windowSamples);
     ch1_ = b.s.ch1Samples;
     ch2_ = b.s.ch2Samples;
-    colour1_ = static_cast<std::uint8_t>(b.s.keyColour);
-    colour2_ = static_cast<std::uint8_t>(b.s.accentColour);
+    colour1_ = static_cast<std::uint8_t>(b.s.colours.keyColour);
+    colour2_ = static_cast<std::uint8_t>(b.s.colours.accentColour);
     first_ = std::max(windowStart, 1);
     group_ = windowSamples / 500;
     columns_ = (windowSamples - group_) / group_ + 1;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "adapter/acquisition.h"
+#include "adapter/port_lines.h"
 #include "bench_report.h"
 #include "display/plot_frame.h"
 #include "platform/headless/sound_silent.h"
@@ -312,10 +313,10 @@ struct WindowRig {
     io = test::makeTestPlatform(std::move(options)).io;
     std::string error;
     io->ports.configure("sim", "", error);
+    io->ports.setSimulationSettings(&s.current);  // as main gives it
     io->screen.openGraphics();
     io->screen.setTextGrid(43);
-    s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-    s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+    adapter::addressPortRegisters(s);
   }
   platform::SimulatedAdapter& sim() { return *io->ports.simulatedAdapter(s.portBase); }
   // Update mode until ESC comes after `ms`, as a user leaves it running.

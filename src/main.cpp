@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     state = std::make_unique<fenk::state::ScopeState>();
+    // The simulated adapters acquire with the settings the program works with.
+    io->ports.setSimulationSettings(&state->current);
     // From here on SIGINT, SIGTERM and SIGHUP quit as Q does.
     signals = std::make_unique<QuitSignals>(&io->keys);
     io->video().watchQuitSignals(signals->wakeFd());

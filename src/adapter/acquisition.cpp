@@ -14,8 +14,6 @@ namespace fenk::adapter {
 
 namespace {
 
-constexpr int kMessageRow = 43;
-
 // The cycle start: D1 up, D6 and D7 down, then the AUTOFEED and D6 pulses.
 void startCycle(state::ScopeState& s, platform::Platform& io) {
   raiseD1LowerD6D7(s, io);
@@ -61,13 +59,6 @@ class StatusWait {
   int reads_ = 0;
 };
 
-// What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
-// time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
-std::int64_t acquisitionTime_us(const state::ScopeState& s) {
-  const std::int64_t tenths = std::max<std::int64_t>(s.current.timePerSample.raw(), 0);
-  return (std::int64_t{s.current.bufferLast} + 1) * tenths / 10;
-}
-
 void waitForAnyKey(platform::Platform& io) {
   io.keys.waitKey();
 }
@@ -76,12 +67,12 @@ void waitForAnyKey(platform::Platform& io) {
 // page 1, so that every page flip swaps the mark seen.
 void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
-  scr.setTextColour(s.normalColour);
-  scr.moveCursor(kMessageRow, 1);
+  scr.setTextColour(s.colours.normalColour);
+  scr.moveCursor(console::kMessageRow, 1);
   scr.printText("\\");
   scr.setScreenPages(1, 0);
-  scr.setTextColour(s.normalColour);
-  scr.moveCursor(kMessageRow, 1);
+  scr.setTextColour(s.colours.normalColour);
+  scr.moveCursor(console::kMessageRow, 1);
   scr.printText("/");
   scr.setScreenPages(0, 0);
 }
@@ -118,7 +109,6 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   display::drawWindowBar(s, io);
   console::showMessageBothPages(s, io, "Press ESC to finish updating.");
 
-  io.ports.setAcquisitionTime_us(acquisitionTime_us(s));
   startCycle(s, io);
   if (s.hostTrigger) pulseD3ThenD5(s, io);
   if (stopMode) pulseD3ThenD5(s, io);

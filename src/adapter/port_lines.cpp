@@ -1,9 +1,22 @@
 // The line operations on the parallel port's registers.
 #include "adapter/port_lines.h"
 
+#include <cstdint>
+
+#include "platform/ports/adapter_lines.h"
+#include "state/number_text.h"
+
 namespace fenk::adapter {
 
 namespace {
+
+using platform::kAutofeedLow;
+using platform::kD1;
+using platform::kD2;
+using platform::kD3;
+using platform::kD5;
+using platform::kD6;
+using platform::kD7;
 
 void setDataBits(state::ScopeState& s, platform::Platform& io, std::uint8_t mask) {
   io.ports.portOut(s.portBase, io.ports.portIn(s.portBase) | mask);
@@ -20,17 +33,22 @@ void clearControlBits(state::ScopeState& s, platform::Platform& io, std::uint8_t
 
 }  // namespace
 
+void addressPortRegisters(state::ScopeState& s) {
+  s.portStatus = state::saturate16(std::int64_t{s.portBase} + platform::kStatusRegister);
+  s.portControl = state::saturate16(std::int64_t{s.portBase} + platform::kControlRegister);
+}
+
 void busyWait(int n) {
   for (int i = 1; i <= n; ++i) __asm__ __volatile__("" : : "r"(i) : "memory");
 }
 
 void setIdleLines(state::ScopeState& s, platform::Platform& io) {
-  io.ports.portOut(s.portControl, kIdleControl);
-  io.ports.portOut(s.portBase, kIdleData);
+  io.ports.portOut(s.portControl, platform::kIdleControl);
+  io.ports.portOut(s.portBase, platform::kIdleData);
 }
 
 state::Flag readStatusLine(state::ScopeState& s, platform::Platform& io) {
-  return (io.ports.portIn(s.portStatus) & kStatusReady) ? state::kTrue : state::kFalse;
+  return (io.ports.portIn(s.portStatus) & platform::kStatusReady) ? state::kTrue : state::kFalse;
 }
 
 void raiseD1LowerD6D7(state::ScopeState& s, platform::Platform& io) {

@@ -20,6 +20,7 @@
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
 #include "platform/key_codes.h"
+#include "platform/ports/adapter_lines.h"
 #include "print/print_dialog.h"
 #include "state/number_text.h"
 
@@ -124,19 +125,8 @@ void bufferSizeDialog(Loop& loop) {
 }
 
 void stepPortAddress(state::ScopeState& s) {
-  switch (s.portBase) {
-    case 888:
-      s.portBase = 632;
-      break;
-    case 632:
-      s.portBase = 956;
-      break;
-    default:
-      s.portBase = 888;
-      break;
-  }
-  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
+  s.portBase = platform::nextParallelPort(s.portBase);
+  adapter::addressPortRegisters(s);
 }
 
 void hostClockDialog(Loop& loop) {
@@ -157,14 +147,14 @@ void stopModeWarning(Loop& loop) {
 void fileList(Loop& loop) {
   auto& scr = loop.io.screen;
   scr.setTextViewport(35, 43);
-  scr.setTextColour(loop.s.labelColour);
+  scr.setTextColour(loop.s.colours.labelColour);
   scr.clearTextViewport();
   loop.io.files.listFiles("*.WAV");
   scr.printText("Press any key...");
   waitForKey(loop.io);
   scr.clearTextViewport();
   scr.resetTextViewport();
-  scr.setTextColour(loop.s.normalColour);
+  scr.setTextColour(loop.s.colours.normalColour);
 }
 
 // The commands of the key table below.
@@ -350,8 +340,7 @@ void commandLoop(state::ScopeState& s, platform::Platform& io) {
   s.errorFlag = state::kFalse;
   s.windowStart = 0;
   console::drawScreenFrame(s, io);
-  s.portStatus = state::saturate16(std::int64_t{s.portBase} + 1);
-  s.portControl = state::saturate16(std::int64_t{s.portBase} + 2);
+  adapter::addressPortRegisters(s);
   display::redrawPlot(s, io);
 
   Next next = Next::RedrawPanels;

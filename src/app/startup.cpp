@@ -26,8 +26,8 @@ bool openGraphicsScreen(state::ScopeState& s, platform::Platform& io) {
 
 void chooseColours(state::ScopeState& s, const platform::Platform& io) {
   if (io.commandLineText() == "M") {
-    s.normalColour = s.keyColour = s.accentColour = s.alertColour = s.labelColour = s.gridColour =
-        s.frameColour = 7;
+    s.colours.normalColour = s.colours.keyColour = s.colours.accentColour = s.colours.alertColour =
+        s.colours.labelColour = s.colours.gridColour = s.colours.frameColour = 7;
     return;
   }
   state::applyColourScheme(s);

@@ -10,8 +10,6 @@
 namespace fenk::console {
 
 namespace {
-constexpr int kMessageRow = 43;
-const std::string kBlankRow(80, ' ');
 const std::string kBlock(1, static_cast<char>(219));
 }  // namespace
 
@@ -22,7 +20,7 @@ int centringColumn(std::size_t length) {
 void showMessage(state::ScopeState& s, platform::Platform& io, std::string_view text) {
   auto& scr = io.screen;
   scr.setScreenPages(0, 0);
-  scr.setTextColour(s.keyColour);
+  scr.setTextColour(s.colours.keyColour);
   scr.moveCursor(kMessageRow, 1);
   scr.printText(kBlankRow);
   scr.moveCursor(kMessageRow, centringColumn(text.size()));
@@ -33,7 +31,7 @@ void showMessageBothPages(state::ScopeState& s, platform::Platform& io, std::str
   auto& scr = io.screen;
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.setTextColour(s.alertColour);
+    scr.setTextColour(s.colours.alertColour);
     scr.moveCursor(kMessageRow, 1);
     scr.printText(kBlankRow);
     scr.moveCursor(kMessageRow, centringColumn(text.size()));

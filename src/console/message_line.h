@@ -10,10 +10,15 @@
 
 namespace fenk::console {
 
+// The text row of the message line.
+inline constexpr int kMessageRow = 43;
+// A whole text row of spaces: printed from column 1, it clears the row.
+inline const std::string kBlankRow(80, ' ');
+
 // Column at which a text of `length` characters starts: 40 − length / 2, halves to even.
 int centringColumn(std::size_t length);
 
-// Shows `text` centred on row 43 of page 0 in keyColour; page 0 is left drawn and shown
+// Shows `text` centred on the message row of page 0 in keyColour; page 0 is left drawn and shown
 // and the cursor stands right behind the text.
 void showMessage(state::ScopeState& s, platform::Platform& io, std::string_view text);
 // The same on both pages, in alertColour.

@@ -79,17 +79,17 @@ void printAt(platform::Screen& scr, const TextAt& t) {
 
 void drawScreenFrame(state::ScopeState& s, platform::Platform& io) {
   auto& scr = io.screen;
-  scr.setTextColour(s.normalColour);
+  scr.setTextColour(s.colours.normalColour);
   scr.setTextGrid(43);
   scr.clearScreen();
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.drawBox(0, 0, 501, 257, s.frameColour);
-    scr.drawBox(505, 0, 639, 40, s.frameColour);
-    scr.drawBox(505, 43, 639, 89, s.keyColour);
-    scr.drawBox(505, 92, 639, 138, s.accentColour);
-    scr.drawBox(505, 141, 639, 270, s.frameColour);
-    scr.setTextColour(s.accentColour);
+    scr.drawBox(0, 0, 501, 257, s.colours.frameColour);
+    scr.drawBox(505, 0, 639, 40, s.colours.frameColour);
+    scr.drawBox(505, 43, 639, 89, s.colours.keyColour);
+    scr.drawBox(505, 92, 639, 138, s.colours.accentColour);
+    scr.drawBox(505, 141, 639, 270, s.colours.frameColour);
+    scr.setTextColour(s.colours.accentColour);
     for (const auto& line : kBanner) printAt(scr, line);
   }
   scr.setScreenPages(0, 0);
@@ -101,15 +101,15 @@ void drawMenuPanel(state::ScopeState& s, platform::Platform& io) {
     scr.setScreenPages(page, 0);
     for (const auto& entry : kMenu) {
       scr.moveCursor(entry.row, entry.column);
-      scr.setTextColour(s.keyColour);
+      scr.setTextColour(s.colours.keyColour);
       scr.printText(entry.hotKey);
-      scr.setTextColour(s.normalColour);
+      scr.setTextColour(s.colours.normalColour);
       scr.printText(entry.rest);
     }
-    scr.setTextColour(s.alertColour);
+    scr.setTextColour(s.colours.alertColour);
     printAt(scr, {7, 65, "CH1 :"});
     printAt(scr, {13, 65, "CH2 :"});
-    scr.setTextColour(s.labelColour);
+    scr.setTextColour(s.colours.labelColour);
     for (const auto& label : kStatusLabels) printAt(scr, label);
   }
   scr.setScreenPages(0, 0);

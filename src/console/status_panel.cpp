@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/ports/adapter_lines.h"
 #include "state/number_text.h"
 
 namespace fenk::console {
@@ -20,19 +21,6 @@ void drawChannelRange(platform::Screen& scr, int fullScaleRow, std::int16_t full
   scr.printText("V");
 }
 
-const char* portText(std::int16_t portBase) {
-  switch (portBase) {
-    case 632:
-      return "LPT2";
-    case 888:
-      return "LPT1";
-    case 956:
-      return "MDPA";
-    default:
-      return nullptr;
-  }
-}
-
 // The time text right-aligned to column 79 after clearing the columns 71 … 79.
 void drawTimeRow(platform::Screen& scr, int row, const std::string& text) {
   scr.moveCursor(row, 71);
@@ -48,7 +36,7 @@ void drawStatusPanel(state::ScopeState& s, platform::Platform& io) {
   const bool ch1Active = s.activeChannel == 1;
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.setTextColour(s.keyColour);
+    scr.setTextColour(s.colours.keyColour);
     scr.moveCursor(7, 71);
     scr.printText(ch1Active ? "ACTIVE" : "      ");
     scr.moveCursor(13, 71);
@@ -64,7 +52,7 @@ void drawStatusPanel(state::ScopeState& s, platform::Platform& io) {
     scr.printText(s.current.stopMode ? " STOP" : "START");
     scr.moveCursor(29, 76);
     scr.printText(s.hostTrigger ? "HOST" : "FENK");
-    if (const char* port = portText(s.portBase)) {
+    if (const char* port = platform::parallelPortName(s.portBase)) {
       scr.moveCursor(31, 76);
       scr.printText(port);
     }
@@ -89,7 +77,7 @@ void drawTimeLabels(state::ScopeState& s, platform::Platform& io) {
   constexpr int kRows[] = {9, 11, 15, 17, 19};
   for (int page = 0; page <= 1; ++page) {
     scr.setScreenPages(page, 0);
-    scr.setTextColour(s.keyColour);
+    scr.setTextColour(s.colours.keyColour);
     for (int i = 0; i < 5; ++i) drawTimeRow(scr, kRows[i], texts[i]);
     scr.moveCursor(23, 75);
     scr.printFormatted("#####", s.windowSamples);

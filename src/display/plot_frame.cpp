@@ -68,13 +68,14 @@ void redrawPlot(state::ScopeState& s, platform::Platform& io) {
   // colour: the screen keeps it once drawn, and later redraws copy it in (the traces
   // that follow set the pen point afresh).
   constexpr int kWidth = kPlotRight - kPlotLeft + 1, kHeight = kPlotBottom - kPlotTop + 1;
-  const bool restored = s.graticuleOn != 0 &&
-                        io.screen.restoreBlock(s.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
+  const bool restored =
+      s.graticuleOn != 0 &&
+      io.screen.restoreBlock(s.colours.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
   if (!restored) {
     io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
     if (s.graticuleOn != 0) {
       drawGraticule(s, io);
-      io.screen.keepBlock(s.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
+      io.screen.keepBlock(s.colours.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
     }
   }
   drawTraces(s, io, s.activeChannel);
@@ -82,16 +83,16 @@ void redrawPlot(state::ScopeState& s, platform::Platform& io) {
 
 void drawGraticule(state::ScopeState& s, platform::Platform& io) {
   for (const GridLine& g : kGridLines)
-    io.screen.drawLine(g.x1, g.y1, g.x2, g.y2, s.gridColour, g.style);
+    io.screen.drawLine(g.x1, g.y1, g.x2, g.y2, s.colours.gridColour, g.style);
 }
 
 void drawWindowBar(state::ScopeState& s, platform::Platform& io) {
   const BarColumns bar = windowBarColumns(s);
   for (int page = 0; page < 2; ++page) {
     io.screen.setScreenPages(page, 0);
-    io.screen.drawBox(0, 260, 501, 270, s.alertColour);
+    io.screen.drawBox(0, 260, 501, 270, s.colours.alertColour);
     io.screen.fillBox(1, 262, 500, 268, 0);
-    if (bar.drawn) io.screen.fillBox(bar.from, 262, bar.to, 268, s.keyColour);
+    if (bar.drawn) io.screen.fillBox(bar.from, 262, bar.to, 268, s.colours.keyColour);
   }
   io.screen.setScreenPages(0, 0);
 }

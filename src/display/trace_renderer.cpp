@@ -182,9 +182,9 @@ void drawTraces(state::ScopeState& s, platform::Platform& io, std::int16_t chann
   const TraceLayout layout = traceLayout(s);
   const bool dual = s.dualTrace != 0;
   if (channel == 1 || dual)
-    drawChannel(io.screen, s.ch1Samples, layout, s.windowSamples, s.keyColour);
+    drawChannel(io.screen, s.ch1Samples, layout, s.windowSamples, s.colours.keyColour);
   if (channel == 2 || dual)
-    drawChannel(io.screen, s.ch2Samples, layout, s.windowSamples, s.accentColour);
+    drawChannel(io.screen, s.ch2Samples, layout, s.windowSamples, s.colours.accentColour);
 }
 
 void drawTraces(state::ScopeState& s, platform::Platform& io) {

@@ -9,21 +9,15 @@
 // file can never steer port access to another I/O address.
 #include "files/config_file.h"
 
-#include <algorithm>
-
 #include "files/channel_record.h"
 #include "files/staged_save.h"
+#include "platform/ports/adapter_lines.h"
 
 namespace fenk::files {
 
 namespace {
 
 constexpr const char* kConfigName = "GORVFENK.CFG";
-
-bool isKnownPort(std::int16_t base) {
-  return std::find(platform::kParallelBases.begin(), platform::kParallelBases.end(), base) !=
-         platform::kParallelBases.end();
-}
 
 }  // namespace
 
@@ -43,12 +37,12 @@ void loadConfiguration(state::ScopeState& s, platform::Platform& io) {
     files.closeFiles();
   }
   state::boundBufferLast(s.current);
-  if (isKnownPort(portBase)) s.portBase = portBase;
+  if (platform::parallelPortIndex(portBase) >= 0) s.portBase = portBase;
   s.ch1Settings = s.current;
   s.ch2Settings = s.current;
 
   s.savedDataPort = io.ports.portIn(s.portBase);
-  s.savedControlPort = io.ports.portIn(s.portBase + 2);
+  s.savedControlPort = io.ports.portIn(s.portBase + platform::kControlRegister);
 }
 
 void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
@@ -67,7 +61,7 @@ void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
   finishStagedSave(s, files);
 
   io.ports.portOut(s.portBase, s.savedDataPort);
-  io.ports.portOut(s.portBase + 2, s.savedControlPort);
+  io.ports.portOut(s.portBase + platform::kControlRegister, s.savedControlPort);
 }
 
 }  // namespace fenk::files

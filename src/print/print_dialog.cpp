@@ -17,12 +17,11 @@ namespace fenk::print {
 namespace {
 
 constexpr int kHeaderRow = 35;
-const std::string kBlankRow(80, ' ');
 
 void eraseHeaderRow(state::ScopeState& s, platform::Platform& io) {
-  io.screen.setTextColour(s.keyColour);
+  io.screen.setTextColour(s.colours.keyColour);
   io.screen.moveCursor(kHeaderRow, 1);
-  io.screen.printText(kBlankRow);
+  io.screen.printText(console::kBlankRow);
 }
 
 }  // namespace

@@ -18,14 +18,7 @@ void applyStartValues(ScopeState& s) {
 }
 
 void applyColourScheme(ScopeState& s) {
-  const ScopeState start;
-  s.normalColour = start.normalColour;
-  s.keyColour = start.keyColour;
-  s.accentColour = start.accentColour;
-  s.alertColour = start.alertColour;
-  s.labelColour = start.labelColour;
-  s.gridColour = start.gridColour;
-  s.frameColour = start.frameColour;
+  s.colours = ColourRoles{};
 }
 
 void storeCurrentSettings(ScopeState& s) {

@@ -41,6 +41,20 @@ inline constexpr std::array<std::int16_t, 4> bufferSizeTable = {4095, 8191, 1638
 
 using SampleBuffer = std::vector<std::int16_t>;
 
+// The seven colour roles everything is drawn in; the member initialisers are the
+// colour scheme.
+struct ColourRoles {
+  std::int16_t normalColour = 7;
+  std::int16_t keyColour = 15;
+  std::int16_t accentColour = 14;
+  std::int16_t alertColour = 12;
+  std::int16_t labelColour = 10;
+  std::int16_t gridColour = 2;
+  std::int16_t frameColour = 3;
+
+  friend bool operator==(const ColourRoles&, const ColourRoles&) = default;
+};
+
 struct ScopeState {
   SampleBuffer ch1Samples = SampleBuffer(kSampleCells, 0);
   SampleBuffer ch2Samples = SampleBuffer(kSampleCells, 0);
@@ -60,14 +74,8 @@ struct ScopeState {
   std::int16_t windowSamples = 500;
   Flag hostTrigger = kFalse;
 
-  // Colour roles, set once by chooseColours before anything is drawn.
-  std::int16_t normalColour = 7;
-  std::int16_t keyColour = 15;
-  std::int16_t accentColour = 14;
-  std::int16_t alertColour = 12;
-  std::int16_t labelColour = 10;
-  std::int16_t gridColour = 2;
-  std::int16_t frameColour = 3;
+  // Set once by chooseColours before anything is drawn.
+  ColourRoles colours;
 
   std::int16_t windowStart = 0;
   std::int16_t hostClockSeconds = 0;
@@ -80,7 +88,7 @@ struct ScopeState {
 // from the configuration file or starts afresh: portBase, activeChannel, windowSamples,
 // graticuleOn, the four fields of current, hostTrigger and hostClockSeconds.
 void applyStartValues(ScopeState& s);
-// Gives the seven colour roles the colours of the colour scheme, their initialisers.
+// Gives the seven colour roles the colours of the colour scheme, ColourRoles{}.
 void applyColourScheme(ScopeState& s);
 
 // Copies `current` into the active channel's record (any channel but 1 is channel 2).

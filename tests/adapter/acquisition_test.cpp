@@ -165,7 +165,7 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     setIdleLines(rig.s, *rig.io);
     rig.log();
     runAcquisition(rig.s, *rig.io, true);
-    EXPECT_EQ(rig.sim().answerTime_us(), 8192) << "the run tells the adapter its settings";
+    EXPECT_EQ(rig.sim().answerTime_us(), 8192) << "the adapter follows the run's settings";
     const auto [log, reads] = withoutTheWait(rig.log());
     EXPECT_EQ(log, test::expectedLog("cycle status D1D7 AF  AF D1D7 AF  AF idle"));
     // Seen within an eighth of the wait (and the clock's millisecond) of the answer.
@@ -217,7 +217,7 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   EXPECT_EQ(marks[0].first, "\\" + gap + message);
   EXPECT_EQ(marks[0].second, "/" + gap + message);
   // The marks in normalColour beside the message in alertColour, on both pages.
-  const std::set<int> normal{rig.s.normalColour}, alert{rig.s.alertColour};
+  const std::set<int> normal{rig.s.colours.normalColour}, alert{rig.s.colours.alertColour};
   EXPECT_EQ(markInk, (std::vector<std::set<int>>{normal, normal}));
   EXPECT_EQ(messageInk, (std::vector<std::set<int>>{alert, alert}));
   // After the run page 0's message line is empty; page 1 keeps its copy.

@@ -92,11 +92,11 @@ struct AdapterRig {
     io->keys.setOnStarved([](const std::string&) { throw KeysExhausted{}; });
     recordFailures(*io, s, trapped);
     platform::openStartupScreen(*io);
-    s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-    s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+    adapter::addressPortRegisters(s);
 
     std::string error;
     io->ports.configure("sim", (dir / "port.log").string(), error);
+    io->ports.setSimulationSettings(&s.current);  // as main gives it
     sim().setTiming({0, 0});
     video->pages.clear();
   }

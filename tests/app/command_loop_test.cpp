@@ -333,17 +333,17 @@ TEST(CommandLoop, StartScreenOnBothPages) {
     EXPECT_EQ(rig.rowText(43, page), "");
     struct Probe {
       int x, y, colour;
-    } probes[] = {{0, 0, rig.s.frameColour},
-                  {501, 257, rig.s.frameColour},
+    } probes[] = {{0, 0, rig.s.colours.frameColour},
+                  {501, 257, rig.s.colours.frameColour},
                   {502, 257, 0},
-                  {505, 0, rig.s.frameColour},
-                  {639, 40, rig.s.frameColour},
-                  {505, 43, rig.s.keyColour},
-                  {639, 89, rig.s.keyColour},
-                  {505, 92, rig.s.accentColour},
-                  {639, 138, rig.s.accentColour},
-                  {505, 141, rig.s.frameColour},
-                  {639, 270, rig.s.frameColour},
+                  {505, 0, rig.s.colours.frameColour},
+                  {639, 40, rig.s.colours.frameColour},
+                  {505, 43, rig.s.colours.keyColour},
+                  {639, 89, rig.s.colours.keyColour},
+                  {505, 92, rig.s.colours.accentColour},
+                  {639, 138, rig.s.colours.accentColour},
+                  {505, 141, rig.s.colours.frameColour},
+                  {639, 270, rig.s.colours.frameColour},
                   {504, 141, 0},
                   {505, 271, 0},
                   {639, 271, 0}};
@@ -383,7 +383,7 @@ TEST(CommandLoop, BufferSizeDialogDrawsThePlotWithTheWindowAlreadyClamped) {
   ASSERT_EQ(rig.s.activeChannel, 1);
   int lit = 0;  // channel 2's trace near plot row 256 − 200
   for (int y = 50; y <= 62; ++y)
-    for (int x = 1; x <= 500; ++x) lit += rig.pixel(0, x, y) == rig.s.accentColour;
+    for (int x = 1; x <= 500; ++x) lit += rig.pixel(0, x, y) == rig.s.colours.accentColour;
   EXPECT_GE(lit, 400);
 }
 

@@ -42,8 +42,9 @@ TEST(Startup, OnlyALoneMSelectsTheMonochromeScheme) {
     auto io = platformWith(c.commandLine, out, platform::makeHeadlessVideo());
     state::ScopeState s;
     chooseColours(s, *io);
-    std::array<int, 7> roles = {s.normalColour, s.keyColour,  s.accentColour, s.alertColour,
-                                s.labelColour,  s.gridColour, s.frameColour};
+    std::array<int, 7> roles = {
+        s.colours.normalColour, s.colours.keyColour,  s.colours.accentColour, s.colours.alertColour,
+        s.colours.labelColour,  s.colours.gridColour, s.colours.frameColour};
     std::array<int, 7> expected = c.mono ? std::array<int, 7>{7, 7, 7, 7, 7, 7, 7}
                                          : std::array<int, 7>{7, 15, 14, 12, 10, 2, 3};
     EXPECT_EQ(roles, expected);

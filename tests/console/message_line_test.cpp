@@ -32,7 +32,7 @@ TEST(MessageLine, ShowMessageCentresOnRow43OfPage0AndLeavesCursorBehind) {
   EXPECT_EQ(rig.rowText(43), std::string(29, ' ') + "Loading Waveform...");
   EXPECT_EQ(rig.screen().cursorRow(), 43);
   EXPECT_EQ(rig.screen().cursorColumn(), 49);
-  EXPECT_EQ(rig.screen().textColour(), rig.s.keyColour);
+  EXPECT_EQ(rig.screen().textColour(), rig.s.colours.keyColour);
   // A white glyph pixel of the "L" at column 30.
   bool lit = false;
   for (int y = 336; y < 344; ++y)
@@ -54,7 +54,7 @@ TEST(MessageLine, BothPagesMessageIsInAlertColourOnEachPage) {
     int colour = 0;
     for (int x = 200; x < 208 && colour == 0; ++x)
       for (int y = 336; y < 344 && colour == 0; ++y) colour = rig.pixel(page, x, y);
-    EXPECT_EQ(colour, rig.s.alertColour);
+    EXPECT_EQ(colour, rig.s.colours.alertColour);
   }
   EXPECT_EQ(rig.screen().model().drawPage(), 0);
   EXPECT_EQ(rig.screen().model().shownPage(), 0);

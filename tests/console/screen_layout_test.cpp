@@ -35,12 +35,13 @@ std::string columnsFrom(const TestRig& rig, int row, int first, int page) {
 
 TEST(ScreenLayout, FrameOutlinesOnBothPages) {
   TestRig rig;
-  rig.s.frameColour = 3;
+  rig.s.colours.frameColour = 3;
   drawScreenFrame(rig.s, *rig.io);
   EXPECT_EQ(rig.screen().model().drawPage(), 0);
   EXPECT_EQ(rig.screen().model().shownPage(), 0);
-  EXPECT_EQ(rig.screen().textColour(), rig.s.accentColour);
-  const int frame = rig.s.frameColour, key = rig.s.keyColour, accent = rig.s.accentColour;
+  EXPECT_EQ(rig.screen().textColour(), rig.s.colours.accentColour);
+  const int frame = rig.s.colours.frameColour, key = rig.s.colours.keyColour,
+            accent = rig.s.colours.accentColour;
   struct Probe {
     int x, y, colour;
   } probes[] = {
@@ -114,15 +115,15 @@ TEST(ScreenLayout, BannerOnBothPagesInAccentColour) {
     // The maker notice: exactly 15 characters from column 65, so through column 79.
     EXPECT_EQ(columnsFrom(rig, 4, 65, page), "FENK for Linux");
     EXPECT_EQ(columnsFrom(rig, 5, 65, page), "Rebuild Ed. 1.0");
-    EXPECT_EQ(cellColour(rig, page, 2, 67), rig.s.accentColour);
-    EXPECT_EQ(cellColour(rig, page, 5, 79), rig.s.accentColour);
+    EXPECT_EQ(cellColour(rig, page, 2, 67), rig.s.colours.accentColour);
+    EXPECT_EQ(cellColour(rig, page, 5, 79), rig.s.colours.accentColour);
   }
 }
 
 TEST(ScreenLayout, MenuPanelAndStatusLabelsOnBothPages) {
   TestRig rig;
   drawMenuPanel(rig.s, *rig.io);
-  EXPECT_EQ(rig.screen().textColour(), rig.s.labelColour);
+  EXPECT_EQ(rig.screen().textColour(), rig.s.colours.labelColour);
   EXPECT_EQ(rig.screen().model().drawPage(), 0);
   const auto& menu = test::kMenuRows;
   struct Label {
@@ -145,21 +146,21 @@ TEST(ScreenLayout, MenuPanelAndStatusLabelsOnBothPages) {
     // Hot-key parts in keyColour, the rest in normalColour.
     struct Cell {
       int row, column, colour;
-    } cells[] = {{35, 2, rig.s.keyColour},
-                 {35, 3, rig.s.normalColour},
-                 {36, 60, rig.s.keyColour},
-                 {36, 61, rig.s.keyColour},
+    } cells[] = {{35, 2, rig.s.colours.keyColour},
+                 {35, 3, rig.s.colours.normalColour},
+                 {36, 60, rig.s.colours.keyColour},
+                 {36, 61, rig.s.colours.keyColour},
                  {36, 62, 0},
-                 {36, 63, rig.s.normalColour},
-                 {36, 80, rig.s.normalColour},
-                 {38, 65, rig.s.keyColour},
-                 {38, 67, rig.s.normalColour},
-                 {41, 64, rig.s.keyColour},
-                 {41, 65, rig.s.normalColour},
-                 {7, 65, rig.s.alertColour},
-                 {13, 69, rig.s.alertColour},
-                 {8, 65, rig.s.labelColour},
-                 {33, 72, rig.s.labelColour}};
+                 {36, 63, rig.s.colours.normalColour},
+                 {36, 80, rig.s.colours.normalColour},
+                 {38, 65, rig.s.colours.keyColour},
+                 {38, 67, rig.s.colours.normalColour},
+                 {41, 64, rig.s.colours.keyColour},
+                 {41, 65, rig.s.colours.normalColour},
+                 {7, 65, rig.s.colours.alertColour},
+                 {13, 69, rig.s.colours.alertColour},
+                 {8, 65, rig.s.colours.labelColour},
+                 {33, 72, rig.s.colours.labelColour}};
     for (const auto& c : cells)
       EXPECT_EQ(cellColour(rig, page, c.row, c.column), c.colour) << c.row << "," << c.column;
   }

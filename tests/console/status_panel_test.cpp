@@ -64,12 +64,12 @@ TEST(StatusPanel, StartValuesOnBothPagesInKeyColour) {
                      {23, 80, 80, " "}});
   EXPECT_EQ(rig.screen().model().drawPage(), 0);
   EXPECT_EQ(rig.screen().model().shownPage(), 0);
-  EXPECT_EQ(rig.screen().textColour(), rig.s.keyColour);
+  EXPECT_EQ(rig.screen().textColour(), rig.s.colours.keyColour);
   for (int page = 0; page <= 1; ++page) {
     int colour = 0;  // the first lit pixel of the "A" of ACTIVE
     for (int y = 48; y < 56 && colour == 0; ++y)
       for (int x = 560; x < 568 && colour == 0; ++x) colour = rig.pixel(page, x, y);
-    EXPECT_EQ(colour, rig.s.keyColour);
+    EXPECT_EQ(colour, rig.s.colours.keyColour);
   }
 }
 

@@ -29,7 +29,7 @@ bool onGraticule(int x, int y) {
 
 TEST(Graticule, SetsExactlyTheDottedDivisionPixels) {
   TestRig rig;
-  rig.s.gridColour = 2;
+  rig.s.colours.gridColour = 2;
   drawGraticule(rig.s, *rig.io);
   int wrong = 0;
   for (int y = 0; y <= 258; ++y)
@@ -44,7 +44,7 @@ TEST(Graticule, SetsExactlyTheDottedDivisionPixels) {
 
 TEST(Graticule, CentreLinesUseTheCoarserPattern) {
   TestRig rig;
-  rig.s.gridColour = 2;
+  rig.s.colours.gridColour = 2;
   drawGraticule(rig.s, *rig.io);
   // x 250: y 3, 4 set, 1, 2, 5 not; y 128: x 1, 2 set, 3, 4 not; a plain line sets odd y.
   const struct {
@@ -71,7 +71,7 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
                {7, false, false}, {2, true, true}, {2, true, false}};
   for (const auto& st : steps) {
     SCOPED_TRACE(testing::Message() << "grid " << st.gridColour << (st.on ? " on" : " off"));
-    rig.s.gridColour = static_cast<std::int16_t>(st.gridColour);
+    rig.s.colours.gridColour = static_cast<std::int16_t>(st.gridColour);
     rig.s.graticuleOn = st.on ? state::kTrue : state::kFalse;
     if (st.scribble) rig.screen().fillBox(1, 1, 500, 256, 13);
     redrawPlot(rig.s, *rig.io);
@@ -86,7 +86,7 @@ TEST(RedrawPlot, EveryRedrawShowsTheGraticuleInTheGridColourOfTheMoment) {
 TEST(RedrawPlot, ClearsThePlotOnTheDrawingPageOnlyAndKeepsTheFrame) {
   TestRig rig;
   rig.s.graticuleOn = state::kFalse;
-  rig.s.keyColour = 15;
+  rig.s.colours.keyColour = 15;
   for (int page = 0; page < 2; ++page) {
     rig.io->screen.setScreenPages(page, 0);
     rig.io->screen.fillBox(0, 0, 501, 257, 9);
@@ -114,9 +114,9 @@ TEST(RedrawPlot, DrawsTheGraticuleWhenOnAndTracesOfTheActiveChannelOverIt) {
   TestRig rig;
   rig.s.graticuleOn = 1;  // any non-zero value counts
   rig.s.activeChannel = 2;
-  rig.s.gridColour = 2;
-  rig.s.keyColour = 15;
-  rig.s.accentColour = 14;
+  rig.s.colours.gridColour = 2;
+  rig.s.colours.keyColour = 15;
+  rig.s.colours.accentColour = 14;
   for (auto& v : rig.s.ch1Samples) v = 100;
   for (auto& v : rig.s.ch2Samples) v = 128;  // on the centre line
   redrawPlot(rig.s, *rig.io);
@@ -154,8 +154,8 @@ class WindowBar : public testing::TestWithParam<BarCase> {};
 TEST_P(WindowBar, CoversItsColumnsOnBothPages) {
   const BarCase& c = GetParam();
   TestRig rig;
-  rig.s.alertColour = 12;
-  rig.s.keyColour = 15;
+  rig.s.colours.alertColour = 12;
+  rig.s.colours.keyColour = 15;
   // A wide bar from before, to be cleared.
   rig.s.windowSamples = 32766;
   drawWindowBar(rig.s, *rig.io);

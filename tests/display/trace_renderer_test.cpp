@@ -50,8 +50,8 @@ int pageDifferences(const TestRig& rig) {
 struct Rendered {
   TestRig rig;
   Rendered(int windowStart, int windowSamples) {
-    rig.s.keyColour = kKey;
-    rig.s.accentColour = kAccent;
+    rig.s.colours.keyColour = kKey;
+    rig.s.colours.accentColour = kAccent;
     rig.s.windowStart = static_cast<std::int16_t>(windowStart);
     rig.s.windowSamples = static_cast<std::int16_t>(windowSamples);
   }
@@ -240,7 +240,7 @@ TEST(Traces, DrawOnTheDrawingPageAndLeaveThePagesAlone) {
   drawTraces(rig.s, *rig.io);
   EXPECT_EQ(rig.io->screen.model().drawPage(), 1);
   EXPECT_EQ(rig.io->screen.model().shownPage(), 0);
-  EXPECT_EQ(rig.pixel(1, 250, 256), rig.s.keyColour);
+  EXPECT_EQ(rig.pixel(1, 250, 256), rig.s.colours.keyColour);
   EXPECT_EQ(rig.pixel(0, 250, 256), 0);
 }
 

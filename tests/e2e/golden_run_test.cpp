@@ -242,6 +242,7 @@ RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
       });
       io.keys.setScript(std::move(script));
       auto state = std::make_unique<fenk::state::ScopeState>();
+      io.ports.setSimulationSettings(&state->current);
       outcome.status = fenk::app::runProgram(*state, io);
     }
   }

@@ -439,6 +439,7 @@ TEST(Soak, RandomKeyStreamKeepsTheStateSoundAndEndsNormally) {
   TestRig rig;  // a fresh state and a temporary current directory
   Soak soak(seed, keys);
   soak.s = &rig.s;
+  soak.io->ports.setSimulationSettings(&rig.s.current);  // as main gives it
   soak.fillWaveform(rig.s);
 
   const auto t0 = std::chrono::steady_clock::now();
@@ -517,6 +518,7 @@ EndState soakEndState(std::uint32_t seed, long keys) {
   Soak soak(seed, keys,
             {(out / "LPT1").string(), (out / "LPT2").string(), (out / "LPT3").string()});
   soak.s = &rig.s;
+  soak.io->ports.setSimulationSettings(&rig.s.current);  // as main gives it
   soak.fillWaveform(rig.s);
   std::string error;
   EXPECT_TRUE(soak.io->ports.configure("sim", (out / "port.log").string(), error)) << error;
@@ -532,8 +534,8 @@ EndState soakEndState(std::uint32_t seed, long keys) {
   e.page0.assign(model.pageData(0), model.pageData(0) + platform::kPagePixels);
   e.page1.assign(model.pageData(1), model.pageData(1) + platform::kPagePixels);
   e.textOut = soak.textOut.str();
-  for (int base : platform::kParallelBases) {
-    const auto* sim = soak.io->ports.simulatedAdapter(base);
+  for (const auto& port : platform::kParallelPorts) {
+    const auto* sim = soak.io->ports.simulatedAdapter(port.base);
     e.adapters += std::to_string(sim->cycleStarts()) + " " + std::to_string(sim->triggers()) + " " +
                   std::to_string(sim->clockPulses()) + " " + std::to_string(sim->stops()) + "; ";
   }

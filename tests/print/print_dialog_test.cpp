@@ -156,7 +156,7 @@ TEST_F(PrintDialog, HeaderRowIsClearedAndWrittenInKeyColourOnPage0Only) {
       const bool text = (column >= 10 && column <= 26) || (column >= 40 && column <= 54);
       (text ? inText : besideText).insert(out.picture[static_cast<std::size_t>(y * 640 + x)]);
     }
-  EXPECT_EQ(inText, (std::set<int>{0, rig.s.keyColour}));
+  EXPECT_EQ(inText, (std::set<int>{0, rig.s.colours.keyColour}));
   EXPECT_EQ(besideText, std::set<int>{0});
   // Page 1 is left alone until the menu is redrawn on both pages after the dump.
   EXPECT_EQ(out.page1Row35, std::vector<std::uint8_t>(640 * 8, 3));

@@ -26,8 +26,8 @@ ScopeState changedState() {
   s.dualTrace = kTrue;
   s.windowSamples = 1000;
   s.hostTrigger = kTrue;
-  s.normalColour = s.keyColour = s.accentColour = s.alertColour = s.labelColour = s.gridColour =
-      s.frameColour = 1;
+  s.colours.normalColour = s.colours.keyColour = s.colours.accentColour = s.colours.alertColour =
+      s.colours.labelColour = s.colours.gridColour = s.colours.frameColour = 1;
   s.windowStart = 11;
   s.hostClockSeconds = 12;
   s.savedDataPort = 13;
@@ -52,20 +52,21 @@ TEST(ScopeState, StartValuesReturnOnlyTheMembersARunStartsWith) {
   EXPECT_EQ(s.ch2Samples, changed.ch2Samples);
   EXPECT_EQ(s.ch1Settings, changed.ch1Settings);
   EXPECT_EQ(s.ch2Settings, changed.ch2Settings);
-  EXPECT_EQ(
-      (std::array{s.portStatus, s.portControl, s.errorFlag, s.dualTrace, s.normalColour,
-                  s.frameColour, s.windowStart, s.savedDataPort, s.savedControlPort, s.lastError}),
-      (std::array<std::int16_t, 10>{633, 634, kTrue, kTrue, 1, 1, 11, 13, 14, 15}));
+  EXPECT_EQ((std::array{s.portStatus, s.portControl, s.errorFlag, s.dualTrace,
+                        s.colours.normalColour, s.colours.frameColour, s.windowStart,
+                        s.savedDataPort, s.savedControlPort, s.lastError}),
+            (std::array<std::int16_t, 10>{633, 634, kTrue, kTrue, 1, 1, 11, 13, 14, 15}));
 }
 
 TEST(ScopeState, ColourSchemeIsTheFreshStatesColours) {
   const ScopeState fresh;
   ScopeState s = changedState();
   applyColourScheme(s);
-  EXPECT_EQ((std::array{s.normalColour, s.keyColour, s.accentColour, s.alertColour, s.labelColour,
-                        s.gridColour, s.frameColour}),
-            (std::array{fresh.normalColour, fresh.keyColour, fresh.accentColour, fresh.alertColour,
-                        fresh.labelColour, fresh.gridColour, fresh.frameColour}));
+  EXPECT_EQ((std::array{s.colours.normalColour, s.colours.keyColour, s.colours.accentColour,
+                        s.colours.alertColour, s.colours.labelColour, s.colours.gridColour,
+                        s.colours.frameColour}),
+            (std::array<std::int16_t, 7>{7, 15, 14, 12, 10, 2, 3}));
+  EXPECT_EQ(s.colours, fresh.colours);
   EXPECT_EQ(s.portBase, 632);
   EXPECT_EQ(s.current, changedState().current);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "adapter/port_lines.h"
 #include "app/command_loop.h"
 #include "console/message_line.h"
 #include "console/screen_layout.h"
@@ -34,8 +35,7 @@ void drawLoadedScreen(ToolPlatform& tool, const Pair& first, const Pair* second)
   s.dualTrace = second ? state::kTrue : state::kFalse;
   loadChannel(s.ch1Samples, first);
   if (second) loadChannel(s.ch2Samples, *second);
-  s.portStatus = static_cast<std::int16_t>(s.portBase + 1);
-  s.portControl = static_cast<std::int16_t>(s.portBase + 2);
+  adapter::addressPortRegisters(s);
 
   // The command loop's first screen, with its panels drawn once.
   console::drawScreenFrame(s, io);

@@ -39,20 +39,12 @@ int parseBase(const std::string& text) {
     if (d < 0) return -1;
     value = value * (hex ? 16 : 10) + d;
   }
-  for (int b : kParallelBases)
-    if (b == value) return b;
-  return -1;
+  return parallelPortIndex(static_cast<int>(value)) < 0 ? -1 : static_cast<int>(value);
 }
 
 // Device paths name a file: /dev/parport0, ./port.
 bool isDevicePath(const std::string& text) {
   return text.find('/') != std::string::npos;
-}
-
-int baseIndex(int base) {
-  for (std::size_t i = 0; i < kParallelBases.size(); ++i)
-    if (kParallelBases[i] == base) return static_cast<int>(i);
-  return -1;
 }
 
 // The device path each base gets from FENK_PORT, "" for the simulation.
@@ -80,7 +72,7 @@ bool parseDevicePaths(const std::string& setting, std::array<std::string, 3>& pa
               " is no entry of the form base=device with a base of 888, 632 or 956";
       return false;
     }
-    paths[static_cast<std::size_t>(baseIndex(base))] = device == "sim" ? "" : device;
+    paths[static_cast<std::size_t>(parallelPortIndex(base))] = device == "sim" ? "" : device;
     if (comma == std::string::npos) return true;
     from = comma + 1;
   }
@@ -94,12 +86,12 @@ struct PortBus::Impl {
   std::array<SimulatedAdapter*, 3> sims{};
   PortLog log;
   const Clock* clock = nullptr;
-  std::int64_t acquisition_us = 0;
+  const state::ChannelSettings* simulationSettings = nullptr;
 
   void allSimulated() {
     for (std::size_t i = 0; i < devices.size(); ++i) {
       auto sim = std::make_shared<SimulatedAdapter>(clock);
-      sim->setAcquisitionTime_us(acquisition_us);
+      sim->setSimulationSettings(simulationSettings);
       sims[i] = sim.get();
       devices[i] = std::move(sim);
     }
@@ -107,9 +99,9 @@ struct PortBus::Impl {
 
   // The device and register offset an address reaches, or null.
   PortDevice* route(int port, int& reg) {
-    for (std::size_t i = 0; i < kParallelBases.size(); ++i) {
-      const unsigned offset = static_cast<unsigned>(port - kParallelBases[i]);
-      if (offset < 3) {
+    for (std::size_t i = 0; i < kParallelPorts.size(); ++i) {
+      const unsigned offset = static_cast<unsigned>(port - kParallelPorts[i].base);
+      if (offset < kPortRegisters) {
         reg = static_cast<int>(offset);
         return devices[i].get();
       }
@@ -189,14 +181,14 @@ void PortBus::portOut(int port, int value) {
     impl_->registers[static_cast<std::size_t>(port)] = byte;
 }
 
-void PortBus::setAcquisitionTime_us(std::int64_t us) {
-  impl_->acquisition_us = us;
+void PortBus::setSimulationSettings(const state::ChannelSettings* settings) {
+  impl_->simulationSettings = settings;
   for (SimulatedAdapter* sim : impl_->sims)
-    if (sim) sim->setAcquisitionTime_us(us);
+    if (sim) sim->setSimulationSettings(settings);
 }
 
 SimulatedAdapter* PortBus::simulatedAdapter(int base) {
-  const int i = baseIndex(base);
+  const int i = parallelPortIndex(base);
   return i < 0 ? nullptr : impl_->sims[static_cast<std::size_t>(i)];
 }
 

@@ -1,16 +1,21 @@
 // PortBus: byte access to the I/O ports, and the one place that routes them and
 // writes the access log. The graphics controller pair 0x3CE/0x3CF goes to the screen
 // model's read-map select and is not logged; the three registers of each of the
-// three parallel-port bases (888, 632, 956) go to the port device chosen by FENK_PORT
+// three parallel-port bases (kParallelPorts) go to the port device chosen by FENK_PORT
 // (the simulated adapter by default, or a ppdev device); every other address is a
 // plain register that reads back what was last written. Every access other than the
 // graphics controller's is logged when FENK_PORT_LOG names a file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/ports/adapter_lines.h"
+
+namespace fenk::state {
+struct ChannelSettings;
+}
 
 namespace fenk::platform {
 
@@ -18,9 +23,6 @@ class Clock;
 class ScreenModel;
 class SimulatedAdapter;
 class PpdevCalls;
-
-// The base addresses of LPT1, LPT2 and MDPA.
-inline constexpr std::array<int, 3> kParallelBases = {888, 632, 956};
 
 class PortBus {
  public:
@@ -46,10 +48,10 @@ class PortBus {
   std::uint8_t portIn(int port);
   void portOut(int port, int value);
 
-  // How long the adapter's acquisition of a buffer takes with the program's settings,
-  // told to every simulated adapter so that it answers no sooner; a real port ignores
-  // it. No port is accessed and nothing is logged.
-  void setAcquisitionTime_us(std::int64_t us);
+  // The settings every simulated adapter acquires with, now and after a later
+  // configure (SimulatedAdapter::setSimulationSettings): an input to the simulation
+  // alone, which main gives once. No port is accessed and nothing is logged.
+  void setSimulationSettings(const state::ChannelSettings* settings);
   // The simulated adapter behind a base address, or null when a device serves it
   // (or the address is no parallel-port base).
   SimulatedAdapter* simulatedAdapter(int base);

@@ -1,19 +1,13 @@
 // PortDevice: one parallel port as the bus sees it, three byte registers addressed
-// by their offset from the port's base address.
-//
-//   offset  register  direction
-//   0       data      D0 … D7, written by the host; reads back the last value written
-//   1       status    inputs from the device (bit 3 = ERROR, pin 15, 1 = high)
-//   2       control   written by the host (bit 1 = AUTOFEED, pin 14, inverted: 1 = low)
+// by their offset from the port's base address (kDataRegister, kStatusRegister,
+// kControlRegister; adapter_lines.h states them and their lines).
 #pragma once
 
 #include <cstdint>
 
-namespace fenk::platform {
+#include "platform/ports/adapter_lines.h"
 
-inline constexpr int kDataRegister = 0;
-inline constexpr int kStatusRegister = 1;
-inline constexpr int kControlRegister = 2;
+namespace fenk::platform {
 
 class PortDevice {
  public:

@@ -3,13 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/ports/adapter_lines.h"
+#include "state/scope_state.h"
+
 namespace fenk::platform {
 
 namespace {
 
-constexpr std::uint8_t kD1 = 0x02, kD2 = 0x04, kD5 = 0x20, kD6 = 0x40, kD7 = 0x80;
-constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but ERROR (bit 3)
-constexpr std::uint8_t kStatusReady = 0x08;
+constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but the ready line
 
 bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
   return !(before & mask) && (after & mask);
@@ -20,8 +21,15 @@ bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
 
 }  // namespace
 
+std::int64_t SimulatedAdapter::acquisitionTime_us() const {
+  if (!settings_) return 0;
+  // The time per sample is a Fixed4 of milliseconds, that is tenths of a microsecond.
+  const std::int64_t tenths = std::max<std::int64_t>(settings_->timePerSample.raw(), 0);
+  return (std::int64_t{settings_->bufferLast} + 1) * tenths / 10;
+}
+
 std::int64_t SimulatedAdapter::answerTime_us() const {
-  return std::min(timing_.longest_us, std::max(timing_.shortest_us, acquisition_us_));
+  return std::min(timing_.longest_us, std::max(timing_.shortest_us, acquisitionTime_us()));
 }
 
 std::uint8_t SimulatedAdapter::read(int reg) {

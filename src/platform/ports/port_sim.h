@@ -1,18 +1,15 @@
 // SimulatedAdapter: a stand-in for the adapter on a parallel port, so that every
 // acquisition sequence runs without hardware. It watches the edges the host makes on
-// the data lines and drives status bit 3 the way the acquisition sequences wait for:
+// the data lines and drives the ready line as the line protocol of adapter_lines.h
+// states it: a cycle start or a trigger arms it, it is ready once armed for the
+// answer time, and the stop disarms it; the host-clock pulses are only counted.
 //
-//   cycle start   D6 falls while D1 is high and D7 stays low: the adapter is armed
-//   trigger       D5 rises while armed: the arming starts again from this moment
-//   ready         armed for the answer time: status bit 3 is set and stays set
-//   stop          D7 rises (retrieval handshake, idle state): disarmed, bit 3 clear
-//   clock         D2 rises: one host-clock pulse of data logging (counted only)
-//
-// The answer time is what the acquisition of the buffer takes (bufferLast + 1 samples
-// at the time per sample, which the program announces before it arms the adapter, as
-// a simulation has no settings of its own), held between a shortest and a longest
-// time; it is measured on the platform's clock, so a run on a test's clock repeats
-// exactly.
+// The answer time is what the acquisition of the buffer takes, bufferLast + 1 samples
+// at the time per sample, held between a shortest and a longest time; it is measured
+// on the platform's clock, so a run on a test's clock repeats exactly. The port
+// carries neither the buffer size nor the time per sample, and the simulation has no
+// settings of its own: it is told once where the program keeps the settings it
+// acquires with, and reads them when it decides whether it has answered.
 //
 // The data and control registers read back what was last written (they start at
 // 0x00 and 0x0C, a PC printer port after its reset); the status register reads 0x77,
@@ -23,6 +20,10 @@
 
 #include "platform/clock.h"
 #include "platform/ports/port_device.h"
+
+namespace fenk::state {
+struct ChannelSettings;
+}
 
 namespace fenk::platform {
 
@@ -45,9 +46,15 @@ class SimulatedAdapter final : public PortDevice {
   void write(int reg, std::uint8_t value) override;
 
   void setTiming(SimTiming timing) { timing_ = timing; }
-  // How long an acquisition of the buffer takes with the program's settings.
-  void setAcquisitionTime_us(std::int64_t us) { acquisition_us_ = us; }
-  // The time from arming to the answer, as the timing and acquisition time give it.
+  // The simulation's input besides the lines: the settings it acquires with (the
+  // program's working channel settings), read from here on each time it is asked.
+  // They must outlive every later access; null, the start, is an acquisition of no
+  // time. A real adapter has no such input.
+  void setSimulationSettings(const state::ChannelSettings* settings) { settings_ = settings; }
+  // What an acquisition of the buffer takes with those settings: bufferLast + 1
+  // samples at the time per sample (a negative time counts as none).
+  std::int64_t acquisitionTime_us() const;
+  // The time from arming to the answer, the acquisition time held by the timing.
   std::int64_t answerTime_us() const;
   bool armed() const { return armed_; }
   bool ready() const { return ready_; }
@@ -64,7 +71,7 @@ class SimulatedAdapter final : public PortDevice {
 
   const Clock* clock_;
   SimTiming timing_;
-  std::int64_t acquisition_us_ = 0;
+  const state::ChannelSettings* settings_ = nullptr;
   std::uint8_t data_ = 0x00;
   std::uint8_t control_ = 0x0C;
   bool armed_ = false;

@@ -1,12 +1,14 @@
 // The simulated adapter: register read-back, status bit 3 following the edges of the
 // cycle start, the trigger pulse and the retrieval handshake, and the answer time that
-// the acquisition gives, held between its shortest and longest, on the clock it is given.
+// the acquisition with the settings it follows gives, held between its shortest and
+// longest, on the clock it is given.
 #include "platform/ports/port_sim.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/ports/port_bus.h"
 #include "platform/screen/screen_model.h"
+#include "state/scope_state.h"
 
 namespace fenk::platform {
 namespace {
@@ -99,19 +101,29 @@ TEST(SimulatedAdapter, TriggerPulseStartsTheWaitAgain) {
 TEST(SimulatedAdapter, AnswersAfterItsAcquisitionHeldBetweenShortestAndLongest) {
   struct Case {
     const char* name;
-    std::int64_t acquisition_us;
+    bool told;  // settings given
+    std::int16_t bufferLast;
+    std::int64_t timePerSample_raw;  // tenths of a microsecond
+    std::int64_t acquires_us;
     std::int64_t answers_us;
   };
   const Case cases[] = {
-      {"4K at 1 µs per sample", 4096, 4096},
-      {"32K at 1 µs per sample", 32767, 32767},
-      {"nothing announced: the shortest, 1 ms", 0, 1000},
-      {"32K at 1 ms per sample: the longest, 1 s", 32767000, 1000000},
+      {"4K at 1 µs per sample", true, 4095, 10, 4096, 4096},
+      {"4K at 2 µs per sample", true, 4095, 20, 8192, 8192},
+      {"32K at 1 µs per sample", true, 32766, 10, 32767, 32767},
+      {"32K at 1.5 µs: the half microsecond dropped", true, 32766, 15, 49150, 49150},
+      {"no settings told: the shortest, 1 ms", false, 0, 0, 0, 1000},
+      {"a negative time per sample counts as none", true, 4095, -10, 0, 1000},
+      {"32K at 1 ms per sample: the longest, 1 s", true, 32766, 10000, 32767000, 1000000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SimFixture f;
-    f.sim.setAcquisitionTime_us(c.acquisition_us);
+    state::ChannelSettings settings;
+    settings.bufferLast = c.bufferLast;
+    settings.timePerSample = state::Fixed4::fromRaw(c.timePerSample_raw);
+    if (c.told) f.sim.setSimulationSettings(&settings);
+    EXPECT_EQ(f.sim.acquisitionTime_us(), c.acquires_us);
     EXPECT_EQ(f.sim.answerTime_us(), c.answers_us);
     f.time.us = 500;
     f.startCycle();
@@ -130,15 +142,35 @@ TEST(SimulatedAdapter, WithoutAClockOnlyATimingOfNoTimeAnswers) {
   EXPECT_EQ(sim.read(kStatusRegister), 0x7F);
 }
 
-TEST(SimulatedAdapter, TheBusGivesEveryAdapterItsClockAndTheAcquisitionTime) {
+TEST(SimulatedAdapter, FollowsTheSettingsAsTheyChange) {
+  SimFixture f;
+  state::ChannelSettings settings;
+  settings.bufferLast = 4095;
+  settings.timePerSample = state::Fixed4::fromRaw(20);
+  f.sim.setSimulationSettings(&settings);
+  f.startCycle();
+  EXPECT_EQ(f.sim.answerTime_us(), 8192);
+  settings.bufferLast = 8191;  // a new buffer size, after the adapter was armed
+  EXPECT_EQ(f.sim.answerTime_us(), 16384);
+  f.time.us = 16383;
+  EXPECT_EQ(f.status(), 0x77);
+  f.time.us = 16384;
+  EXPECT_EQ(f.status(), 0x7F);
+}
+
+TEST(SimulatedAdapter, TheBusGivesEveryAdapterItsClockAndTheSettings) {
   ScreenModel screen;
   StepTime time;
   Clock clock{time};
   PortBus bus{screen, &clock};
-  bus.setAcquisitionTime_us(8192);
+  state::ChannelSettings settings;
+  settings.bufferLast = 4095;
+  settings.timePerSample = state::Fixed4::fromRaw(20);
+  bus.setSimulationSettings(&settings);
   std::string error;
-  ASSERT_TRUE(bus.configure("632=sim", "", error)) << error;  // new adapters keep it
-  for (int base : kParallelBases) EXPECT_EQ(bus.simulatedAdapter(base)->answerTime_us(), 8192);
+  ASSERT_TRUE(bus.configure("632=sim", "", error)) << error;  // new adapters keep them
+  for (const auto& port : kParallelPorts)
+    EXPECT_EQ(bus.simulatedAdapter(port.base)->answerTime_us(), 8192);
   for (int v : {0xCA, 0x0A, 0x4A, 0x0A}) bus.portOut(632, v);
   time.us = 8191;
   EXPECT_EQ(bus.portIn(633), 0x77);
