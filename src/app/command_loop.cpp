@@ -14,6 +14,7 @@
 
 #include "adapter/acquisition.h"
 #include "adapter/port_lines.h"
+#include "console/file_listing.h"
 #include "console/message_line.h"
 #include "console/screen_layout.h"
 #include "console/status_panel.h"
@@ -156,7 +157,7 @@ void fileList(Loop& l) {
   scr.setTextViewport(35, 43);
   scr.setTextColour(l.s.labelColour);
   scr.clearTextViewport();
-  l.io.files.listFiles("*.WAV");
+  console::printFileListing(l.io, "*.WAV");
   scr.printText("Press any key...");
   pollKey(l.io);
   scr.clearTextViewport();

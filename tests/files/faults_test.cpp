@@ -99,6 +99,17 @@ class StepFaults final : public platform::HostFiles {
     return host().rename(from, to);
   }
   int unlink(const std::string& path) override { return host().unlink(path); }
+  int fchmod(int fd, mode_t mode) override { return host().fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return host().fchown(fd, owner, group); }
+  int stat(const std::string& path, struct stat& out) override { return host().stat(path, out); }
+  int lstat(const std::string& path, struct stat& out) override { return host().lstat(path, out); }
+  int readLink(const std::string& path, std::string& target) override {
+    return host().readLink(path, target);
+  }
+  int readFolder(const std::string& dir, std::vector<std::string>& names) override {
+    return host().readFolder(dir, names);
+  }
+  std::optional<std::string> currentFolder() override { return host().currentFolder(); }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     return host().freeBytes(dir);
   }
