@@ -50,5 +50,20 @@ TEST(FileListing, NothingMatchingReports53AfterTheDirectoryLine) {
   EXPECT_EQ(rig.rowText(36), "");
 }
 
+TEST(FileListing, AFolderThatCannotBeReadReports53AfterTheDirectoryLine) {
+  test::FaultyFiles faulty{test::FaultPlan{}};
+  faulty.plan().failFolderReadOf = ".";
+  TestRig rig;
+  rig.io->files.useHostFiles(faulty);
+  spit(rig.dir / "A.WAV", "a");
+  rig.screen().setTextViewport(35, 43);
+  printFileListing(*rig.io, "*.WAV");
+  EXPECT_EQ(rig.trapped, (std::vector<int>{53}));
+  EXPECT_EQ(faulty.folderReadsOf("."), 1);
+  EXPECT_EQ(rig.rowText(35), fs::current_path().string());
+  EXPECT_EQ(rig.rowText(36), "");
+  EXPECT_EQ(test::slurp(rig.dir / "A.WAV"), "a");
+}
+
 }  // namespace
 }  // namespace fenk::console

@@ -51,7 +51,8 @@ std::uint8_t BinaryImage::at(std::size_t offset) const {
 }
 
 std::size_t BinaryImage::copyOut(std::size_t offset, std::span<std::uint8_t> out) const {
-  const std::size_t held = offset < bytes_.size() ? std::min(out.size(), bytes_.size() - offset) : 0;
+  const std::size_t held =
+      offset < bytes_.size() ? std::min(out.size(), bytes_.size() - offset) : 0;
   std::copy_n(bytes_.data() + (held > 0 ? offset : 0), held, out.begin());
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});
   return held;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -133,6 +134,50 @@ TEST_F(StagedFixture, LargeTextOutputFailsAtTheWriteThatFillsTheDisk) {
   EXPECT_EQ(rig.trapped, (std::vector<int>{61, 61}));
   EXPECT_LT(writes, 5000);
   EXPECT_TRUE(entries(rig.dir).empty());
+}
+
+TEST_F(StagedFixture, AModeOrOwnerTheHostRefusesLeavesTheNewFileItsOwnAndTheSaveStands) {
+  spit(rig.dir / "KEEP.DSC", "old dsc");
+  spit(rig.dir / "KEEP.WAV", "old wav");
+  fs::permissions(rig.dir / "KEEP.WAV", fs::perms::owner_read | fs::perms::owner_write);
+  faulty.plan().fchmodErrno = EPERM;
+  faulty.plan().fchownErrno = EPERM;
+  stageText("KEEP.DSC", "new");
+  f.openFile("KEEP.WAV", FileMode::Binary, Replace::Staged);
+  f.writeBytes("AB");
+  f.closeFiles();
+  f.commitStaged();
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_EQ(faulty.fchmodCalls(), 2);
+  // Root gives every file its old owner; anyone else only a group not their own.
+  if (::geteuid() == 0) {
+    EXPECT_EQ(faulty.fchownCalls(), 2);
+  }
+  EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"KEEP.DSC", "KEEP.WAV"}));
+  EXPECT_EQ(slurp(rig.dir / "KEEP.DSC"), "new\r\n");
+  EXPECT_EQ(slurp(rig.dir / "KEEP.WAV"), "AB");
+}
+
+TEST_F(StagedFixture, AFolderThatCannotBeReadStillSavesAndFindsOnlyExactNames) {
+  fs::create_directory(rig.dir / "SUB");
+  spit(rig.dir / "SUB" / "wave.dsc", "old");
+  // A journal left by a save that a crash interrupted waits for a folder read.
+  spit(rig.dir / "SUB" / ".~OTHER.DSC.commit", ".~OTHER.DSC.1.0\nOTHER.DSC\n");
+  faulty.plan().failFolderReadOf = "SUB";
+  // Without the folder's entries, no other spelling of a name is found: the typed one
+  // names a new file.
+  EXPECT_FALSE(f.fileExists("SUB\\WAVE.DSC"));
+  f.openFile("SUB\\WAVE.DSC", FileMode::Input);
+  EXPECT_EQ(rig.trapped, (std::vector<int>{53}));
+  rig.trapped.clear();
+  stageText("SUB\\NEW.DSC", "new");
+  f.commitStaged();
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_GE(faulty.folderReadsOf("SUB"), 1);
+  EXPECT_EQ(entries(rig.dir / "SUB"),
+            (std::set<std::string>{".~OTHER.DSC.commit", "NEW.DSC", "wave.dsc"}));
+  EXPECT_EQ(slurp(rig.dir / "SUB" / "NEW.DSC"), "new\r\n");
+  EXPECT_EQ(slurp(rig.dir / "SUB" / "wave.dsc"), "old");
 }
 
 }  // namespace
