@@ -121,6 +121,29 @@ ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
   return r;
 }
 
+// The entries of the current folder that a listing of `pattern` shows, sorted by name
+// (host folders have no stable order of their own); false when the memory left is too
+// little. A folder that cannot be read shows none.
+bool matchingEntries(HostFiles& host, std::string_view pattern,
+                     std::vector<FolderListing::Entry>& out) {
+  std::vector<std::string> names;
+  if (host.readFolder(".", names) == -ENOMEM) return false;
+  try {
+    std::erase_if(names, [&](const std::string& n) {
+      return !fitsDosName(n) || !matchesDosPattern(n, pattern);
+    });
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) {
+      struct stat st {};
+      if (host.stat(n, st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+      out.push_back({std::move(n), S_ISDIR(st.st_mode)});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct FileChannel::Impl {
@@ -654,24 +677,7 @@ std::string FileChannel::currentFolder() {
 std::optional<FolderListing> FileChannel::listFolder(std::string_view pattern) {
   HostFiles& host = *impl_->host;
   FolderListing listing;
-  std::vector<std::string> names;
-  // A folder that cannot be read lists nothing.
-  bool noMemory = host.readFolder(".", names) == -ENOMEM;
-  try {
-    std::erase_if(names, [&](const std::string& n) {
-      return !fitsDosName(n) || !matchesDosPattern(n, pattern);
-    });
-    // Host folders have no stable order of their own; the listing is sorted by name.
-    std::sort(names.begin(), names.end());
-    for (std::string& n : names) {
-      struct stat st {};
-      if (host.stat(n, st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
-      listing.entries.push_back({std::move(n), S_ISDIR(st.st_mode)});
-    }
-  } catch (const std::bad_alloc&) {
-    noMemory = true;
-  }
-  if (noMemory) {
+  if (!matchingEntries(host, pattern, listing.entries)) {
     fail(err::kOutOfMemory, "listing", std::string(pattern), kNoMemory);
     return std::nullopt;
   }
