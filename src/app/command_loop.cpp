@@ -13,6 +13,7 @@
 
 #include "adapter/acquisition.h"
 #include "adapter/port_lines.h"
+#include "console/file_listing.h"
 #include "console/message_line.h"
 #include "console/screen_layout.h"
 #include "console/status_panel.h"
@@ -149,7 +150,7 @@ void fileList(Loop& loop) {
   scr.setTextViewport(35, 43);
   scr.setTextColour(loop.s.colours.labelColour);
   scr.clearTextViewport();
-  loop.io.files.listFiles("*.WAV");
+  console::printFileListing(loop.io, "*.WAV");
   scr.printText("Press any key...");
   waitForKey(loop.io);
   scr.clearTextViewport();

@@ -141,27 +141,18 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
   state::SampleBuffer& samples = state::activeSamples(s);
   const int last = state::lastSampleIndex(s);
   // Sample k is the low byte of the word at byte position k + 1, that is the byte at
-  // offset k; the file ends inside that word when it holds fewer than k + 2 bytes, and
-  // the sample is stored before the load stops. The bytes are read at once, with the
-  // byte after the last sample for the end test, and the samples stored one poll's
-  // worth at a time.
+  // offset k. The file ends inside that word when it holds fewer than k + 2 bytes; the
+  // sample is stored before the load stops. The bytes are read at once, with the byte
+  // after the last sample for the end test; the keyboard is read after every 250th
+  // sample.
   std::array<std::uint8_t, state::kSampleCells + 1> bytes;
   const std::size_t fileHeld = files.readBytesAt(
       1, std::span<std::uint8_t>(bytes.data(), static_cast<std::size_t>(last) + 2));
-  for (int k = 0; k <= last && s.errorFlag == state::kFalse;) {
-    const int count = std::min(kPollEvery, last + 1 - k);
-    // What the file holds of the block's count + 1 bytes, and the first word it ends
-    // inside: that of block sample held − 1 (0 when nothing is held).
-    const auto from = static_cast<std::size_t>(k);
-    const std::size_t held =
-        fileHeld > from ? std::min(fileHeld - from, static_cast<std::size_t>(count) + 1) : 0;
-    const std::size_t endsAt = held > 0 ? held - 1 : 0;
-    const bool ends = endsAt < static_cast<std::size_t>(count);
-    const std::size_t stored = ends ? endsAt + 1 : static_cast<std::size_t>(count);
-    std::copy_n(bytes.begin() + k, stored, samples.begin() + k);
-    if (ends) break;
-    k += count;
-    if (count == kPollEvery && io.keys.readKey() == platform::kKeyEsc) break;
+  for (int k = 0; k <= last && s.errorFlag == state::kFalse; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    samples[at] = bytes[at];
+    if (fileHeld < at + 2) break;
+    if ((k + 1) % kPollEvery == 0 && io.keys.readKey() == platform::kKeyEsc) break;
   }
   files.closeFiles();
   return PairRead::Samples;

@@ -13,7 +13,7 @@ Platform::Platform(PlatformParts parts)
              parts_.textOut ? *parts_.textOut : std::cout),
       keys(*parts_.video, clock, screen.model()),
       printers(parts_.printerRoutes),
-      files(trap, screen, printers),
+      files(trap, printers),
       ports(screen.model(), &clock) {
   // A printer that keeps the program waiting still lets it quit.
   printers.setQuitWatch([this] { return keys.quitRequestedWhileWaiting(); });

@@ -19,6 +19,7 @@
 #include "files/waveform_files.h"
 #include "platform/storage/host_files.h"
 #include "support/faulty_files.h"
+#include "support/pass_through_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -53,10 +54,10 @@ void putFolder(const std::filesystem::path& dir, const Folder& f) {
   for (const auto& [name, bytes] : f) spit(dir / name, bytes);
 }
 
-// Passes every call to the host and records it; the n-th open, close or rename fails
-// with `failErrno` (a failed close still releases the descriptor). fsync succeeds
+// Passes every call to the host and records the opens, closes and renames; the n-th open, close or
+// rename fails with `failErrno` (a failed close still releases the descriptor). fsync succeeds
 // without reaching the disk: nothing here needs the data to survive the machine.
-class StepFaults final : public platform::HostFiles {
+class StepFaults final : public test::PassThroughFiles {
  public:
   enum class Call { Open, Close, Rename };
   struct Step {
@@ -77,9 +78,6 @@ class StepFaults final : public platform::HostFiles {
     if (fd >= 0) fds_[fd] = {path, creates};
     return fd;
   }
-  std::int64_t read(int fd, void* data, std::size_t size) override {
-    return host().read(fd, data, size);
-  }
   std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override {
     writeStarts.push_back(written_);
     const std::int64_t n = host().pwrite(fd, data, size, offset);
@@ -98,18 +96,10 @@ class StepFaults final : public platform::HostFiles {
     if (record({Call::Rename, from + " -> " + to, false})) return -failErrno;
     return host().rename(from, to);
   }
-  int link(const std::string& from, const std::string& to) override {
-    return host().link(from, to);
-  }
-  int unlink(const std::string& path) override { return host().unlink(path); }
-  std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
-    return host().freeBytes(dir);
-  }
 
   std::int64_t bytesWritten() const { return written_; }
 
  private:
-  static HostFiles& host() { return platform::systemHostFiles(); }
   // True when this step is the one to fail.
   bool record(Step step) {
     steps.push_back(std::move(step));

@@ -123,7 +123,7 @@ TEST(SaveKill, AKilledSaveLeavesTheOldOrTheNewPairWhole) {
 
     // A restarted program looks at the folder first: its first look-up finishes an
     // interrupted save and removes what one left before its journal stood.
-    platform::FileChannel restarted(rig.io->trap, rig.io->screen, rig.io->printers);
+    platform::FileChannel restarted(rig.io->trap, rig.io->printers);
     EXPECT_TRUE(restarted.fileExists("WAVE.DSC"));
     EXPECT_EQ(test::entries(rig.dir), (std::set<std::string>{"WAVE.DSC", "WAVE.WAV", "notes"}));
     keysAtWaits(rig, typed({"WAVE\r", "k"}), false);

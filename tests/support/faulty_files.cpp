@@ -71,6 +71,47 @@ int FaultyFiles::unlink(const std::string& path) {
   return inner_.unlink(path);
 }
 
+int FaultyFiles::fchmod(int fd, mode_t mode) {
+  ++fchmods_;
+  if (plan_.fchmodErrno != 0) return -plan_.fchmodErrno;
+  return inner_.fchmod(fd, mode);
+}
+
+int FaultyFiles::fchown(int fd, uid_t owner, gid_t group) {
+  ++fchowns_;
+  if (plan_.fchownErrno != 0) return -plan_.fchownErrno;
+  return inner_.fchown(fd, owner, group);
+}
+
+int FaultyFiles::stat(const std::string& path, struct stat& out) {
+  return inner_.stat(path, out);
+}
+
+int FaultyFiles::lstat(const std::string& path, struct stat& out) {
+  return inner_.lstat(path, out);
+}
+
+int FaultyFiles::readLink(const std::string& path, std::string& target) {
+  return inner_.readLink(path, target);
+}
+
+int FaultyFiles::readFolder(const std::string& dir, std::vector<std::string>& names) {
+  folderReads_.push_back(dir);
+  if (matches(dir, plan_.failFolderReadOf)) return -EIO;
+  return inner_.readFolder(dir, names);
+}
+
+int FaultyFiles::folderReadsOf(const std::string& pattern) const {
+  int n = 0;
+  for (const std::string& dir : folderReads_)
+    if (matches(dir, pattern)) ++n;
+  return n;
+}
+
+std::optional<std::string> FaultyFiles::currentFolder() {
+  return inner_.currentFolder();
+}
+
 std::optional<std::uint64_t> FaultyFiles::freeBytes(const std::string& dir) {
   if (plan_.freeBytes) return plan_.freeBytes;
   return inner_.freeBytes(dir);

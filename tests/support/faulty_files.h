@@ -1,6 +1,7 @@
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
 // disk that fills up after a given number of bytes, an open, fsync, close or rename
-// that fails with a given errno. The file channel takes it through useHostFiles.
+// that fails with a given errno, a folder that cannot be read, a mode or owner the
+// host refuses. The file channel takes it through useHostFiles.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/storage/host_files.h"
 
@@ -25,6 +27,9 @@ struct FaultPlan {
   int fsyncErrno = 0;                   // non-zero: every fsync fails so
   int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
   int renameErrno = 0;  // non-zero: every rename fails so
+  std::string failFolderReadOf;            // a folder read of a path containing this fails with EIO
+  int fchmodErrno = 0;                     // non-zero: every fchmod fails so
+  int fchownErrno = 0;                     // non-zero: every fchown fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
   // sequence (press ESC once the sample file is open, for instance).
@@ -47,6 +52,13 @@ class FaultyFiles final : public platform::HostFiles {
     return inner_.link(from, to);
   }
   int unlink(const std::string& path) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int stat(const std::string& path, struct stat& out) override;
+  int lstat(const std::string& path, struct stat& out) override;
+  int readLink(const std::string& path, std::string& target) override;
+  int readFolder(const std::string& dir, std::vector<std::string>& names) override;
+  std::optional<std::string> currentFolder() override;
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
 
   FaultPlan& plan() { return plan_; }
@@ -55,6 +67,11 @@ class FaultyFiles final : public platform::HostFiles {
   std::int64_t bytesReadFrom(const std::string& pattern) const;
   int fsyncCalls() const { return fsyncs_; }
   int renameCalls() const { return renames_; }
+  // The mode and owner calls made, failed ones included.
+  int fchmodCalls() const { return fchmods_; }
+  int fchownCalls() const { return fchowns_; }
+  // The folder reads of paths containing `pattern`, failed ones included.
+  int folderReadsOf(const std::string& pattern) const;
 
  private:
   FaultPlan plan_;
@@ -64,6 +81,9 @@ class FaultyFiles final : public platform::HostFiles {
   std::map<std::string, std::int64_t> bytesReadFrom_;  // by path
   int fsyncs_ = 0;
   int renames_ = 0;
+  int fchmods_ = 0;
+  int fchowns_ = 0;
+  std::vector<std::string> folderReads_;
 };
 
 }  // namespace fenk::test

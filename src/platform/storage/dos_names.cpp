@@ -1,9 +1,6 @@
 // DOS names on the host file system.
 #include "platform/storage/dos_names.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -38,15 +35,15 @@ struct Entry {
   bool directory = false;
 };
 
-Entry look(const std::string& path) {
+Entry look(HostFiles& host, const std::string& path) {
   struct stat st {};
   Entry e;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (host.stat(path, st) == 0) {
     e.exists = true;
   } else {
     struct stat lst {};
     // A dangling symbolic link still occupies the name.
-    e.exists = ::lstat(path.c_str(), &lst) == 0;
+    e.exists = host.lstat(path, lst) == 0;
     return e;
   }
   e.regular = S_ISREG(st.st_mode);
@@ -55,24 +52,23 @@ Entry look(const std::string& path) {
 }
 
 // The entry of `dir` that `part` names: exact, else case-folded (exact, upper, first).
-std::string findPart(const std::string& dir, const std::string& part, bool wantDirectory,
-                     Entry& found) {
-  found = look(joinPath(dir, part));
+// A folder that cannot be read offers no other spelling.
+std::string findPart(HostFiles& host, const std::string& dir, const std::string& part,
+                     bool wantDirectory, Entry& found) {
+  found = look(host, joinPath(dir, part));
   if (found.exists && (!wantDirectory || found.directory)) return part;
   std::vector<std::string> candidates;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n != part && equalFolded(n, part)) candidates.emplace_back(n);
-    }
-    ::closedir(d);
+  std::vector<std::string> names;
+  if (host.readFolder(dir, names) == 0) {
+    for (std::string& n : names)
+      if (n != part && equalFolded(n, part)) candidates.push_back(std::move(n));
   }
   std::sort(candidates.begin(), candidates.end());
   const std::string up = upper(part);
   std::stable_partition(candidates.begin(), candidates.end(),
                         [&](const std::string& c) { return c == up; });
   for (const auto& c : candidates) {
-    Entry e = look(joinPath(dir, c));
+    Entry e = look(host, joinPath(dir, c));
     if (e.exists && (!wantDirectory || e.directory)) {
       found = e;
       return c;
@@ -124,7 +120,7 @@ std::string hostSpelling(std::string_view typed) {
   return t;
 }
 
-ResolvedName resolveDosName(std::string_view typed) {
+ResolvedName resolveDosName(std::string_view typed, HostFiles& host) {
   ResolvedName r;
   if (typed.empty() || typed.find('\0') != std::string_view::npos) {
     r.failure = err::kBadFileName;
@@ -153,7 +149,7 @@ ResolvedName resolveDosName(std::string_view typed) {
       continue;
     }
     Entry e;
-    std::string name = findPart(dir, p, true, e);
+    std::string name = findPart(host, dir, p, true, e);
     if (name.empty()) {
       r.failure = err::kPathNotFound;
       return r;
@@ -161,7 +157,7 @@ ResolvedName resolveDosName(std::string_view typed) {
     dir = joinPath(dir, name);
   }
   Entry e;
-  std::string name = findPart(dir, parts.back(), false, e);
+  std::string name = findPart(host, dir, parts.back(), false, e);
   r.directory = dir;
   if (name.empty()) {
     r.path = joinPath(dir, upper(parts.back()));

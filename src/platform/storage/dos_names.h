@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/storage/host_files.h"
+
 namespace fenk::platform {
 
 struct ResolvedName {
@@ -24,7 +26,8 @@ struct ResolvedName {
   bool isDirectory = false;  // … and is a directory
 };
 
-ResolvedName resolveDosName(std::string_view typed);
+// Every look-up goes through `host`.
+ResolvedName resolveDosName(std::string_view typed, HostFiles& host = systemHostFiles());
 // The typed name as a host path, before any part is looked up: "\" as "/", the drive
 // letter dropped ("C:\SCOPE\DATA.WAV" gives "/SCOPE/DATA.WAV"). For messages.
 std::string hostSpelling(std::string_view typed);

@@ -1,26 +1,24 @@
-// The file channel on the host file system.
+// The file channel on the host file system: its modes, and what each operation does in
+// each of them.
 #include "platform/storage/file_channel.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <new>
-#include <optional>
 #include <set>
-#include <vector>
+#include <utility>
 
 #include "platform/diagnostics.h"
-#include "platform/screen/screen.h"
+#include "platform/storage/binary_image.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/printer_routes.h"
 #include "platform/storage/staged_commit.h"
+#include "platform/storage/staged_file.h"
 #include "platform/storage/text_forms.h"
 #include "platform/trap.h"
 #include "state/number_text.h"
@@ -31,15 +29,9 @@ namespace {
 
 // Text output is written out whenever this much has been collected, and at close.
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-// A binary image may not grow beyond this; a write past it reports a full disk, and
-// the bytes of a file beyond it read as its end.
-constexpr std::int64_t kMaxImage = std::int64_t{1} << 28;
 // A text file (configuration, description) is read up to this many bytes: far more
 // than any such file holds (fenk writes them in under 200 bytes).
 constexpr std::size_t kTextFileBound = std::size_t{1} << 16;
-// A binary file is read in pieces of at most this size, as far as it is used.
-constexpr std::size_t kReadPiece = std::size_t{1} << 16;
-constexpr int kListingWidth = 18;
 
 // Reasons in the lines on standard error for failures of the channel's own making.
 constexpr std::string_view kPositionBelowOne = "a byte position below 1";
@@ -47,19 +39,12 @@ constexpr std::string_view kReadOnly = "the file could be opened for reading onl
 constexpr std::string_view kWriteOnly = "the file could be opened for writing only";
 constexpr std::string_view kImageLimit = "the file would grow beyond 256 MiB";
 constexpr std::string_view kNoMemory = "not enough memory";
+constexpr std::string_view kEndsBeforeValue = "the file ends before the value to be read";
 
-// 0 or the host error (errno) that stopped the write; a write that takes no bytes is a
-// full disk.
-int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset) {
-  while (n > 0) {
-    const std::int64_t r = host.pwrite(fd, p, n, offset);
-    if (r < 0) return static_cast<int>(-r);
-    if (r == 0) return ENOSPC;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    offset += r;
-  }
-  return 0;
+// Why a DOS name did not resolve (resolveDosName's failure numbers).
+std::string_view nameFailureReason(int failure) {
+  return failure == err::kPathNotFound ? "a folder in the name does not exist"
+                                       : "not a name a file can have";
 }
 
 // Reads the file into `out` up to `limit` bytes; 0 or the host error (ENOMEM when it
@@ -92,24 +77,6 @@ int readBounded(HostFiles& host, int fd, std::string& out, std::size_t limit, bo
   }
 }
 
-// Grows the binary image to `size` bytes with zeros; false when memory ran out.
-bool grown(std::string& image, std::size_t size) {
-  try {
-    image.resize(size, '\0');
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-// Gives a new file the owner and group of the file it replaces, as far as the user may:
-// root both, anyone else the group when a member of it (otherwise it keeps the user's).
-void takeOwner(int fd, const struct stat& old) {
-  const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
-  if (owner == static_cast<uid_t>(-1) && old.st_gid == ::getegid()) return;
-  if (::fchown(fd, owner, old.st_gid) != 0) return;
-}
-
 bool isPermissionError(std::int64_t r) {
   return r == -EACCES || r == -EPERM || r == -EROFS;
 }
@@ -132,69 +99,95 @@ std::string printerSubject(const PrinterDevices& printers, int n) {
   return "LPT" + std::to_string(n) + " (" + printers.routeOf(n) + ")";
 }
 
-}  // namespace
-
-namespace {
-
 // The name resolved once any save that a crash interrupted in its folder is finished.
 // A folder is searched for journals the first time the channel uses it; after that,
 // only the journal a save of this very name would have left is looked for (a crash
 // can only have left it between two runs, or another program's fenk in between).
-ResolvedName resolveFinished(HostFiles& host, std::string_view name,
-                             std::set<std::string>& searchedFolders) {
-  ResolvedName r = resolveDosName(name);
+ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
+                                        std::set<std::string>& searchedFolders) {
+  ResolvedName r = resolveDosName(name, host);
   if (r.failure != 0) return r;
   // A name that is a symbolic link was saved through to the file it points to, so its
   // commits stand in that file's folder.
   std::string saved = r.path;
-  if (r.exists && followLinks(r.path, saved) != 0) saved = r.path;
+  if (r.exists && followLinks(host, r.path, saved) != 0) saved = r.path;
   const auto finish = [&](const std::string& folder, const std::string& file) {
     if (searchedFolders.insert(folder).second) return finishInterruptedCommits(host, folder);
     return finishInterruptedCommitOf(host, folder, baseName(file));
   };
   bool finished = finish(r.directory, r.path);
   if (saved != r.path && finish(dirName(saved), saved)) finished = true;
-  if (finished) r = resolveDosName(name);
+  if (finished) r = resolveDosName(name, host);
   return r;
+}
+
+// The entries of the current folder that a listing of `pattern` shows, sorted by name
+// (host folders have no stable order of their own); false when the memory left is too
+// little. A folder that cannot be read shows none.
+bool matchingEntries(HostFiles& host, std::string_view pattern,
+                     std::vector<FolderListing::Entry>& out) {
+  std::vector<std::string> names;
+  if (host.readFolder(".", names) == -ENOMEM) return false;
+  try {
+    std::erase_if(names, [&](const std::string& n) {
+      return !fitsDosName(n) || !matchesDosPattern(n, pattern);
+    });
+    std::sort(names.begin(), names.end());
+    for (std::string& n : names) {
+      struct stat st {};
+      if (host.stat(n, st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+      out.push_back({std::move(n), S_ISDIR(st.st_mode)});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 struct FileChannel::Impl {
   enum class Kind { Closed, Input, Output, Binary, Printer };
+
+  // The file open on the channel, from its openFile to its closeFiles, which starts
+  // the next one afresh.
+  struct OpenFile {
+    Kind kind = Kind::Closed;
+    int fd = -1;
+    std::string path;  // the file written at close (the temporary one when staged)
+    std::optional<StagedRename> staged;  // a staged file's names
+    std::string text;                    // input: the file; output: bytes not yet written
+    std::size_t pos = 0;                 // input: next byte to read; binary: writeBytes position
+    std::int64_t written = 0;            // output: bytes written out
+    BinaryImage image;                   // binary: the file's bytes
+    bool canRead = false;
+    bool canWrite = false;
+    int writeFailure = 0;  // output: the failure of an earlier write-out, reported again by
+    int writeErrno = 0;    // later writes, and its host error
+    int printer = 0;       // the printer device open on the channel, 1 … 3
+  };
+
+  // Why the step that failed last failed, until its failure is handed to the trap: the
+  // host's error, or the reason in words.
+  struct Cause {
+    int hostErrno = 0;
+    std::string reason;
+  };
+
   HostFiles* host = &systemHostFiles();
-  Kind kind = Kind::Closed;
-  int fd = -1;
-  bool staged = false;
-  std::string path;       // the file written at close (the temporary one when staged)
-  std::string target;     // staged: the name it replaces
-  std::string directory;  // staged: the folder holding both
-  std::string data;       // input: the file; output: bytes not yet written; binary: the image
-  std::size_t pos = 0;    // input: next byte to read; binary: writeBytes position
-  std::int64_t written = 0;
-  bool canRead = false;
-  bool canWrite = false;
-  std::size_t dirtyLo = SIZE_MAX;
-  std::size_t dirtyHi = 0;
+  OpenFile open;
+  Cause cause;
+  // The end-of-file condition of the last binary read; it outlives the file.
   bool eof = false;
-  // binary: whether the image holds the whole file (the rest of it is read as far as it
-  // is used), and whether the file is a regular one (a short read is its end)
-  bool fileEnded = false;
-  bool regular = false;
-  int writeFailure = 0;  // output: the failure of an earlier write-out, reported again by
-  int writeErrno = 0;    // later writes, and its host error
-  int printer = 0;       // the printer device open on the channel, 1 … 3
-  // Why the step that failed last failed, for the line on standard error: the host's
-  // error, or the reason in words.
-  int hostErrno = 0;
-  std::string reason;
   // The file whose open failed last, until closeFiles: the reads and writes that follow
   // on the closed channel name it.
   std::string failedOpen;
   std::string_view failedOpenVerb;
-  // A line for standard error that an open left (a text file read only in part).
-  std::string notice;
+  // The staging since the last commit or discard: the files complete, and whether any
+  // open, write or close of one failed.
   std::vector<StagedRename> stagedFiles;
+  bool stagingFailed = false;
+  unsigned tempCounter = 0;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
   // the same entry. Any other channel operation forgets it.
@@ -202,204 +195,121 @@ struct FileChannel::Impl {
   ResolvedName found;
   // Folders already searched for the journals of interrupted saves.
   std::set<std::string> searchedFolders;
-  bool stagingFailed = false;
-  unsigned tempCounter = 0;
 
-  void reset() {
-    kind = Kind::Closed;
-    fd = -1;
-    staged = false;
-    path.clear();
-    target.clear();
-    directory.clear();
-    data.clear();
-    data.shrink_to_fit();
-    pos = 0;
-    written = 0;
-    canRead = canWrite = false;
-    dirtyLo = SIZE_MAX;
-    dirtyHi = 0;
-    fileEnded = false;
-    regular = false;
-    writeFailure = 0;
-    writeErrno = 0;
-    printer = 0;
-  }
+  // Ends the open file's state, its memory with it.
+  void closeOpenFile() { std::exchange(open, OpenFile{}); }
 
   int hostFailure(int e) {
-    hostErrno = e;
+    cause.hostErrno = e;
     return failureForErrno(e);
   }
   // A file that cannot be created because the folder it is to be in is missing is 76.
   int createFailure(int e) {
-    hostErrno = e;
+    cause.hostErrno = e;
     return e == ENOENT ? err::kPathNotFound : failureForErrno(e);
   }
-  int ownFailure(int number, std::string why) {
-    reason = std::move(why);
+  int ownFailure(int number, std::string_view why) {
+    cause.reason = why;
     return number;
   }
 
   // Writes the collected output; 0 or the failure number.
   int flushOutput() {
-    std::int64_t offset = written;
-    const int e = writeAll(*host, fd, data.data(), data.size(), offset);
-    written = offset;
-    data.clear();
+    std::int64_t offset = open.written;
+    const int e = writeAll(*host, open.fd, open.text.data(), open.text.size(), offset);
+    open.written = offset;
+    open.text.clear();
     return e == 0 ? 0 : hostFailure(e);
-  }
-
-  // Binary: reads the file's bytes into the image up to byte `end` (stopping at the
-  // file's end or kMaxImage), so that what the channel reads or writes there stands on
-  // the file's own bytes; no byte beyond is read. 0 or the failure number.
-  int loadUpTo(std::size_t end) {
-    end = std::min(end, static_cast<std::size_t>(kMaxImage));
-    while (!fileEnded && data.size() < end) {
-      const std::size_t held = data.size();
-      const std::size_t want = std::min(end - held, kReadPiece);
-      if (!grown(data, held + want)) return hostFailure(ENOMEM);
-      const std::int64_t r = host->read(fd, data.data() + held, want);
-      data.resize(held + static_cast<std::size_t>(std::max<std::int64_t>(r, 0)));
-      if (r < 0) return hostFailure(static_cast<int>(-r));
-      if (r == 0 || (regular && r < static_cast<std::int64_t>(want))) fileEnded = true;
-    }
-    return 0;
-  }
-
-  void markDirty(std::size_t lo, std::size_t hi) {
-    dirtyLo = std::min(dirtyLo, lo);
-    dirtyHi = std::max(dirtyHi, hi);
   }
 
   // The opens by mode, of a resolved name that is no folder: 0, or the failure number
   // with the channel left closed.
-  // Staged: a new hidden file beside the target, renamed over it at commitStaged.
-  // A symbolic link is saved through: the file it points to is the one replaced, by a
-  // temporary file in that file's folder, and the link stays. The new file takes the
-  // old one's mode, and its owner and group as far as the user may give them (root:
-  // both; anyone else: the group, when a member of it).
   int openStaged(const ResolvedName& r, FileMode mode) {
-    std::string replaced = r.path;
-    if (r.exists) {
-      if (const int e = followLinks(r.path, replaced)) return hostFailure(e);
+    const StagedOpen s = openStagedFile(*host, r, tempCounter);
+    if (s.failure != 0) {
+      cause = {s.hostErrno, std::string(s.reason)};
+      return s.failure;
     }
-    struct stat old {};
-    const bool exists = ::lstat(replaced.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-      return ownFailure(err::kPathFileAccess, "not an ordinary file");
-    // The target must be one the user may replace: a write-protected file stays.
-    if (exists) {
-      const int probe = host->open(replaced, O_WRONLY, 0);
-      if (probe < 0) return hostFailure(-probe);
-      host->close(probe);
-    }
-    const std::string folder = replaced == r.path ? r.directory : dirName(replaced);
-    const std::string stem =
-        std::string(kHiddenPrefix) + baseName(replaced) + "." + std::to_string(::getpid()) + ".";
-    std::int64_t newFd = -EEXIST;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && newFd == -EEXIST; ++attempt) {
-      temp = joinPath(folder, stem + std::to_string(tempCounter++));
-      newFd = host->open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    }
-    if (newFd < 0) return createFailure(static_cast<int>(-newFd));
-    if (exists) {
-      takeOwner(static_cast<int>(newFd), old);
-      ::fchmod(static_cast<int>(newFd), old.st_mode & 07777);
-    }
-    fd = static_cast<int>(newFd);
-    fileEnded = true;  // new and empty
-    staged = true;
-    path = temp;
-    target = replaced;
-    directory = folder;
-    canRead = canWrite = true;
-    kind = mode == FileMode::Output ? Kind::Output : Kind::Binary;
+    open.fd = s.fd;
+    open.image = BinaryImage(s.fd, true, false);  // new and empty
+    open.path = s.names.temp;
+    open.staged = s.names;
+    open.canRead = open.canWrite = true;
+    open.kind = mode == FileMode::Output ? Kind::Output : Kind::Binary;
     return 0;
   }
 
-  int openInput(const ResolvedName& r) {
+  int openInput(const ResolvedName& r, std::string& notice) {
     if (!r.exists) return hostFailure(ENOENT);
-    const int newFd = host->open(r.path, O_RDONLY, 0);
-    if (newFd < 0) return hostFailure(-newFd);
+    const int fd = host->open(r.path, O_RDONLY, 0);
+    if (fd < 0) return hostFailure(-fd);
     std::string contents;
     bool longer = false;
-    const int readError = readBounded(*host, newFd, contents, kTextFileBound, r.isRegular, longer);
-    host->close(newFd);
+    const int readError = readBounded(*host, fd, contents, kTextFileBound, r.isRegular, longer);
+    host->close(fd);
     if (readError != 0) return hostFailure(readError);
     if (longer)
       notice = "fenk: reading " + shownValue(r.path) + ": the file holds more than " +
                std::to_string(kTextFileBound) +
                " bytes, more than any text file of fenk's; only those are read";
-    data = std::move(contents);
-    path = r.path;
-    kind = Kind::Input;
+    open.text = std::move(contents);
+    open.path = r.path;
+    open.kind = Kind::Input;
     return 0;
   }
 
   int openOutput(const ResolvedName& r) {
-    const int newFd = host->open(r.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (newFd < 0) return createFailure(-newFd);
-    fd = newFd;
-    path = r.path;
-    canWrite = true;
-    kind = Kind::Output;
+    const int fd = host->open(r.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return createFailure(-fd);
+    open.fd = fd;
+    open.path = r.path;
+    open.canWrite = true;
+    open.kind = Kind::Output;
     return 0;
   }
 
   // Read and write; a file that may not be opened for both is opened for writing only
-  // or, failing that, for reading only.
+  // or, failing that, for reading only. The file's bytes are read as they are used.
   int openBinary(const ResolvedName& r) {
-    int newFd = host->open(r.path, O_RDWR | O_CREAT, 0666);
-    canRead = canWrite = true;
-    if (isPermissionError(newFd) && r.exists) {
-      newFd = host->open(r.path, O_WRONLY, 0);
+    int fd = host->open(r.path, O_RDWR | O_CREAT, 0666);
+    bool canRead = true;
+    bool canWrite = true;
+    if (isPermissionError(fd) && r.exists) {
+      fd = host->open(r.path, O_WRONLY, 0);
       canRead = false;
-      if (isPermissionError(newFd)) {
-        newFd = host->open(r.path, O_RDONLY, 0);
+      if (isPermissionError(fd)) {
+        fd = host->open(r.path, O_RDONLY, 0);
         canRead = true;
         canWrite = false;
       }
     }
-    if (newFd < 0) {
-      canRead = canWrite = false;
-      return createFailure(-newFd);
-    }
-    // The file's bytes are read as they are used (loadUpTo).
-    fileEnded = !canRead;
-    regular = r.isRegular;
-    fd = newFd;
-    path = r.path;
-    kind = Kind::Binary;
+    if (fd < 0) return createFailure(-fd);
+    open.fd = fd;
+    open.image = BinaryImage(fd, !canRead, r.isRegular);
+    open.canRead = canRead;
+    open.canWrite = canWrite;
+    open.path = r.path;
+    open.kind = Kind::Binary;
     return 0;
   }
 };
 
 namespace {
 
-// The next field of the input channel into `field` (none at the end of the file);
-// false when it did not fit in memory, which has been reported as failure 7.
-bool readFieldOrFail(Trap& trap, FileChannel::Impl& c, FieldKind kind,
-                     std::optional<std::string>& field) {
-  try {
-    field = readField(c.data, c.pos, kind);
-    return true;
-  } catch (const std::bad_alloc&) {
-    trap.fail(err::kOutOfMemory, {"reading", c.path, 0, std::string(kNoMemory)});
-    return false;
-  }
+FileChannel::Impl::Cause printerCause(const PrinterDevices& printers) {
+  return {printers.failureErrno(), printers.failureReason()};
 }
 
 }  // namespace
 
-FileChannel::FileChannel(Trap& trap, Screen& screen, PrinterDevices& printers)
-    : trap_(trap), screen_(screen), printers_(printers), impl_(std::make_unique<Impl>()) {}
+FileChannel::FileChannel(Trap& trap, PrinterDevices& printers)
+    : trap_(trap), printers_(printers), impl_(std::make_unique<Impl>()) {}
 
 FileChannel::~FileChannel() {
   Impl& c = *impl_;
-  if (c.kind == Impl::Kind::Printer) printers_.close();
+  if (c.open.kind == Impl::Kind::Printer) printers_.close();
   discardStaged();
-  if (c.fd >= 0) c.host->close(c.fd);
+  if (c.open.fd >= 0) c.host->close(c.open.fd);
 }
 
 void FileChannel::useHostFiles(HostFiles& host) {
@@ -407,137 +317,124 @@ void FileChannel::useHostFiles(HostFiles& host) {
 }
 
 bool FileChannel::isOpen() const {
-  return impl_->kind != Impl::Kind::Closed;
+  return impl_->open.kind != Impl::Kind::Closed;
 }
 
 void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   Impl& c = *impl_;
   const bool staged = how == Replace::Staged && mode != FileMode::Input;
-  if (c.kind != Impl::Kind::Closed) {
-    trap_.fail(err::kFileAlreadyOpen, {std::string(openVerb(mode, staged)), std::string(name), 0,
-                                       "another file is still open on the channel"});
-    return;
-  }
+  const std::string_view verb = openVerb(mode, staged);
+  if (c.open.kind != Impl::Kind::Closed)
+    return fail(err::kFileAlreadyOpen, verb, std::string(name),
+                "another file is still open on the channel");
   c.failedOpen.clear();
   if (const int n = printerNumber(name)) {
     if (const int r = printers_.open(n)) {
-      trap_.fail(r, {"printing to", printerSubject(printers_, n), printers_.failureErrno(),
-                     printers_.failureReason()});
-      return;
+      c.cause = printerCause(printers_);
+      return fail(r, "printing to", printerSubject(printers_, n));
     }
-    c.kind = Impl::Kind::Printer;
-    c.printer = n;
+    c.open.kind = Impl::Kind::Printer;
+    c.open.printer = n;
     return;
   }
-  std::string subject = hostSpelling(name);
-  auto fail = [&](int number) {
-    if (staged) c.stagingFailed = true;
-    c.failedOpen = subject;
-    c.failedOpenVerb = openVerb(mode, staged);
-    trap_.fail(number, {std::string(openVerb(mode, staged)), subject, c.hostErrno, c.reason});
-    c.hostErrno = 0;
-    c.reason.clear();
-  };
-  const ResolvedName r = !impl_->foundName.empty() && impl_->foundName == name
-                             ? impl_->found
-                             : resolveFinished(*c.host, name, c.searchedFolders);
-  impl_->foundName.clear();
-  if (r.failure != 0) {
-    c.reason = r.failure == err::kPathNotFound ? "a folder in the name does not exist"
-                                               : "not a name a file can have";
-    return fail(r.failure);
-  }
-  subject = r.path;
-  if (r.isDirectory) return fail(c.ownFailure(err::kPathFileAccess, "it is a folder"));
-
+  const ResolvedName r = !c.foundName.empty() && c.foundName == name
+                             ? c.found
+                             : resolveWithCommitsFinished(*c.host, name, c.searchedFolders);
+  c.foundName.clear();
+  std::string notice;
   int failure = 0;
-  if (staged) {
+  if (r.failure != 0) {
+    failure = c.ownFailure(r.failure, nameFailureReason(r.failure));
+  } else if (r.isDirectory) {
+    failure = c.ownFailure(err::kPathFileAccess, "it is a folder");
+  } else if (staged) {
     failure = c.openStaged(r, mode);
   } else if (mode == FileMode::Input) {
-    failure = c.openInput(r);
+    failure = c.openInput(r, notice);
   } else if (mode == FileMode::Output) {
     failure = c.openOutput(r);
   } else {
     failure = c.openBinary(r);
   }
-  if (failure != 0) fail(failure);
-  if (!c.notice.empty()) trap_.notice(c.notice);
-  c.notice.clear();
+  if (failure != 0) {
+    if (staged) c.stagingFailed = true;
+    c.failedOpen = r.failure != 0 ? hostSpelling(name) : r.path;
+    c.failedOpenVerb = verb;
+    return fail(failure, verb, c.failedOpen);
+  }
+  if (!notice.empty()) trap_.notice(notice);
 }
 
 void FileChannel::closeFiles() {
-  impl_->foundName.clear();
   Impl& c = *impl_;
+  Impl::OpenFile& f = c.open;
+  c.foundName.clear();
   c.failedOpen.clear();
   int failure = 0;
-  switch (c.kind) {
+  switch (f.kind) {
     case Impl::Kind::Closed:
       return;
     case Impl::Kind::Printer: {
-      const int n = c.printer;
-      c.reset();
-      if (const int r = printers_.close())
-        trap_.fail(r, {"printing to", printerSubject(printers_, n), printers_.failureErrno(),
-                       printers_.failureReason()});
+      const int n = f.printer;
+      c.closeOpenFile();
+      if (const int r = printers_.close()) {
+        c.cause = printerCause(printers_);
+        fail(r, "printing to", printerSubject(printers_, n));
+      }
       return;
     }
     case Impl::Kind::Input:
-      c.reset();
+      c.closeOpenFile();
       return;
     case Impl::Kind::Output:
-      if (c.writeFailure == 0) failure = c.flushOutput();
+      if (f.writeFailure == 0) failure = c.flushOutput();
       break;
     case Impl::Kind::Binary:
-      if (c.canWrite && c.dirtyLo < c.dirtyHi) {
-        std::int64_t offset = static_cast<std::int64_t>(c.dirtyLo);
-        if (const int e =
-                writeAll(*c.host, c.fd, c.data.data() + c.dirtyLo, c.dirtyHi - c.dirtyLo, offset))
-          failure = c.hostFailure(e);
+      if (f.canWrite) {
+        if (const int e = f.image.writeOut(*c.host)) failure = c.hostFailure(e);
       }
       break;
   }
-  if (failure == 0 && c.writeFailure == 0 && c.staged) {
-    if (const int r = c.host->fsync(c.fd); r < 0) failure = c.hostFailure(-r);
+  if (failure == 0 && f.writeFailure == 0 && f.staged) {
+    if (const int r = c.host->fsync(f.fd); r < 0) failure = c.hostFailure(-r);
   }
-  if (const int r = c.host->close(c.fd); r < 0 && failure == 0) failure = c.hostFailure(-r);
-  if (c.staged) {
-    if (failure != 0 || c.writeFailure != 0) {
-      c.host->unlink(c.path);
+  if (const int r = c.host->close(f.fd); r < 0 && failure == 0) failure = c.hostFailure(-r);
+  if (f.staged) {
+    if (failure != 0 || f.writeFailure != 0) {
+      c.host->unlink(f.path);
       c.stagingFailed = true;
     } else {
-      c.stagedFiles.push_back({c.path, c.target, c.directory});
+      c.stagedFiles.push_back(*f.staged);
     }
   }
-  if (failure == 0) {
-    c.reset();
-    return;
-  }
-  const FailureDetail detail = failureDetail("writing", {});
-  c.reset();
-  trap_.fail(failure, detail);
+  const std::string_view operation = f.staged ? "saving" : "writing";
+  std::string subject = f.staged ? f.staged->target : f.path;
+  c.closeOpenFile();
+  if (failure != 0) fail(failure, operation, std::move(subject));
 }
 
 void FileChannel::commitStaged() {
-  impl_->foundName.clear();
   Impl& c = *impl_;
+  c.foundName.clear();
   closeFiles();
   if (c.stagingFailed) {
     discardStaged();
     return;
   }
-  const std::vector<StagedRename> renames = std::move(c.stagedFiles);
-  c.stagedFiles.clear();
-  if (const CommitFailure f = commitRenames(*c.host, renames); f.number != 0)
-    trap_.fail(f.number, {"saving", f.target, f.hostErrno, {}});
+  const std::vector<StagedRename> renames = std::exchange(c.stagedFiles, {});
+  if (const CommitFailure f = commitRenames(*c.host, renames); f.number != 0) {
+    c.cause.hostErrno = f.hostErrno;
+    fail(f.number, "saving", f.target);
+  }
 }
 
 void FileChannel::discardStaged() {
-  impl_->foundName.clear();
   Impl& c = *impl_;
-  if (c.staged && c.fd >= 0) {
-    c.host->close(c.fd);
-    c.host->unlink(c.path);
-    c.reset();
+  c.foundName.clear();
+  if (c.open.staged && c.open.fd >= 0) {
+    c.host->close(c.open.fd);
+    c.host->unlink(c.open.path);
+    c.closeOpenFile();
   }
   for (const StagedRename& f : c.stagedFiles) c.host->unlink(f.temp);
   c.stagedFiles.clear();
@@ -546,30 +443,31 @@ void FileChannel::discardStaged() {
 
 void FileChannel::writeText(std::string_view bytes, std::string_view end) {
   Impl& c = *impl_;
-  if (c.kind == Impl::Kind::Closed) return fail(err::kBadFileNumber, "writing");
-  if (c.kind == Impl::Kind::Printer) {
+  Impl::OpenFile& f = c.open;
+  if (f.kind == Impl::Kind::Closed) return failOnChannel(err::kBadFileNumber, "writing");
+  if (f.kind == Impl::Kind::Printer) {
     std::string all(bytes);
     all += end;
-    if (const int r = printers_.write(all)) fail(r, "printing to");
+    if (const int r = printers_.write(all)) failOnChannel(r, "printing to");
     return;
   }
-  if (c.kind != Impl::Kind::Output) return fail(err::kBadFileMode, "writing");
-  if (c.writeFailure != 0) {
-    c.hostErrno = c.writeErrno;
-    return fail(c.writeFailure, "writing");
+  if (f.kind != Impl::Kind::Output) return failOnChannel(err::kBadFileMode, "writing");
+  if (f.writeFailure != 0) {
+    c.cause.hostErrno = f.writeErrno;
+    return failOnChannel(f.writeFailure, "writing");
   }
   try {
-    if (c.data.capacity() < kFlushAt) c.data.reserve(kFlushAt + 4096);
-    c.data.append(bytes);
-    c.data.append(end);
+    if (f.text.capacity() < kFlushAt) f.text.reserve(kFlushAt + 4096);
+    f.text.append(bytes);
+    f.text.append(end);
   } catch (const std::bad_alloc&) {
-    return fail(err::kOutOfMemory, "writing", kNoMemory);
+    return failOnChannel(err::kOutOfMemory, "writing", kNoMemory);
   }
-  if (c.data.size() >= kFlushAt) {
+  if (f.text.size() >= kFlushAt) {
     if (const int r = c.flushOutput()) {
-      c.writeFailure = r;
-      c.writeErrno = c.hostErrno;
-      fail(r, "writing");
+      f.writeFailure = r;
+      f.writeErrno = c.cause.hostErrno;
+      failOnChannel(r, "writing");
     }
   }
 }
@@ -584,155 +482,132 @@ void FileChannel::writeTextLine(state::Fixed4 value) {
   writeText(state::fixed4Text(value), " \r\n");
 }
 
-bool FileChannel::readableChannel(bool textInput, std::string_view verb) {
-  const Impl& c = *impl_;
-  if (c.kind == Impl::Kind::Closed) {
-    fail(err::kBadFileNumber, verb);
+bool FileChannel::isOpenFor(FileMode mode, std::string_view verb) {
+  const Impl::Kind kind = impl_->open.kind;
+  if (kind == Impl::Kind::Closed) {
+    failOnChannel(err::kBadFileNumber, verb);
     return false;
   }
-  if (c.kind != (textInput ? Impl::Kind::Input : Impl::Kind::Binary)) {
-    fail(err::kBadFileMode, verb);
+  if (kind != (mode == FileMode::Input ? Impl::Kind::Input : Impl::Kind::Binary)) {
+    failOnChannel(err::kBadFileMode, verb);
     return false;
   }
   return true;
 }
 
-FailureDetail FileChannel::failureDetail(std::string_view verb, std::string_view why) {
-  Impl& c = *impl_;
-  FailureDetail d;
-  d.hostErrno = c.hostErrno;
-  d.reason = why.empty() ? c.reason : std::string(why);
-  c.hostErrno = 0;
-  c.reason.clear();
-  if (c.kind == Impl::Kind::Printer) {
-    d.operation = "printing to";
-    d.subject = printerSubject(printers_, c.printer);
-    d.hostErrno = printers_.failureErrno();
-    d.reason = printers_.failureReason();
-    return d;
-  }
-  d.operation = c.staged ? "saving" : std::string(verb);
-  d.subject = c.staged ? c.target : c.path;
-  if (c.kind == Impl::Kind::Closed && c.failedOpen.empty()) d.reason = "no file is open";
-  if (c.kind == Impl::Kind::Closed && !c.failedOpen.empty()) {
-    d.operation = c.failedOpenVerb;
-    d.subject = c.failedOpen;
-    d.reason = "the file is not open: its open failed";
-  }
-  return d;
+void FileChannel::fail(int number, std::string_view operation, std::string subject,
+                       std::string_view why) {
+  Impl::Cause cause = std::exchange(impl_->cause, {});
+  trap_.fail(number, {std::string(operation), std::move(subject), cause.hostErrno,
+                      why.empty() ? std::move(cause.reason) : std::string(why)});
 }
 
-void FileChannel::fail(int number, std::string_view verb, std::string_view why) {
+void FileChannel::failOnChannel(int number, std::string_view verb, std::string_view why) {
   const Impl& c = *impl_;
-  if (why.empty() && number == err::kBadFileMode) {
-    why = c.kind == Impl::Kind::Input    ? "the file is open for reading text"
-          : c.kind == Impl::Kind::Output ? "the file is open for writing text"
-                                         : "the file is open for bytes at positions";
+  const Impl::OpenFile& f = c.open;
+  switch (f.kind) {
+    case Impl::Kind::Printer:
+      impl_->cause = printerCause(printers_);
+      return fail(number, "printing to", printerSubject(printers_, f.printer));
+    case Impl::Kind::Closed:
+      if (c.failedOpen.empty()) return fail(number, verb, {}, "no file is open");
+      return fail(number, c.failedOpenVerb, c.failedOpen, "the file is not open: its open failed");
+    case Impl::Kind::Input:
+      if (why.empty() && number == err::kBadFileMode) why = "the file is open for reading text";
+      break;
+    case Impl::Kind::Output:
+      if (why.empty() && number == err::kBadFileMode) why = "the file is open for writing text";
+      break;
+    case Impl::Kind::Binary:
+      if (why.empty() && number == err::kBadFileMode)
+        why = "the file is open for bytes at positions";
+      break;
   }
-  trap_.fail(number, failureDetail(verb, why));
+  if (f.staged) return fail(number, "saving", f.staged->target, why);
+  fail(number, verb, f.path, why);
+}
+
+std::optional<std::string> FileChannel::nextText(std::optional<FieldKind> field) {
+  if (!isOpenFor(FileMode::Input, "reading")) return std::nullopt;
+  Impl::OpenFile& f = impl_->open;
+  std::optional<std::string> text;
+  try {
+    text = field ? readField(f.text, f.pos, *field) : readLine(f.text, f.pos);
+  } catch (const std::bad_alloc&) {
+    failOnChannel(err::kOutOfMemory, "reading", kNoMemory);
+    return std::nullopt;
+  }
+  if (!text) failOnChannel(err::kInputPastEnd, "reading", kEndsBeforeValue);
+  return text;
 }
 
 void FileChannel::readTextField(std::int16_t& target) {
-  if (!readableChannel(true, "reading")) return;
-  std::optional<std::string> f;
-  if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
-  if (f) {
-    target = state::numberToInt16(*f);
-  } else {
-    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
-  }
+  if (const auto text = nextText(FieldKind::Number)) target = state::numberToInt16(*text);
 }
 
 void FileChannel::readTextField(state::Fixed4& target) {
-  if (!readableChannel(true, "reading")) return;
-  std::optional<std::string> f;
-  if (!readFieldOrFail(trap_, *impl_, FieldKind::Number, f)) return;
-  if (f) {
-    target = state::numberToFixed4(*f);
-  } else {
-    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
-  }
+  if (const auto text = nextText(FieldKind::Number)) target = state::numberToFixed4(*text);
 }
 
 void FileChannel::readTextField(std::string& target) {
-  if (!readableChannel(true, "reading")) return;
-  std::optional<std::string> f;
-  if (!readFieldOrFail(trap_, *impl_, FieldKind::String, f)) return;
-  if (f) {
-    target = std::move(*f);
-  } else {
-    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
-  }
+  if (auto text = nextText(FieldKind::String)) target = std::move(*text);
 }
 
 void FileChannel::readTextLine(std::string& target) {
-  if (!readableChannel(true, "reading")) return;
-  std::optional<std::string> line;
-  try {
-    line = readLine(impl_->data, impl_->pos);
-  } catch (const std::bad_alloc&) {
-    return fail(err::kOutOfMemory, "reading", kNoMemory);
-  }
-  if (line) {
-    target = std::move(*line);
+  if (auto text = nextText(std::nullopt)) target = std::move(*text);
+}
+
+bool FileChannel::putBytes(std::size_t offset, std::string_view bytes) {
+  Impl& c = *impl_;
+  BinaryImage& image = c.open.image;
+  const std::size_t end = offset + bytes.size();
+  if (!c.open.canWrite) {
+    failOnChannel(err::kPathFileAccess, "writing", kReadOnly);
+  } else if (end > BinaryImage::kMaxImage) {
+    failOnChannel(err::kDiskFull, "writing", kImageLimit);
+  } else if (const int e = image.loadUpTo(*c.host, end); e != 0) {
+    failOnChannel(c.hostFailure(e), "reading");
+  } else if (!image.padTo(end)) {
+    failOnChannel(err::kOutOfMemory, "writing", kNoMemory);
   } else {
-    fail(err::kInputPastEnd, "reading", "the file ends before the value to be read");
+    image.put(offset, bytes);
+    return true;
   }
+  return false;
+}
+
+bool FileChannel::writeWord(std::int64_t position, std::int16_t value) {
+  if (!isOpenFor(FileMode::Binary, "writing")) return false;
+  if (position < 1) {
+    failOnChannel(err::kBadRecordNumber, "writing", kPositionBelowOne);
+    return false;
+  }
+  const auto word = static_cast<std::uint16_t>(value);
+  const char bytes[2] = {static_cast<char>(word & 0xFF), static_cast<char>(word >> 8)};
+  return putBytes(static_cast<std::size_t>(position - 1), {bytes, 2});
 }
 
 void FileChannel::writeWordAt(std::int32_t position, std::int16_t value) {
-  Impl& c = *impl_;
-  if (!readableChannel(false, "writing")) return;
-  if (position < 1) return fail(err::kBadRecordNumber, "writing", kPositionBelowOne);
-  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
-  const auto offset = static_cast<std::size_t>(position - 1);
-  if (static_cast<std::int64_t>(offset) + 2 > kMaxImage)
-    return fail(err::kDiskFull, "writing", kImageLimit);
-  if (const int r = c.loadUpTo(offset + 2)) return fail(r, "reading");
-  if (c.data.size() < offset + 2 && !grown(c.data, offset + 2))
-    return fail(err::kOutOfMemory, "writing", kNoMemory);
-  const auto word = static_cast<std::uint16_t>(value);
-  c.data[offset] = static_cast<char>(word & 0xFF);
-  c.data[offset + 1] = static_cast<char>(word >> 8);
-  c.markDirty(offset, offset + 2);
+  writeWord(position, value);
 }
 
 void FileChannel::writeWordsAt(std::int32_t position, std::span<const std::int16_t> values) {
-  Impl& c = *impl_;
-  if (values.empty()) return;
-  if (!readableChannel(false, "writing")) return;
-  if (position < 1) return fail(err::kBadRecordNumber, "writing", kPositionBelowOne);
-  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
-  const auto offset = static_cast<std::size_t>(position - 1);
-  // The words that fit below the limit; the first beyond it fails as writeWordAt's would.
-  const std::int64_t room = kMaxImage - 1 - static_cast<std::int64_t>(offset);
-  const std::size_t fit = room <= 0 ? 0 : std::min(values.size(), static_cast<std::size_t>(room));
-  if (fit > 0) {
-    const std::size_t end = offset + fit + 1;
-    if (const int r = c.loadUpTo(end)) return fail(r, "reading");
-    if (c.data.size() < end && !grown(c.data, end))
-      return fail(err::kOutOfMemory, "writing", kNoMemory);
-    char* out = c.data.data() + offset;
-    for (std::size_t k = 0; k < fit; ++k) out[k] = static_cast<char>(values[k] & 0xFF);
-    out[fit] = static_cast<char>(static_cast<std::uint16_t>(values[fit - 1]) >> 8);
-    c.markDirty(offset, end);
-  }
-  if (fit < values.size()) fail(err::kDiskFull, "writing", kImageLimit);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (!writeWord(std::int64_t{position} + static_cast<std::int64_t>(k), values[k])) return;
 }
 
 void FileChannel::readWordAt(std::int32_t position, std::int16_t& target) {
   Impl& c = *impl_;
-  if (!readableChannel(false, "reading")) return;
-  if (position < 1) return fail(err::kBadRecordNumber, "reading", kPositionBelowOne);
-  if (!c.canRead) return fail(err::kPathFileAccess, "reading", kWriteOnly);
+  if (!isOpenFor(FileMode::Binary, "reading")) return;
+  if (position < 1) return failOnChannel(err::kBadRecordNumber, "reading", kPositionBelowOne);
+  if (!c.open.canRead) return failOnChannel(err::kPathFileAccess, "reading", kWriteOnly);
   const auto offset = static_cast<std::size_t>(position - 1);
-  if (const int r = c.loadUpTo(offset + 2)) return fail(r, "reading");
-  const auto byteAt = [&](std::size_t k) -> unsigned {
-    return k < c.data.size() ? static_cast<unsigned char>(c.data[k]) : 0u;
-  };
-  c.eof = offset + 2 > c.data.size();
+  const BinaryImage& image = c.open.image;
+  if (const int e = c.open.image.loadUpTo(*c.host, offset + 2))
+    return failOnChannel(c.hostFailure(e), "reading");
+  c.eof = offset + 2 > image.size();
   target = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(byteAt(offset) | (byteAt(offset + 1) << 8)));
+      static_cast<std::uint16_t>(image.at(offset) | image.at(offset + 1) << 8));
 }
 
 bool FileChannel::atEndOfFile() const {
@@ -741,109 +616,77 @@ bool FileChannel::atEndOfFile() const {
 
 std::size_t FileChannel::readBytesAt(std::int32_t position, std::span<std::uint8_t> out) {
   Impl& c = *impl_;
-  if (!readableChannel(false, "reading")) return 0;
+  if (!isOpenFor(FileMode::Binary, "reading")) return 0;
   if (position < 1) {
-    fail(err::kBadRecordNumber, "reading", kPositionBelowOne);
+    failOnChannel(err::kBadRecordNumber, "reading", kPositionBelowOne);
     return 0;
   }
-  if (!c.canRead) {
-    fail(err::kPathFileAccess, "reading", kWriteOnly);
+  if (!c.open.canRead) {
+    failOnChannel(err::kPathFileAccess, "reading", kWriteOnly);
     return 0;
   }
   const auto offset = static_cast<std::size_t>(position - 1);
-  if (const int r = c.loadUpTo(offset + out.size())) {
-    fail(r, "reading");
+  if (const int e = c.open.image.loadUpTo(*c.host, offset + out.size())) {
+    failOnChannel(c.hostFailure(e), "reading");
     return 0;
   }
-  const std::size_t held =
-      offset < c.data.size() ? std::min(out.size(), c.data.size() - offset) : 0;
-  std::copy_n(c.data.data() + (held > 0 ? offset : 0), held, out.begin());
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});
+  const std::size_t held = c.open.image.copyOut(offset, out);
   c.eof = held < out.size();
   return held;
 }
 
 void FileChannel::writeBytes(std::string_view bytes) {
-  Impl& c = *impl_;
-  if (c.kind == Impl::Kind::Printer) {
-    if (const int r = printers_.write(bytes)) fail(r, "printing to");
+  Impl::OpenFile& f = impl_->open;
+  if (f.kind == Impl::Kind::Printer) {
+    if (const int r = printers_.write(bytes)) failOnChannel(r, "printing to");
     return;
   }
-  if (!readableChannel(false, "writing")) return;
-  if (!c.canWrite) return fail(err::kPathFileAccess, "writing", kReadOnly);
-  if (static_cast<std::int64_t>(c.pos + bytes.size()) > kMaxImage)
-    return fail(err::kDiskFull, "writing", kImageLimit);
-  if (const int r = c.loadUpTo(c.pos + bytes.size())) return fail(r, "reading");
-  if (c.data.size() < c.pos + bytes.size() && !grown(c.data, c.pos + bytes.size()))
-    return fail(err::kOutOfMemory, "writing", kNoMemory);
-  std::copy(bytes.begin(), bytes.end(), c.data.begin() + static_cast<std::ptrdiff_t>(c.pos));
-  c.markDirty(c.pos, c.pos + bytes.size());
-  c.pos += bytes.size();
+  if (!isOpenFor(FileMode::Binary, "writing")) return;
+  if (putBytes(f.pos, bytes)) f.pos += bytes.size();
 }
 
 bool FileChannel::fileExists(std::string_view name) {
+  Impl& c = *impl_;
   if (printerNumber(name) != 0) return false;
-  ResolvedName r = resolveFinished(*impl_->host, name, impl_->searchedFolders);
+  ResolvedName r = resolveWithCommitsFinished(*c.host, name, c.searchedFolders);
   const bool exists = r.failure == 0 && r.isRegular;
-  impl_->foundName = exists ? std::string(name) : std::string();
-  if (exists) impl_->found = std::move(r);
+  c.foundName = exists ? std::string(name) : std::string();
+  if (exists) c.found = std::move(r);
   return exists;
 }
 
 void FileChannel::deleteFiles(std::string_view name) {
-  impl_->foundName.clear();
-  const ResolvedName r = resolveDosName(name);
-  const auto fail = [&](int number, int hostErrno, std::string why, std::string subject) {
-    trap_.fail(number, {"deleting", std::move(subject), hostErrno, std::move(why)});
-  };
+  Impl& c = *impl_;
+  c.foundName.clear();
+  const ResolvedName r = resolveDosName(name, *c.host);
   if (r.failure != 0)
-    return fail(r.failure, 0,
-                r.failure == err::kPathNotFound ? "a folder in the name does not exist"
-                                                : "not a name a file can have",
-                hostSpelling(name));
+    return fail(r.failure, "deleting", hostSpelling(name), nameFailureReason(r.failure));
   if (!r.isRegular)
-    return fail(err::kFileNotFound, 0, r.exists ? "not an ordinary file" : "no such file", r.path);
-  if (const int e = impl_->host->unlink(r.path); e < 0)
-    fail(e == -ENOENT ? err::kFileNotFound : err::kPathFileAccess, -e, {}, r.path);
+    return fail(err::kFileNotFound, "deleting", r.path,
+                r.exists ? "not an ordinary file" : "no such file");
+  if (const int e = c.host->unlink(r.path); e < 0) {
+    c.cause.hostErrno = -e;
+    fail(e == -ENOENT ? err::kFileNotFound : err::kPathFileAccess, "deleting", r.path);
+  }
 }
 
-void FileChannel::listFiles(std::string_view pattern) {
-  char cwd[PATH_MAX];
-  screen_.printLine(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
+std::string FileChannel::currentFolder() {
+  return impl_->host->currentFolder().value_or("?");
+}
 
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(".")) {
-    try {
-      while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (fitsDosName(n) && matchesDosPattern(n, pattern)) names.push_back(std::move(n));
-      }
-    } catch (const std::bad_alloc&) {
-      ::closedir(d);
-      return trap_.fail(err::kOutOfMemory,
-                        {"listing", std::string(pattern), 0, std::string(kNoMemory)});
-    }
-    ::closedir(d);
+std::optional<FolderListing> FileChannel::listFolder(std::string_view pattern) {
+  HostFiles& host = *impl_->host;
+  FolderListing listing;
+  if (!matchingEntries(host, pattern, listing.entries)) {
+    fail(err::kOutOfMemory, "listing", std::string(pattern), kNoMemory);
+    return std::nullopt;
   }
-  // Host directories have no stable order of their own; the listing is sorted by name.
-  std::sort(names.begin(), names.end());
-  int shown = 0;
-  for (const std::string& n : names) {
-    struct stat st {};
-    if (::stat(n.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
-    screen_.printText(dosListingName(n) + (S_ISDIR(st.st_mode) ? "<DIR> " : "      "));
-    ++shown;
-    if (screen_.cursorColumn() - 1 + kListingWidth >= kTextColumns) screen_.printLine("");
+  if (listing.entries.empty()) {
+    fail(err::kFileNotFound, "listing", std::string(pattern), "no file or folder here matches");
+    return std::nullopt;
   }
-  if (shown == 0)
-    return trap_.fail(err::kFileNotFound,
-                      {"listing", std::string(pattern), 0, "no file or folder here matches"});
-  screen_.printLine("");
-  const std::uint64_t free = impl_->host->freeBytes(".").value_or(0);
-  std::string line = " ";
-  line += std::to_string(free);
-  line += " Bytes free";
-  screen_.printLine(line);
+  listing.freeBytes = host.freeBytes(".").value_or(0);
+  return listing;
 }
 
 }  // namespace fenk::platform

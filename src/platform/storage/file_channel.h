@@ -1,6 +1,6 @@
 // FileChannel: the program's one file channel (channel 1) and the file services
 // around it: text lines and fields, words at byte positions, raw bytes (also to the
-// printer devices "LPT1" … "LPT3"), existence, deletion and the directory listing.
+// printer devices "LPT1" … "LPT3"), existence, deletion and the folder's entries.
 // Every failure goes to the trap with its number and the operation then returns as
 // if it had completed, without further effect.
 //
@@ -8,20 +8,19 @@
 // file, a new file gets the upper-cased name. Text output is collected and written
 // out in large pieces; a binary channel works on an image of the file in memory,
 // read from the file only as far as the channel's reads and writes reach and written
-// out when the channel is closed. Failures of those writes are reported by the
+// out when the channel is closed (binary_image.h). Failures of those writes are reported by the
 // operation that performs them (at the latest closeFiles). A text file opened for
 // input is read whole when it is opened, up to 64 KiB: a longer one is read as if it
 // ended there, with a line on standard error that says so.
 //
 // Staged replacement: a file opened with Replace::Staged is written under a hidden
-// temporary name beside its target and flushed to disk when closed; commitStaged then
-// renames every file staged since the last commit or discard over its target (the
-// name it has on disk when it exists; for a symbolic link, the file it points to, so
-// the link stays), and discardStaged removes them, so the old files stay untouched
-// until the new ones are complete. The new file keeps the old one's mode, and its
-// owner when saved by root. Several files in one folder are committed through a
-// journal (staged_commit.h), and every look-up of a name first finishes a commit that
-// a crash interrupted in its folder, and removes the leftovers of saves that crashed
+// temporary name beside its target (staged_file.h) and flushed to disk when closed; commitStaged
+// then renames every file staged since the last commit or discard over its target (the name it has
+// on disk when it exists; for a symbolic link, the file it points to, so the link stays), and
+// discardStaged removes them, so the old files stay untouched until the new ones are complete. The
+// new file keeps the old one's mode, and its owner when saved by root. Several files in one folder
+// are committed through a journal (staged_commit.h), and every look-up of a name first finishes a
+// commit that a crash interrupted in its folder, and removes the leftovers of saves that crashed
 // before their journal stood.
 //
 // Every failure is handed to the trap with its detail (trap.h): the operation, the host
@@ -30,26 +29,37 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/fixed4.h"
 
 namespace fenk::platform {
 
 class Trap;
-struct FailureDetail;
-class Screen;
 class PrinterDevices;
 class HostFiles;
+enum class FieldKind;
 
 enum class FileMode { Input, Output, Binary };
 enum class Replace { Direct, Staged };
 
+// The entries of a folder that a listing shows, and the space free there.
+struct FolderListing {
+  struct Entry {
+    std::string name;  // the host name, an 8.3 one
+    bool isFolder = false;
+  };
+  std::vector<Entry> entries;  // sorted by name
+  std::uint64_t freeBytes = 0;
+};
+
 class FileChannel {
  public:
-  FileChannel(Trap& trap, Screen& screen, PrinterDevices& printers);
+  FileChannel(Trap& trap, PrinterDevices& printers);
   ~FileChannel();
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -101,21 +111,34 @@ class FileChannel {
 
   bool fileExists(std::string_view name);
   void deleteFiles(std::string_view name);
-  void listFiles(std::string_view pattern);
+  // The current folder's host path, as a listing is headed ("?" when the host cannot
+  // tell it).
+  std::string currentFolder();
+  // The current folder's ordinary files and folders whose names fit 8.3 and match
+  // `pattern` (matchesDosPattern), and the bytes free for an ordinary user there.
+  // nullopt when none matches (53) or the memory left is too little (7).
+  std::optional<FolderListing> listFolder(std::string_view pattern);
 
   struct Impl;
 
  private:
   void writeText(std::string_view bytes, std::string_view end = {});
-  bool readableChannel(bool textInput, std::string_view verb);
-  // Hands `number` to the trap with what the channel knows of it: the operation (`verb`,
-  // "saving" for a staged file, "printing to" for a printer), the file, and the host's
-  // error or the reason, `why` or the one the failing step recorded.
-  void fail(int number, std::string_view verb, std::string_view why = {});
-  FailureDetail failureDetail(std::string_view verb, std::string_view why);
+  // The next field of the input (the rest of the line when `field` is none); nullopt
+  // when it failed (reported).
+  std::optional<std::string> nextText(std::optional<FieldKind> field);
+  // True when the channel is open in `mode` (Input or Binary); otherwise reports 52 or 54.
+  bool isOpenFor(FileMode mode, std::string_view verb);
+  // The word's or the bytes' part of the binary writes; false when it failed (reported).
+  bool writeWord(std::int64_t position, std::int16_t value);
+  bool putBytes(std::size_t offset, std::string_view bytes);
+  // Hands `number` to the trap: `operation` on `subject`, with the host's error and the
+  // reason (`why`, else the one the failing step recorded), which are then forgotten.
+  void fail(int number, std::string_view operation, std::string subject, std::string_view why = {});
+  // fail for an operation on the channel: the open file ("saving" it when staged), the
+  // printer ("printing to" it), or the open that failed.
+  void failOnChannel(int number, std::string_view verb, std::string_view why = {});
 
   Trap& trap_;
-  Screen& screen_;
   PrinterDevices& printers_;
   std::unique_ptr<Impl> impl_;
 };

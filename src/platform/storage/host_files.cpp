@@ -1,12 +1,15 @@
 // The host file system behind HostFiles.
 #include "platform/storage/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <new>
 
 namespace fenk::platform {
 
@@ -40,6 +43,10 @@ class SystemHostFiles final : public HostFiles {
     // The descriptor is released even when close reports an error; never retried.
     return ::close(fd) == 0 || errno == EINTR ? 0 : -errno;
   }
+  int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return ::fchown(fd, owner, group) == 0 ? 0 : -errno;
+  }
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
   }
@@ -47,6 +54,39 @@ class SystemHostFiles final : public HostFiles {
     return ::link(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
   }
   int unlink(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : -errno; }
+  int stat(const std::string& path, struct stat& out) override {
+    return ::stat(path.c_str(), &out) == 0 ? 0 : -errno;
+  }
+  int lstat(const std::string& path, struct stat& out) override {
+    return ::lstat(path.c_str(), &out) == 0 ? 0 : -errno;
+  }
+  int readLink(const std::string& path, std::string& target) override {
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (n < 0) return -errno;
+    target.assign(text, static_cast<std::size_t>(n));
+    return 0;
+  }
+  int readFolder(const std::string& dir, std::vector<std::string>& names) override {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return -errno;
+    int failure = 0;
+    try {
+      while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+      }
+    } catch (const std::bad_alloc&) {
+      failure = -ENOMEM;
+    }
+    ::closedir(d);
+    return failure;
+  }
+  std::optional<std::string> currentFolder() override {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::nullopt;
+    return std::string(cwd);
+  }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     struct statvfs v {};
     if (::statvfs(dir.c_str(), &v) != 0) return std::nullopt;
@@ -55,6 +95,18 @@ class SystemHostFiles final : public HostFiles {
 };
 
 }  // namespace
+
+int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset) {
+  while (n > 0) {
+    const std::int64_t r = host.pwrite(fd, p, n, offset);
+    if (r < 0) return static_cast<int>(-r);
+    if (r == 0) return ENOSPC;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    offset += r;
+  }
+  return 0;
+}
 
 HostFiles& systemHostFiles() {
   static SystemHostFiles host;

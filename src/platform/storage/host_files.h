@@ -1,13 +1,19 @@
-// HostFiles: the few operating-system calls the file channel writes and renames
-// through. The default is the host's own file system; tests put a stand-in in its
-// place that makes a chosen call fail. Every call returns its result, or −errno on
-// failure; short writes are allowed and the caller carries on with the rest.
+// HostFiles: every operating-system call storage makes on files and folders:
+// opening, reading, writing and flushing files, their mode and owner, renames and
+// removals, looking entries up, reading folders and the free space. The default is
+// the host's own file system; tests put a stand-in in its place that makes a chosen
+// call fail. Every call returns its result, or −errno on failure; short writes are
+// allowed and the caller carries on with the rest.
 #pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fenk::platform {
 
@@ -22,15 +28,32 @@ class HostFiles {
   virtual std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) = 0;
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;
+  // The permission bits of an open file, and its owner and group (−1 leaves one as it is).
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // A second name `to` for the file `from`; never replaces an existing `to` (−EEXIST).
   virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
+  // The entry `path` names into `out`: stat follows symbolic links, lstat does not.
+  virtual int stat(const std::string& path, struct stat& out) = 0;
+  virtual int lstat(const std::string& path, struct stat& out) = 0;
+  // The text of the symbolic link `path` into `target`.
+  virtual int readLink(const std::string& path, std::string& target) = 0;
+  // The names in the folder `dir` into `names`, "." and ".." left out, in the host's
+  // order.
+  virtual int readFolder(const std::string& dir, std::vector<std::string>& names) = 0;
+  // The current folder's path; nullopt when the host cannot tell it.
+  virtual std::optional<std::string> currentFolder() = 0;
   // Bytes free for an ordinary user on the file system holding `dir`.
   virtual std::optional<std::uint64_t> freeBytes(const std::string& dir) = 0;
 };
 
 // The host's file system (one shared instance, stateless).
 HostFiles& systemHostFiles();
+
+// Writes all `n` bytes at `offset` through `host` (offset moves past them); 0 or the
+// host error that stopped it. A write that takes no bytes is a full disk.
+int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset);
 
 }  // namespace fenk::platform

@@ -1,11 +1,9 @@
 // Host path helpers.
 #include "platform/storage/host_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
+
+#include "platform/storage/host_files.h"
 
 namespace fenk::platform {
 
@@ -26,18 +24,16 @@ std::string dirName(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int followLinks(const std::string& path, std::string& target) {
+int followLinks(HostFiles& host, const std::string& path, std::string& target) {
   std::string at = path;
   for (int links = 0; links < 40; ++links) {
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (host.lstat(at, st) != 0 || !S_ISLNK(st.st_mode)) {
       target = at;
       return 0;
     }
-    char text[PATH_MAX];
-    const ssize_t n = ::readlink(at.c_str(), text, sizeof text - 1);
-    if (n < 0) return errno;
-    const std::string to(text, static_cast<std::size_t>(n));
+    std::string to;
+    if (const int r = host.readLink(at, to); r < 0) return -r;
     at = !to.empty() && to.front() == '/' ? to : joinPath(dirName(at), to);
   }
   return ELOOP;

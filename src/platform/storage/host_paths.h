@@ -8,6 +8,8 @@
 
 namespace fenk::platform {
 
+class HostFiles;
+
 // The beginning of every hidden name the program makes; DOS names never begin so.
 inline constexpr std::string_view kHiddenPrefix = ".~";
 
@@ -22,6 +24,6 @@ std::string dirName(const std::string& path);
 // The path that `path` stands for once symbolic links in its last part are followed,
 // one after another, to a name that is no link (one that need not exist: a link may
 // point to a file still to be made). 0, or the host error: ELOOP after 40 links.
-int followLinks(const std::string& path, std::string& target);
+int followLinks(HostFiles& host, const std::string& path, std::string& target);
 
 }  // namespace fenk::platform

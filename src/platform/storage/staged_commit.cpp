@@ -1,10 +1,8 @@
 // Staged files put in place: a single rename, or a journal and its renames.
 #include "platform/storage/staged_commit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,16 +248,14 @@ CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename) {
 }
 
 bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
-  DIR* d = ::opendir(directory.c_str());
-  if (d == nullptr) return false;
+  std::vector<std::string> names;
+  if (host.readFolder(directory, names) != 0) return false;
   std::vector<std::string> journals;
   std::vector<std::string> leftovers;
-  while (const dirent* e = ::readdir(d)) {
-    if (isJournalName(e->d_name)) journals.push_back(joinPath(directory, e->d_name));
-    if (const pid_t pid = writerOf(e->d_name); pid != 0 && processIsGone(pid))
-      leftovers.emplace_back(e->d_name);
+  for (const std::string& name : names) {
+    if (isJournalName(name)) journals.push_back(joinPath(directory, name));
+    if (const pid_t pid = writerOf(name); pid != 0 && processIsGone(pid)) leftovers.push_back(name);
   }
-  ::closedir(d);
   // The staged files of a journal that could not be finished are its new files: they
   // stay for the next finish.
   std::set<std::string> named;
@@ -275,7 +271,7 @@ bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
   for (const std::string& name : leftovers) {
     struct stat st {};
     const std::string path = joinPath(directory, name);
-    if (named.count(name) == 0 && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (named.count(name) == 0 && host.lstat(path, st) == 0 && S_ISREG(st.st_mode))
       host.unlink(path);
   }
   return !journals.empty();
@@ -285,9 +281,8 @@ bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
                                const std::string& targetName) {
   const std::string journal =
       joinPath(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
-  // Looked for as the folder search looks: past the host seam, which sees only the
-  // journal's own reading and renames.
-  if (::access(journal.c_str(), F_OK) != 0) return false;
+  struct stat st {};
+  if (host.stat(journal, st) != 0) return false;
   finishJournal(host, directory, journal);
   return true;
 }

@@ -115,7 +115,7 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
       {"a deletion and a listing that find nothing",
        [](LinesRig& r) {
          r.f.deleteFiles("GONE.WAV");
-         r.f.listFiles("*.WAV");
+         r.f.listFolder("*.WAV");
        },
        {53, 53},
        "fenk: deleting GONE.WAV: no such file\n"
@@ -138,7 +138,7 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
       {"a printer route",
        [](LinesRig& r) {
          PrinterDevices printers({"", "/dev/full", ""});
-         FileChannel f(r.rig.io->trap, r.rig.io->screen, printers);
+         FileChannel f(r.rig.io->trap, printers);
          f.openFile("LPT2", FileMode::Binary);
          f.writeBytes(std::string(100, 'x'));
          f.closeFiles();

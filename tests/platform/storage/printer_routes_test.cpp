@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/storage/file_channel.h"
 #include "platform/trap.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -225,6 +226,20 @@ TEST_F(PrinterRoutes, BadDeviceNumbersAndWritesWithoutAJob) {
   EXPECT_EQ(printers.open(4), err::kBadFileNumber);
   EXPECT_FALSE(printers.isOpen());
   EXPECT_TRUE(std::filesystem::is_empty(rig.dir));
+}
+
+TEST(Printers, PrinterNamesGoToThePrinterDevicesNotToFiles) {
+  test::TestRig rig;
+  auto& f = rig.io->files;
+  const std::string bytes("\x00\x0A\x0C\x0D\x1A\x1B", 6);
+  f.openFile("lpt1", FileMode::Binary);
+  f.writeBytes(bytes);
+  f.closeFiles();
+  EXPECT_FALSE(f.isOpen());
+  for (const char* name : {"lpt1", "LPT1"})
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / name)) << name;
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), bytes);
 }
 
 }  // namespace

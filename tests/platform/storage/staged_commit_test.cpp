@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/storage/host_files.h"
+#include "support/pass_through_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -174,7 +175,7 @@ TEST(InterruptedCommit, AJournalLeftAfterTheFolderWasSearchedIsFinishedAtTheName
 }
 
 // The host's file system, with or without hard links, recording the paths it flushed.
-class RecordingHost final : public HostFiles {
+class RecordingHost final : public test::PassThroughFiles {
  public:
   explicit RecordingHost(bool hardLinks) : hardLinks_(hardLinks) {}
   int open(const std::string& path, int flags, unsigned mode) override {
@@ -182,32 +183,17 @@ class RecordingHost final : public HostFiles {
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
-  std::int64_t read(int fd, void* data, std::size_t size) override {
-    return host().read(fd, data, size);
-  }
-  std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override {
-    return host().pwrite(fd, data, size, offset);
-  }
   int fsync(int fd) override {
     flushed.push_back(paths_[fd]);
     return host().fsync(fd);
   }
-  int close(int fd) override { return host().close(fd); }
-  int rename(const std::string& from, const std::string& to) override {
-    return host().rename(from, to);
-  }
   int link(const std::string& from, const std::string& to) override {
     return hardLinks_ ? host().link(from, to) : -EPERM;
-  }
-  int unlink(const std::string& path) override { return host().unlink(path); }
-  std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
-    return host().freeBytes(dir);
   }
 
   std::vector<std::string> flushed;
 
  private:
-  static HostFiles& host() { return systemHostFiles(); }
   bool hardLinks_;
   std::map<int, std::string> paths_;
 };

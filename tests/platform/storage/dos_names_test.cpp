@@ -1,0 +1,94 @@
+// DOS names on the host: typed names find files in any case, new files get the
+// upper-cased name, 8.3 matching and layout, the printer device names.
+#include "platform/storage/dos_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include "platform/storage/file_channel.h"
+#include "support/test_files.h"
+#include "support/test_platform.h"
+
+namespace fenk::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::entries;
+using test::spit;
+using test::TestRig;
+
+TEST(DosNames, TypedNamesFindFilesInAnyCase) {
+  TestRig rig;
+  spit(rig.dir / "noise.wav", "n");
+  fs::create_directory(rig.dir / "Sub");
+  spit(rig.dir / "Sub" / "Data.Dsc", "d");
+  spit(rig.dir / "A*.WAV", "star");
+  spit(rig.dir / "AB.WAV", "ab");
+  auto& f = rig.io->files;
+  for (const char* name : {"NOISE.WAV", "noise.wav", "Noise.Wav", "SUB\\DATA.DSC", "sub/data.dsc",
+                           "C:noise.WAV", "A*.WAV", "a*.wav"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(f.fileExists(name));
+  }
+  for (const char* name :
+       {"NOISE.WA?", "*.WAV", "NOISE", "SUB", "NODIR\\NOISE.WAV", "LPT1", "A?.WAV"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(f.fileExists(name));
+  }
+  f.deleteFiles("a*.wav");
+  EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"AB.WAV", "Sub", "noise.wav"}));
+  EXPECT_TRUE(rig.trapped.empty());
+}
+
+TEST(DosNames, NewFilesGetTheUpperCasedName) {
+  TestRig rig;
+  fs::create_directory(rig.dir / "waves");
+  auto& f = rig.io->files;
+  f.openFile("data.txt", FileMode::Output);
+  f.closeFiles();
+  f.openFile("WAVES\\new.wav", FileMode::Binary);
+  f.closeFiles();
+  f.openFile("Mix.Asc", FileMode::Output, Replace::Staged);
+  f.closeFiles();
+  f.commitStaged();
+  EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"DATA.TXT", "MIX.ASC", "waves"}));
+  EXPECT_EQ(entries(rig.dir / "waves"), (std::set<std::string>{"NEW.WAV"}));
+}
+
+TEST(DosNames, ListingMatchesIn83Form) {
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {"DATA.WAV", "*.WAV", true}, {"data.wav", "*.WAV", true}, {"DATA.WAX", "*.WAV", false},
+      {"DATA", "*.WAV", false},    {"X.WAV", "?.WAV", true},    {"XY.WAV", "?.WAV", false},
+      {"DATA.WAV", "D*.*", true},  {"DATA", "*.*", true},       {"AB.C", "AB.C??", true},
+  };
+  for (const auto& [name, pattern, want] : cases) {
+    SCOPED_TRACE(name + " ~ " + pattern);
+    EXPECT_EQ(matchesDosPattern(name, pattern), want);
+  }
+  for (const char* name : {"DATA.WAV", "A", "ABCDEFGH.ABC", "X.Y", "noise.wav", "_$~!.1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fitsDosName(name));
+  }
+  for (const char* name : {"ABCDEFGHI.WAV", "A.WAVE", ".WAV", "A.B.C", "A B.WAV", "A.", "",
+                           "A+B.WAV", ".~DATA.WAV.1.0"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fitsDosName(name));
+  }
+  EXPECT_EQ(dosListingName("DATA.WAV"), "DATA    .WAV");
+  EXPECT_EQ(dosListingName("SUB"), "SUB         ");
+  EXPECT_EQ(dosListingName("A.C"), "A       .C  ");
+}
+
+TEST(DosNames, PrinterNames) {
+  for (const auto& [name, n] : std::vector<std::pair<std::string, int>>{
+           {"LPT1", 1}, {"lpt2", 2}, {"Lpt3:", 3}, {"LPT4", 0}, {"LPT1.WAV", 0}, {"XLPT1", 0}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(printerNumber(name), n);
+  }
+}
+
+}  // namespace
+}  // namespace fenk::platform
