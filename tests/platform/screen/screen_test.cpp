@@ -185,32 +185,6 @@ TEST(ScreenBoxes, DrawBoxCarriesTheStyleAcrossItsEdgesInOrder) {
   EXPECT_EQ(litPixels(rig), (Points{{10, 15}, {15, 10}, {10, 14}}));
 }
 
-TEST(ScreenBlocks, AKeptBlockComesBackOnlyUnderItsKeyPlaceAndSize) {
-  TestRig rig;
-  Screen& scr = rig.screen();
-  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 3));  // a fresh screen keeps nothing
-  scr.fillBox(10, 20, 13, 22, 5);
-  scr.setPixel(13, 22, 9);
-  scr.keepBlock(2, 10, 20, 4, 3);
-  scr.clearScreen();
-  scr.setPixel(0, 0, 1);
-  const auto pen = std::make_pair(scr.penX(), scr.penY());
-  EXPECT_FALSE(scr.restoreBlock(3, 10, 20, 4, 3));  // another key
-  EXPECT_FALSE(scr.restoreBlock(2, 11, 20, 4, 3));  // another place
-  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 2));  // another size
-  EXPECT_EQ(litPixels(rig), (Points{{0, 0}}));
-  ASSERT_TRUE(scr.restoreBlock(2, 10, 20, 4, 3));
-  EXPECT_EQ(litPixels(rig).size(), 13u);
-  EXPECT_EQ(rig.pixel(0, 10, 20), 5);
-  EXPECT_EQ(rig.pixel(0, 13, 22), 9);
-  EXPECT_EQ(rig.pixel(0, 9, 20), 0);
-  EXPECT_EQ(rig.pixel(0, 14, 22), 0);
-  EXPECT_EQ(std::make_pair(scr.penX(), scr.penY()), pen);
-
-  TestRig other;  // another platform's screen has its own, empty keep
-  EXPECT_FALSE(other.screen().restoreBlock(2, 10, 20, 4, 3));
-}
-
 // ---------------------------------------------------------------- text
 
 TEST(ScreenText, GlyphCellsArePaintedCompletely) {
@@ -619,7 +593,7 @@ TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
       rig.screen().clearScreen();
       const int x1 = 300, y1 = 20 + (dy < 0 ? -dy : 0);
       rig.screen().setPixel(x1, y1, 0);
-      rig.screen().solidLineFromPen(x1 + dx, y1 + dy, 9);
+      rig.screen().drawLineFromPen(x1 + dx, y1 + dy, 9);
       auto want = referenceLine(x1, y1, x1 + dx, y1 + dy);
       int lit = 0;
       for (int y = 0; y < 350; ++y)
@@ -629,41 +603,44 @@ TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
     }
 }
 
-TEST(ScreenLines, PolylineSetsThePixelsOfItsLinesAndLeavesThePenAtItsEnd) {
+TEST(ScreenLines, LinesFromThePenSetThePixelsOfThePlainWalkAndLeaveThePenAtTheEnd) {
   test::TestRig rig;
   std::mt19937 rng(5);
   const auto within = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
+  struct Point {
+    int x, y;
+  };
   struct Case {
     const char* name;
-    std::function<Screen::Point()> next;
+    std::function<Point()> next;
   };
   int column = 1;
   const Case cases[] = {
       {"a trace: neighbouring columns",
        [&] {
          column = column % 500 + (within(0, 3) == 0 ? 0 : 1);
-         return Screen::Point{column, within(1, 256)};
+         return Point{column, within(1, 256)};
        }},
       {"flat runs",
        [&] {
-         return Screen::Point{within(0, 639), 200};
+         return Point{within(0, 639), 200};
        }},
       {"long lines every way",
        [&] {
-         return Screen::Point{within(0, 639), within(0, 349)};
+         return Point{within(0, 639), within(0, 349)};
        }},
       {"through and beyond the edges",
        [&] {
-         return Screen::Point{within(-700, 1300), within(-400, 750)};
+         return Point{within(-700, 1300), within(-400, 750)};
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     rig.screen().clearScreen();
     rig.screen().setPixel(250, 128, 0);
-    std::vector<Screen::Point> points;
+    std::vector<Point> points;
     for (int i = 0; i < 300; ++i) points.push_back(c.next());
-    rig.screen().solidLinesFromPen(points, 9);
+    for (const auto& p : points) rig.screen().drawLineFromPen(p.x, p.y, 9);
     Points want;
     int x = 250, y = 128;
     for (const auto& p : points) {
