@@ -87,6 +87,19 @@ void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   scr.setScreenPages(0, 0);
 }
 
+// The plot of `page` (0 or 1), put off until the page is used: update mode makes
+// pages faster than the display shows them, and a page drawn over before anything
+// reads it costs nothing. Nothing the plot is drawn from changes within the loop.
+void deferPlot(state::ScopeState& s, platform::Platform& io, int page) {
+  io.screen.model().deferDrawing(page, [&s, &io, page] {
+    const platform::ScreenModel& model = io.screen.model();
+    const int drawPage = model.drawPage(), shownPage = model.shownPage();
+    io.screen.setScreenPages(page, shownPage);
+    display::redrawPlot(s, io);
+    io.screen.setScreenPages(drawPage, shownPage);
+  });
+}
+
 }  // namespace
 
 void retrieveSamples(state::ScopeState& s, platform::Platform& io, int count) {
@@ -144,8 +157,10 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
     drawPage = 1 - drawPage;
     shownPage = 1 - shownPage;
     // On the page just made the drawing page, which is not shown.
-    display::redrawPlot(s, io);
+    deferPlot(s, io, io.screen.model().drawPage());
   }
+  // Both pages as the loop left them, before anything the plot is drawn from changes.
+  io.screen.model().drawDeferred();
 
   io.screen.setScreenPages(0, 0);
   if (!stopMode) {

@@ -1,7 +1,8 @@
 // The screen services, asserted pixel by pixel: the line walk and its styles, the pen
 // point, boxes, clipping, the text cursor with its pending column and room check,
 // viewport scrolling, the control codes, digit fields, cursor failures, the plane
-// view, the kept blocks and the text mode after closeGraphics.
+// view, drawings put off until their page is used, and the text mode after
+// closeGraphics.
 #include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +485,57 @@ TEST(ScreenPages, OnlyChangesToTheShownPageCount) {
   scr.setScreenPages(0, 0);
   scr.drawLine(0, 0, 100, 0, 3);
   EXPECT_EQ(scr.model().shownVersion(), v0 + 1);
+}
+
+TEST(ScreenPages, ADeferredDrawingRunsOnceWhenItsPageIsFirstUsed) {
+  // Each way of using a page's pixels, with page 1 the drawing page while page 0 is
+  // shown; the drawing is put off for page `page` and sets pixel (300, 200) there.
+  struct Case {
+    const char* name;
+    int page;
+    std::function<void(Screen&)> use;
+  };
+  const Case cases[] = {
+      {"the page's rows read", 1, [](Screen& scr) { std::as_const(scr).model().pageData(1); }},
+      {"a pixel read on the drawing page", 1, [](Screen& scr) { scr.readPixel(0, 0); }},
+      {"a plane byte of page 0", 0, [](Screen& scr) { scr.readPlaneByte(2, 0); }},
+      {"a line on the drawing page", 1, [](Screen& scr) { scr.drawLine(0, 0, 0, 0, 5); }},
+      {"text on the drawing page", 1, [](Screen& scr) { scr.printText("x"); }},
+      {"both run on demand", 0, [](Screen& scr) { scr.model().drawDeferred(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRig rig;
+    Screen& scr = rig.screen();
+    scr.setScreenPages(1, 0);
+    int runs = 0, replaced = 0;
+    scr.model().deferDrawing(c.page, [&] { ++replaced; });
+    scr.model().deferDrawing(c.page, [&, page = c.page] {
+      ++runs;
+      scr.setScreenPages(page, 0);
+      scr.setPixel(300, 200, 9);
+      scr.setScreenPages(1, 0);
+    });
+    scr.model().pageData(1 - c.page);  // the other page runs nothing
+    EXPECT_EQ(runs, 0);
+    c.use(scr);
+    c.use(scr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(replaced, 0) << "a later drawing replaces the one put off before";
+    EXPECT_EQ(rig.pixel(c.page, 300, 200), 9);
+    EXPECT_EQ(rig.pixel(1 - c.page, 300, 200), 0);
+    EXPECT_EQ(std::pair(scr.model().drawPage(), scr.model().shownPage()), std::pair(1, 0));
+  }
+}
+
+TEST(ScreenPages, DeferringADrawingOfTheShownPageCountsAsAChange) {
+  TestRig rig;
+  auto& model = rig.screen().model();
+  const auto v0 = model.shownVersion();
+  model.deferDrawing(1, [] {});
+  EXPECT_EQ(model.shownVersion(), v0);
+  model.deferDrawing(0, [] {});
+  EXPECT_EQ(model.shownVersion(), v0 + 1);
 }
 
 // ---------------------------------------------------------------- modes
