@@ -172,8 +172,22 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     // Seen within an eighth of the wait (and the clock's millisecond) of the answer.
     EXPECT_GE(rig.time->ms, 9);
     EXPECT_LE(rig.time->ms, 10);
-    EXPECT_GT(reads, 0);
-    EXPECT_LT(reads, 50) << "a short spin, then one read per pause";
+    // The spin's 32 reads, then one read at the end of the pause that lasts until the
+    // buffer can be full.
+    EXPECT_EQ(reads, 33);
+  }
+  {
+    SCOPED_TRACE("one shot, 32768 samples at 1 us: the answer after 32.768 ms");
+    test::AdapterRig rig;
+    rig.sim().setTiming({});
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    runAcquisition(rig.s, *rig.io, true);
+    const auto [log, reads] = withoutTheWait(rig.log());
+    EXPECT_EQ(log, test::expectedLog("cycle status D1D7 AF  AF D1D7 AF  AF idle"));
+    EXPECT_GE(rig.time->ms, 33);
+    EXPECT_LE(rig.time->ms, 34);
+    EXPECT_LE(reads, 32 + 5) << "the spin, then pauses of at most 10 ms until the answer";
   }
   {
     SCOPED_TRACE("update mode, an adapter that never answers, ESC after a second");
