@@ -16,10 +16,6 @@ void ScreenModel::setPages(int drawPage, int shownPage) {
 
 void ScreenModel::deferDrawing(int page, std::function<void()> draw) {
   deferred_[slot(page)] = std::move(draw);
-  if (deferred_[slot(page)])
-    deferredPages_ |= 1u << (page & 1);
-  else
-    deferredPages_ &= ~(1u << (page & 1));
   if ((page & 1) == shownPage_) ++shownVersion_;
 }
 
@@ -27,7 +23,6 @@ void ScreenModel::runDeferred(int page) const {
   // Taken out first: the drawing reaches the page through these same accessors.
   const std::function<void()> draw = std::move(deferred_[slot(page)]);
   deferred_[slot(page)] = nullptr;
-  deferredPages_ &= ~(1u << (page & 1));
   draw();
 }
 

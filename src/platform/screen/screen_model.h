@@ -53,7 +53,7 @@ class ScreenModel {
   void deferDrawing(int page, std::function<void()> draw);
   // Runs the drawing put off for `page`, if there is one.
   void drawDeferred(int page) const {
-    if (deferredPages_ & (1u << (page & 1))) runDeferred(page);
+    if (deferred_[slot(page)]) runDeferred(page);
   }
   // Runs the drawings put off for both pages.
   void drawDeferred() const {
@@ -125,7 +125,6 @@ class ScreenModel {
   void runDeferred(int page) const;
   static std::size_t slot(int page) { return static_cast<std::size_t>(page & 1); }
   mutable std::array<std::function<void()>, 2> deferred_;
-  mutable unsigned deferredPages_ = 0;  // bit p: page p has a drawing put off
 };
 
 }  // namespace fenk::platform
