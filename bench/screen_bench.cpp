@@ -1,7 +1,9 @@
-// Costs of the screen's hot operations, each measured beside a memset of one
-// 640 × 350 page in the same run: a full page read pixel by pixel (the LaserJet
-// dump), plane bytes (the bit-image dump), line pixels (the trace renderer) and an
-// 80-character row of text (the message line). The ratios are printed at the end.
+// Costs of the screen's operations, each measured beside a memset of one 640 × 350
+// page in the same run: a full page read pixel by pixel and by plane bytes, line
+// pixels (the trace renderer and the graticule) and an 80-character row of text (the
+// message line, which every key that shows a message redraws). The ratios are printed
+// at the end; the text row has a target. The printer dumps read whole pixel rows and
+// are measured by print_bench.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -135,9 +137,8 @@ int main(int argc, char** argv) {
   const double solid = get("drawLine1000Segments/65535"),
                dotted = get("drawLine1000Segments/43690");
   std::printf("\nmemset of one page: %.0f ns\n", page);
-  std::printf(
-      "readPixel: %.2f ns per call; ratio readPixel page / memset page: %.2f (target <= 10)\n",
-      get("readPixelPage") / pixels, get("readPixelPage") / page);
+  std::printf("readPixel: %.2f ns per call; ratio readPixel page / memset page: %.2f\n",
+              get("readPixelPage") / pixels, get("readPixelPage") / page);
   std::printf("readPlaneByte: %.2f ns per call; ratio 4 planes of a page / memset page: %.2f\n",
               get("readPlaneBytePage") / (pixels / 2), get("readPlaneBytePage") / page);
   std::printf(
@@ -150,7 +151,6 @@ int main(int argc, char** argv) {
               solid / page);
   std::printf("ratio printText of an 80-character row / memset page: %.3f (target <= 2)\n",
               get("printTextRow80") / page);
-  fenk::bench::printRatio("readPixelPage/memsetPage", get("readPixelPage") / page, 10);
   fenk::bench::printRatio("printTextRow80/memsetPage", get("printTextRow80") / page, 2);
   return 0;
 }

@@ -20,20 +20,30 @@ void startCycle(state::ScopeState& s, platform::Platform& io) {
   pulseAutofeedThenD6(s, io);
 }
 
+// What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
+// time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
+std::int64_t acquisitionTime_us(const state::ScopeState& s) {
+  const std::int64_t tenths = std::max<std::int64_t>(s.current.timePerSample.raw(), 0);
+  return (std::int64_t{s.current.bufferLast} + 1) * tenths / 10;
+}
+
 // The wait on the status line, paced. The first reads after arming follow each other
 // without pause (for 20 µs, or 32 reads on a clock that stands still), so that an
-// adapter that answers within microseconds is seen at once; after them every empty
-// read is followed by a pause of an eighth of the time waited so far, at least 100 µs
-// and at most 10 ms. The line is thus seen within an eighth of the time the adapter
-// took (within 10 ms once a wait has lasted 80 ms), and a wait costs some twenty
-// wake-ups per doubling of its length, then a hundred a second, whatever port is
-// behind the reads. A fixed pause of 100 µs would be finer but costs ten thousand
-// wake-ups a second for an adapter that never answers. Only the number of repeated
-// reads of an unchanged status depends on the pacing; the port accesses and their
-// order do not.
+// adapter that answers within microseconds is seen at once. After them every empty
+// read is followed by a pause until the adapter can have finished sampling the buffer
+// (its acquisition time) or, once that has passed, of an eighth of the time waited so
+// far; at least 100 µs and at most 10 ms. The line is thus seen within an eighth of
+// the time the adapter took (within 10 ms once a wait has lasted 80 ms), an adapter
+// that answers when its buffer is full costs one wake-up per 10 ms of acquisition, and
+// one that never answers costs a hundred a second, whatever port is behind the reads.
+// Only the number of repeated reads of an unchanged status depends on the pacing; the
+// port accesses and their order do not.
 class StatusWait {
  public:
-  explicit StatusWait(platform::Platform& io) : io_(io) { restart(); }
+  StatusWait(platform::Platform& io, std::int64_t acquisition_us)
+      : io_(io), acquisition_us_(acquisition_us) {
+    restart();
+  }
   // The adapter was (re-)armed: the wait starts again with its spin.
   void restart() {
     since_us_ = io_.clock.monotonic_us();
@@ -45,7 +55,8 @@ class StatusWait {
     const std::int64_t waited_us = io_.clock.monotonic_us() - since_us_;
     // A clock that stands still (a test's) ends the spin by the count of reads.
     if (reads_ <= kSpinReads && waited_us < kSpin_us) return;
-    io_.keys.pause_us(static_cast<int>(std::clamp(waited_us / 8, kPauseMin_us, kPauseMax_us)));
+    const std::int64_t pause_us = std::max(waited_us / 8, acquisition_us_ - waited_us);
+    io_.keys.pause_us(static_cast<int>(std::clamp(pause_us, kPauseMin_us, kPauseMax_us)));
   }
 
  private:
@@ -55,6 +66,7 @@ class StatusWait {
   static constexpr std::int64_t kPauseMax_us = 10000;
 
   platform::Platform& io_;
+  std::int64_t acquisition_us_;
   std::int64_t since_us_ = 0;
   int reads_ = 0;
 };
@@ -75,6 +87,19 @@ void drawActivityMarks(state::ScopeState& s, platform::Platform& io) {
   scr.moveCursor(console::kMessageRow, 1);
   scr.printText("/");
   scr.setScreenPages(0, 0);
+}
+
+// The plot of `page` (0 or 1), put off until the page is used: update mode makes
+// pages faster than the display shows them, and a page drawn over before anything
+// reads it costs nothing. Nothing the plot is drawn from changes within the loop.
+void deferPlot(state::ScopeState& s, platform::Platform& io, int page) {
+  io.screen.model().deferDrawing(page, [&s, &io, page] {
+    const platform::ScreenModel& model = io.screen.model();
+    const int drawPage = model.drawPage(), shownPage = model.shownPage();
+    io.screen.setScreenPages(page, shownPage);
+    display::redrawPlot(s, io);
+    io.screen.setScreenPages(drawPage, shownPage);
+  });
 }
 
 }  // namespace
@@ -117,7 +142,7 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   int shownPage = 0;
   drawActivityMarks(s, io);
 
-  StatusWait wait(io);
+  StatusWait wait(io, acquisitionTime_us(s));
   for (;;) {
     if (io.keys.readKey() == platform::kKeyEsc) break;
     if (!readStatusLine(s, io)) {
@@ -133,8 +158,10 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
     drawPage = 1 - drawPage;
     shownPage = 1 - shownPage;
     // On the page just made the drawing page, which is not shown.
-    display::redrawPlot(s, io);
+    deferPlot(s, io, io.screen.model().drawPage());
   }
+  // Both pages as the loop left them, before anything the plot is drawn from changes.
+  io.screen.model().drawDeferred();
 
   io.screen.setScreenPages(0, 0);
   if (!stopMode) {

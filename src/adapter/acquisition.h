@@ -1,7 +1,9 @@
 // The acquisition sequences: one shot and update mode, retrieval of a buffer, and
 // host-clocked data logging. Each is a fixed order of the line operations, waits on
 // the adapter's status line or on the host clock, and redraws the plot. Update mode
-// draws each new plot on the hidden page and then shows it.
+// draws each new plot on the hidden page and then shows it; the drawing waits until
+// the page is used (presented, shot, printed or read), so that only plots that are
+// seen are drawn.
 //
 // This edition transfers no sample bytes: the retrieval handshake runs on the lines
 // and then only counts through the samples, so the active buffer, cleared when a run

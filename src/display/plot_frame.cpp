@@ -64,20 +64,8 @@ BarColumns windowBarColumns(const state::ScopeState& s) {
 }  // namespace
 
 void redrawPlot(state::ScopeState& s, platform::Platform& io) {
-  // The cleared plot with its graticule is the same picture every time for a grid
-  // colour: the screen keeps it once drawn, and later redraws copy it in (the traces
-  // that follow set the pen point afresh).
-  constexpr int kWidth = kPlotRight - kPlotLeft + 1, kHeight = kPlotBottom - kPlotTop + 1;
-  const bool restored =
-      s.graticuleOn != 0 &&
-      io.screen.restoreBlock(s.colours.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
-  if (!restored) {
-    io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
-    if (s.graticuleOn != 0) {
-      drawGraticule(s, io);
-      io.screen.keepBlock(s.colours.gridColour, kPlotLeft, kPlotTop, kWidth, kHeight);
-    }
-  }
+  io.screen.fillBox(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, 0);
+  if (s.graticuleOn != 0) drawGraticule(s, io);
   drawTraces(s, io, s.activeChannel);
 }
 

@@ -6,9 +6,6 @@
 #include "display/trace_renderer.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <span>
 
 namespace fenk::display {
 
@@ -32,59 +29,17 @@ struct Cells {
   // a hand-made state can hold one) reads its end cell again instead of beyond it.
   int at(int i) const { return data[std::clamp(i, 0, last)]; }
 
-  // The least and greatest of cells from … to, from ≤ to.
+  // The least and greatest of cells from … to, from ≤ to. Pinning each index gives
+  // the same as reading the pinned range, which holds the end cells a pin repeats.
   void range(int from, int to, int& lo, int& hi) const {
-    if (from >= 0 && to <= last) {
-      scan(data + from, to - from + 1, lo, hi);
-      return;
+    const int first = std::clamp(from, 0, last), end = std::clamp(to, 0, last);
+    std::int16_t least = data[first], greatest = data[first];
+    for (int j = first + 1; j <= end; ++j) {
+      least = std::min(least, data[j]);
+      greatest = std::max(greatest, data[j]);
     }
-    lo = hi = at(from);
-    for (int j = from; j <= to; ++j) {
-      lo = std::min(lo, at(j));
-      hi = std::max(hi, at(j));
-    }
-  }
-
-  // The least and greatest of the n ≥ 1 cells from p on, eight at a time: a wide
-  // window reads every one of its up to 32767 samples on each redraw. The last eight
-  // are loaded once more, overlapping, instead of being taken one by one.
-  static void scan(const std::int16_t* p, int n, int& lo, int& hi) {
-    using Lanes = std::int16_t __attribute__((vector_size(16)));
-    constexpr int kLanes = 8;
-    if (n < kLanes) {
-      std::int16_t l = p[0], h = p[0];
-      for (int i = 1; i < n; ++i) {
-        l = std::min(l, p[i]);
-        h = std::max(h, p[i]);
-      }
-      lo = l;
-      hi = h;
-      return;
-    }
-    Lanes vl;
-    std::memcpy(&vl, p + n - kLanes, sizeof vl);
-    Lanes vh = vl;
-    for (int i = 0; i + kLanes <= n; i += kLanes) {
-      Lanes v;
-      std::memcpy(&v, p + i, sizeof v);
-      vl = v < vl ? v : vl;
-      vh = v > vh ? v : vh;
-    }
-    // Fold the lanes in halves: 8 → 4 → 2 → 1.
-    Lanes sl = __builtin_shufflevector(vl, vl, 4, 5, 6, 7, 0, 1, 2, 3);
-    Lanes sh = __builtin_shufflevector(vh, vh, 4, 5, 6, 7, 0, 1, 2, 3);
-    vl = sl < vl ? sl : vl;
-    vh = sh > vh ? sh : vh;
-    sl = __builtin_shufflevector(vl, vl, 2, 3, 0, 1, 2, 3, 0, 1);
-    sh = __builtin_shufflevector(vh, vh, 2, 3, 0, 1, 2, 3, 0, 1);
-    vl = sl < vl ? sl : vl;
-    vh = sh > vh ? sh : vh;
-    sl = __builtin_shufflevector(vl, vl, 1, 0, 1, 0, 1, 0, 1, 0);
-    sh = __builtin_shufflevector(vh, vh, 1, 0, 1, 0, 1, 0, 1, 0);
-    vl = sl < vl ? sl : vl;
-    vh = sh > vh ? sh : vh;
-    lo = vl[0];
-    hi = vh[0];
+    lo = least;
+    hi = greatest;
   }
 };
 
@@ -115,34 +70,12 @@ int joinedColumn(int i, state::Fixed4 xStep) {
   return static_cast<int>(std::clamp<std::int64_t>(whole, -1000000, 1000000));
 }
 
-// The points of a trace's polyline, handed to the screen a few hundred at a time.
-class Polyline {
- public:
-  Polyline(platform::Screen& screen, int colour) : screen_(screen), colour_(colour) {}
-  ~Polyline() { flush(); }
-  void lineTo(int x, int y) {
-    if (count_ == points_.size()) flush();
-    points_[count_++] = {x, y};
-  }
-
- private:
-  void flush() {
-    screen_.solidLinesFromPen(std::span(points_.data(), count_), colour_);
-    count_ = 0;
-  }
-  platform::Screen& screen_;
-  int colour_;
-  std::array<platform::Screen::Point, 256> points_;
-  std::size_t count_ = 0;
-};
-
 void drawJoined(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
                 int samples, int colour) {
   const int s = layout.firstIndex;
   screen.setPixel(1, kBottomRow - cells.at(s), colour);
-  Polyline line(screen, colour);
   for (int i = 1; i <= samples; ++i)
-    line.lineTo(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i));
+    screen.drawLineFromPen(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i), colour);
 }
 
 void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
@@ -150,17 +83,14 @@ void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayou
   const int s = layout.firstIndex;
   const int f = layout.decimation;
   screen.setPixel(1, kBottomRow - cells.at(s), colour);
-  Polyline line(screen, colour);
   int x = 1;
   // Going first to the minimum and then to the maximum gives the same pixels as
   // tracking both in one pass: a sample above the maximum cannot lie below the minimum.
   for (int i = s; i <= s + samples - f; i += f) {
     int lo = 0, hi = 0;
     cells.range(i, i + f, lo, hi);
-    line.lineTo(x, kBottomRow - lo);
-    // A group of equal samples ends at its point already: the line up to the maximum
-    // would set that one pixel again.
-    if (hi != lo) line.lineTo(x, kBottomRow - hi);
+    screen.drawLineFromPen(x, kBottomRow - lo, colour);
+    screen.drawLineFromPen(x, kBottomRow - hi, colour);
     ++x;
   }
 }

@@ -1,4 +1,4 @@
-// The traces: a polyline through the window's samples, or for windows wider than the
+// The traces: lines joining the window's samples, or for windows wider than the
 // plot a min/max envelope with one pixel column per group of samples, for one channel
 // or both. A sample v is drawn at row 256 − v. Drawing goes to the drawing page; the
 // page settings are left alone. Nothing is allocated, and no cell outside 0 … 32766 of

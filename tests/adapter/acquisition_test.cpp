@@ -11,6 +11,7 @@
 
 #include "adapter/adapter_rig.h"
 #include "adapter/port_lines.h"
+#include "display/plot_frame.h"
 
 namespace fenk::adapter {
 namespace {
@@ -171,8 +172,22 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     // Seen within an eighth of the wait (and the clock's millisecond) of the answer.
     EXPECT_GE(rig.time->ms, 9);
     EXPECT_LE(rig.time->ms, 10);
-    EXPECT_GT(reads, 0);
-    EXPECT_LT(reads, 50) << "a short spin, then one read per pause";
+    // The spin's 32 reads, then one read at the end of the pause that lasts until the
+    // buffer can be full.
+    EXPECT_EQ(reads, 33);
+  }
+  {
+    SCOPED_TRACE("one shot, 32768 samples at 1 us: the answer after 32.768 ms");
+    test::AdapterRig rig;
+    rig.sim().setTiming({});
+    setIdleLines(rig.s, *rig.io);
+    rig.log();
+    runAcquisition(rig.s, *rig.io, true);
+    const auto [log, reads] = withoutTheWait(rig.log());
+    EXPECT_EQ(log, test::expectedLog("cycle status D1D7 AF  AF D1D7 AF  AF idle"));
+    EXPECT_GE(rig.time->ms, 33);
+    EXPECT_LE(rig.time->ms, 34);
+    EXPECT_LE(reads, 32 + 5) << "the spin, then pauses of at most 10 ms until the answer";
   }
   {
     SCOPED_TRACE("update mode, an adapter that never answers, ESC after a second");
@@ -223,6 +238,45 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
   // After the run page 0's message line is empty; page 1 keeps its copy.
   EXPECT_EQ(rig.rowText(43, 0), "");
   EXPECT_EQ(rig.rowText(43, 1), "/" + gap + message);
+}
+
+TEST(Acquisition, UpdateModeShowsThePlotOnEveryPagePresentedAndLeavesItOnBoth) {
+  // Each pass's plot is drawn only when its page is used: every page presented, and
+  // both pages after the run, hold the plot that drawing it at once gives.
+  test::AdapterRig rig, reference;
+  for (test::AdapterRig* r : {&rig, &reference}) {
+    r->s.dualTrace = state::kTrue;
+    r->s.activeChannel = 2;  // the channel the run clears; channel 1 keeps its trace
+    for (std::size_t i = 0; i < r->s.ch1Samples.size(); ++i)
+      r->s.ch1Samples[i] = static_cast<std::int16_t>(i * 7 % 200);
+  }
+  std::fill(reference.s.ch2Samples.begin(), reference.s.ch2Samples.end(), 0);
+  display::redrawPlot(reference.s, *reference.io);
+  const auto plotOf = [](test::AdapterRig& r, int page) {
+    const std::uint8_t* px = std::as_const(r.io->screen).model().pageData(page);
+    std::vector<std::uint8_t> plot;
+    for (int y = display::kPlotTop; y <= display::kPlotBottom; ++y)
+      plot.insert(plot.end(), px + y * 640 + display::kPlotLeft,
+                  px + y * 640 + display::kPlotRight + 1);
+    return plot;
+  };
+  const std::vector<std::uint8_t> want = plotOf(reference, 0);
+  ASSERT_NE(want, std::vector<std::uint8_t>(want.size(), 0));
+
+  display::redrawPlot(rig.s, *rig.io);          // page 0 as the command loop leaves it
+  std::vector<std::pair<int, bool>> presented;  // shown page, and whether it held the plot
+  rig.video->onPresent = [&](const platform::ScreenModel& model) {
+    presented.emplace_back(model.shownPage(), plotOf(rig, model.shownPage()) == want);
+  };
+  rig.keys({"a", "b", "c", "d", kEsc});
+  runAcquisition(rig.s, *rig.io, false);
+  ASSERT_GE(presented.size(), 4u);
+  EXPECT_TRUE(std::find(presented.begin(), presented.end(), std::pair(1, true)) != presented.end())
+      << "page 1 was presented";
+  EXPECT_EQ(std::count_if(presented.begin(), presented.end(), [](auto p) { return !p.second; }), 0);
+  rig.video->onPresent = nullptr;
+  EXPECT_EQ(plotOf(rig, 0), want);
+  EXPECT_EQ(plotOf(rig, 1), want);
 }
 
 TEST(Acquisition, StopModeNeedsTheLargestBuffer) {

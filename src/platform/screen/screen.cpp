@@ -23,48 +23,6 @@ namespace fenk::platform {
 
 namespace {
 
-// A solid line that lies wholly on the screen, from (x1, y1) with x1 ≤ x2, drawn as
-// plotLine draws it. Returns its pixel count, or 0 (nothing drawn) for a line that
-// leaves the screen.
-inline int solidLineOnScreen(std::uint8_t* page, int x1, int y1, int x2, int y2, std::uint8_t c) {
-  if (x1 < 0 || x2 >= kScreenWidth || std::min(y1, y2) < 0 || std::max(y1, y2) >= kScreenHeight)
-    return 0;
-  const int dx = x2 - x1;
-  const int dy = y2 < y1 ? y1 - y2 : y2 - y1;
-  const int stepY = y2 < y1 ? -kScreenWidth : kScreenWidth;
-  int at = y1 * kScreenWidth + x1;
-  if (dx <= dy && dx <= 1) {
-    // Steep lines one column wide or two, as the traces join neighbouring columns:
-    // the error term steps at most once, after pixel `split`, so the line is one or
-    // two vertical runs.
-    const int split = dx == 0 ? dy : std::max(0, (dy - 4 + 3) / 4);
-    for (int i = 0; i <= split; ++i, at += stepY) page[at] = c;
-    at += 1;
-    for (int i = split + 1; i <= dy; ++i, at += stepY) page[at] = c;
-    return dy + 1;
-  }
-  if (dy == 0) {
-    std::memset(page + at, c, static_cast<std::size_t>(dx) + 1);
-    return dx + 1;
-  }
-  const bool xMajor = dx > dy;
-  const int longer = xMajor ? dx : dy, shorter = xMajor ? dy : dx;
-  const int stepLong = xMajor ? 1 : stepY, stepShort = xMajor ? stepY : 1;
-  const int grow = 4 * shorter, shrink = 4 * (shorter - longer);
-  int e = 4 * shorter - longer;
-  for (int i = 0; i <= longer; ++i) {
-    page[at] = c;
-    at += stepLong;
-    if (e >= 0) {
-      at += stepShort;
-      e += shrink;
-    } else {
-      e += grow;
-    }
-  }
-  return longer + 1;
-}
-
 // A glyph row byte spread over eight pixel bytes, leftmost pixel first in memory:
 // 0xFF where the bit is set, 0x00 elsewhere. ANDed with the colour in every byte it
 // gives the cell's pixel row.
@@ -93,9 +51,7 @@ bool isControlCode(std::uint8_t c) {
 
 Screen::Screen(Trap& trap, VideoBackend& video, Speaker& speaker, const Font8x8& font,
                std::ostream& textOut)
-    : trap_(trap), video_(video), speaker_(speaker), font_(font), textOut_(textOut) {
-  kept_.pixels.reserve(kPagePixels);
-}
+    : trap_(trap), video_(video), speaker_(speaker), font_(font), textOut_(textOut) {}
 
 void Screen::openGraphics() {
   if (!video_.openGraphics()) {
@@ -328,79 +284,6 @@ void Screen::drawLineFromPen(double x2, double y2, int colour, std::uint16_t sty
   drawLine(penX_, penY_, x2, y2, colour, style);
 }
 
-void Screen::solidLineFromPen(int x2, int y2, int colour) {
-  x2 = std::clamp(x2, -32768, 32767);
-  y2 = std::clamp(y2, -32768, 32767);
-  unsigned k = 0;
-  plotLine(penX_, penY_, x2, y2, colour, 0xFFFF, k);
-  penX_ = x2;
-  penY_ = y2;
-  model_.markDrawn();
-}
-
-void Screen::solidLinesFromPen(std::span<const Point> points, int colour) {
-  if (points.empty()) return;
-  const auto c = static_cast<std::uint8_t>(colour & 15);
-  std::uint8_t* const page = model_.drawPixels();
-  const auto onScreen = [](int x, int y) {
-    return static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight;
-  };
-  bool allOnScreen = onScreen(penX_, penY_);
-  for (const Point& p : points) allOnScreen = allOnScreen && onScreen(p.x, p.y);
-  int x1 = penX_, y1 = penY_;
-  for (const Point& p : points) {
-    int x2 = p.x, y2 = p.y;
-    if (allOnScreen) {
-      // Drawn from the end with the smaller x, as plotLine does.
-      if (x2 < x1)
-        solidLineOnScreen(page, x2, y2, x1, y1, c);
-      else
-        solidLineOnScreen(page, x1, y1, x2, y2, c);
-    } else {
-      x2 = std::clamp(x2, -32768, 32767);
-      y2 = std::clamp(y2, -32768, 32767);
-      unsigned k = 0;
-      plotLine(x1, y1, x2, y2, colour, 0xFFFF, k);
-    }
-    x1 = x2;
-    y1 = y2;
-  }
-  penX_ = x1;
-  penY_ = y1;
-  model_.markDrawn();
-}
-
-void Screen::copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const {
-  const std::uint8_t* px = model_.pageData(model_.drawPage());
-  for (int row = 0; row < h; ++row)
-    std::memcpy(out + row * w, px + (y + row) * kScreenWidth + x, static_cast<std::size_t>(w));
-}
-
-void Screen::copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in) {
-  std::uint8_t* px = model_.drawPixels();
-  for (int row = 0; row < h; ++row)
-    std::memcpy(px + (y + row) * kScreenWidth + x, in + row * w, static_cast<std::size_t>(w));
-  model_.markDrawn();
-}
-
-void Screen::keepBlock(int key, int x, int y, int w, int h) {
-  kept_.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  copyBlockOut(x, y, w, h, kept_.pixels.data());
-  kept_.held = true;
-  kept_.key = key;
-  kept_.x = x;
-  kept_.y = y;
-  kept_.w = w;
-  kept_.h = h;
-}
-
-bool Screen::restoreBlock(int key, int x, int y, int w, int h) {
-  const KeptBlock& k = kept_;
-  if (!k.held || k.key != key || k.x != x || k.y != y || k.w != w || k.h != h) return false;
-  copyBlockIn(x, y, w, h, k.pixels.data());
-  return true;
-}
-
 void Screen::drawBox(double x1, double y1, double x2, double y2, int colour, std::uint16_t style) {
   const int ax = coordinate(x1), ay = coordinate(y1), bx = coordinate(x2), by = coordinate(y2);
   unsigned k = 0;
@@ -443,41 +326,14 @@ void Screen::plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t 
   const bool xMajor = dx > dy;
   const int longer = xMajor ? dx : dy;
   const int shorter = xMajor ? dy : dx;
-  // Unit steps along the longer axis; the shorter one follows the error term.
-  const int stepLong = xMajor ? 1 : sy * kScreenWidth;
-  const int stepShort = xMajor ? sy * kScreenWidth : 1;
+  // Unit steps along the longer axis; the shorter one follows the error term. Bit 15
+  // of the style, rotated left by the pixel's position k, decides each pixel.
   const int longDx = xMajor ? 1 : 0, longDy = xMajor ? 0 : sy;
   const int shortDx = xMajor ? 0 : 1, shortDy = xMajor ? sy : 0;
   const int grow = 4 * shorter, shrink = 4 * (shorter - longer);
   int e = 4 * shorter - longer;
   const auto c = static_cast<std::uint8_t>(colour & 15);
   std::uint8_t* const page = model_.drawPixels();
-
-  const bool onScreen = std::min(x1, x2) >= 0 && std::max(x1, x2) < kScreenWidth &&
-                        std::min(y1, y2) >= 0 && std::max(y1, y2) < kScreenHeight;
-  if (onScreen && style == 0xFFFF) {
-    k += static_cast<unsigned>(solidLineOnScreen(page, x1, y1, x2, y2, c));
-    return;
-  }
-  if (onScreen) {
-    // The style pattern rotated to the line's first pixel; bit 15 decides each pixel.
-    const unsigned shift = k & 15;
-    unsigned pattern = ((style << shift) | (style >> (16 - shift))) & 0xFFFF;
-    int at = y1 * kScreenWidth + x1;
-    for (int i = 0; i <= longer; ++i) {
-      if (pattern & 0x8000) page[at] = c;
-      pattern = ((pattern << 1) | (pattern >> 15)) & 0xFFFF;
-      at += stepLong;
-      if (e >= 0) {
-        at += stepShort;
-        e += shrink;
-      } else {
-        e += grow;
-      }
-    }
-    k += static_cast<unsigned>(longer + 1);
-    return;
-  }
   int x = x1, y = y1;
   for (int i = 0; i <= longer; ++i, ++k) {
     if (((style >> (15 - (k & 15))) & 1) && static_cast<unsigned>(x) < kScreenWidth &&

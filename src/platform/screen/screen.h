@@ -7,10 +7,8 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/screen/screen_model.h"
 
@@ -66,25 +64,9 @@ class Screen {
   void drawLine(double x1, double y1, double x2, double y2, int colour,
                 std::uint16_t style = 0xFFFF);
   void drawLineFromPen(double x2, double y2, int colour, std::uint16_t style = 0xFFFF);
-  // The same for a solid line to whole-pixel coordinates: the trace renderer's
-  // thousand segments per redraw skip the rounding of fractional end points.
-  void solidLineFromPen(int x2, int y2, int colour);
-  // solidLineFromPen to each point in turn: a trace's polyline in one call.
-  struct Point {
-    int x, y;
-  };
-  void solidLinesFromPen(std::span<const Point> points, int colour);
   void drawBox(double x1, double y1, double x2, double y2, int colour,
                std::uint16_t style = 0xFFFF);
   void fillBox(double x1, double y1, double x2, double y2, int colour);
-  // A picture that is drawn again and again is drawn once and kept: keepBlock copies
-  // the w × h pixels at (x, y) of the drawing page, under `key`, in place of the block
-  // kept before; restoreBlock copies them back and returns true when the block kept is
-  // the one of `key` at this place and size, and otherwise draws nothing and returns
-  // false. The block lies wholly on the screen; the pen point is not moved. A screen
-  // starts with no block kept.
-  void keepBlock(int key, int x, int y, int w, int h);
-  bool restoreBlock(int key, int x, int y, int w, int h);
   int penX() const { return penX_; }
   int penY() const { return penY_; }
 
@@ -111,15 +93,6 @@ class Screen {
   // Draws a line whose end points are already integers; `k` carries the style
   // position from one line into the next (drawBox).
   void plotLine(int x1, int y1, int x2, int y2, int colour, std::uint16_t style, unsigned& k);
-  // The w × h pixels at (x, y) of the drawing page into `out`, row by row, and back.
-  void copyBlockOut(int x, int y, int w, int h, std::uint8_t* out) const;
-  void copyBlockIn(int x, int y, int w, int h, const std::uint8_t* in);
-
-  struct KeptBlock {
-    bool held = false;
-    int key = 0, x = 0, y = 0, w = 0, h = 0;
-    std::vector<std::uint8_t> pixels;  // room for a whole page, reserved with the screen
-  };
 
   Trap& trap_;
   VideoBackend& video_;
@@ -136,7 +109,6 @@ class Screen {
   int textColour_ = 7;
   int penX_ = 0;
   int penY_ = 0;
-  KeptBlock kept_;
 };
 
 }  // namespace fenk::platform

@@ -1,5 +1,7 @@
-// Page selection and the graphics controller of the screen model.
+// Page selection, deferred drawings and the graphics controller of the screen model.
 #include "platform/screen/screen_model.h"
+
+#include <utility>
 
 namespace fenk::platform {
 
@@ -10,6 +12,18 @@ void ScreenModel::setPages(int drawPage, int shownPage) {
   if ((shownPage & 1) != shownPage_) ++shownVersion_;
   shownPage_ = shownPage & 1;
   draw_ = pixels_.data() + drawPage_ * kPagePixels;
+}
+
+void ScreenModel::deferDrawing(int page, std::function<void()> draw) {
+  deferred_[slot(page)] = std::move(draw);
+  if ((page & 1) == shownPage_) ++shownVersion_;
+}
+
+void ScreenModel::runDeferred(int page) const {
+  // Taken out first: the drawing reaches the page through these same accessors.
+  const std::function<void()> draw = std::move(deferred_[slot(page)]);
+  deferred_[slot(page)] = nullptr;
+  draw();
 }
 
 void ScreenModel::graphicsControllerOut(int port, std::uint8_t value) {

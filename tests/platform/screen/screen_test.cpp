@@ -1,7 +1,8 @@
 // The screen services, asserted pixel by pixel: the line walk and its styles, the pen
 // point, boxes, clipping, the text cursor with its pending column and room check,
 // viewport scrolling, the control codes, digit fields, cursor failures, the plane
-// view, the kept blocks and the text mode after closeGraphics.
+// view, drawings put off until their page is used, and the text mode after
+// closeGraphics.
 #include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -183,32 +184,6 @@ TEST(ScreenBoxes, DrawBoxCarriesTheStyleAcrossItsEdgesInOrder) {
   TestRig rig;
   rig.screen().drawBox(10, 10, 20, 15, 6, 0x8000);
   EXPECT_EQ(litPixels(rig), (Points{{10, 15}, {15, 10}, {10, 14}}));
-}
-
-TEST(ScreenBlocks, AKeptBlockComesBackOnlyUnderItsKeyPlaceAndSize) {
-  TestRig rig;
-  Screen& scr = rig.screen();
-  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 3));  // a fresh screen keeps nothing
-  scr.fillBox(10, 20, 13, 22, 5);
-  scr.setPixel(13, 22, 9);
-  scr.keepBlock(2, 10, 20, 4, 3);
-  scr.clearScreen();
-  scr.setPixel(0, 0, 1);
-  const auto pen = std::make_pair(scr.penX(), scr.penY());
-  EXPECT_FALSE(scr.restoreBlock(3, 10, 20, 4, 3));  // another key
-  EXPECT_FALSE(scr.restoreBlock(2, 11, 20, 4, 3));  // another place
-  EXPECT_FALSE(scr.restoreBlock(2, 10, 20, 4, 2));  // another size
-  EXPECT_EQ(litPixels(rig), (Points{{0, 0}}));
-  ASSERT_TRUE(scr.restoreBlock(2, 10, 20, 4, 3));
-  EXPECT_EQ(litPixels(rig).size(), 13u);
-  EXPECT_EQ(rig.pixel(0, 10, 20), 5);
-  EXPECT_EQ(rig.pixel(0, 13, 22), 9);
-  EXPECT_EQ(rig.pixel(0, 9, 20), 0);
-  EXPECT_EQ(rig.pixel(0, 14, 22), 0);
-  EXPECT_EQ(std::make_pair(scr.penX(), scr.penY()), pen);
-
-  TestRig other;  // another platform's screen has its own, empty keep
-  EXPECT_FALSE(other.screen().restoreBlock(2, 10, 20, 4, 3));
 }
 
 // ---------------------------------------------------------------- text
@@ -475,6 +450,57 @@ TEST(ScreenPages, OnlyChangesToTheShownPageCount) {
   EXPECT_EQ(scr.model().shownVersion(), v0 + 1);
 }
 
+TEST(ScreenPages, ADeferredDrawingRunsOnceWhenItsPageIsFirstUsed) {
+  // Each way of using a page's pixels, with page 1 the drawing page while page 0 is
+  // shown; the drawing is put off for page `page` and sets pixel (300, 200) there.
+  struct Case {
+    const char* name;
+    int page;
+    std::function<void(Screen&)> use;
+  };
+  const Case cases[] = {
+      {"the page's rows read", 1, [](Screen& scr) { std::as_const(scr).model().pageData(1); }},
+      {"a pixel read on the drawing page", 1, [](Screen& scr) { scr.readPixel(0, 0); }},
+      {"a plane byte of page 0", 0, [](Screen& scr) { scr.readPlaneByte(2, 0); }},
+      {"a line on the drawing page", 1, [](Screen& scr) { scr.drawLine(0, 0, 0, 0, 5); }},
+      {"text on the drawing page", 1, [](Screen& scr) { scr.printText("x"); }},
+      {"both run on demand", 0, [](Screen& scr) { scr.model().drawDeferred(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRig rig;
+    Screen& scr = rig.screen();
+    scr.setScreenPages(1, 0);
+    int runs = 0, replaced = 0;
+    scr.model().deferDrawing(c.page, [&] { ++replaced; });
+    scr.model().deferDrawing(c.page, [&, page = c.page] {
+      ++runs;
+      scr.setScreenPages(page, 0);
+      scr.setPixel(300, 200, 9);
+      scr.setScreenPages(1, 0);
+    });
+    scr.model().pageData(1 - c.page);  // the other page runs nothing
+    EXPECT_EQ(runs, 0);
+    c.use(scr);
+    c.use(scr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(replaced, 0) << "a later drawing replaces the one put off before";
+    EXPECT_EQ(rig.pixel(c.page, 300, 200), 9);
+    EXPECT_EQ(rig.pixel(1 - c.page, 300, 200), 0);
+    EXPECT_EQ(std::pair(scr.model().drawPage(), scr.model().shownPage()), std::pair(1, 0));
+  }
+}
+
+TEST(ScreenPages, DeferringADrawingOfTheShownPageCountsAsAChange) {
+  TestRig rig;
+  auto& model = rig.screen().model();
+  const auto v0 = model.shownVersion();
+  model.deferDrawing(1, [] {});
+  EXPECT_EQ(model.shownVersion(), v0);
+  model.deferDrawing(0, [] {});
+  EXPECT_EQ(model.shownVersion(), v0 + 1);
+}
+
 // ---------------------------------------------------------------- modes
 
 class RefusingVideo final : public VideoBackend {
@@ -582,7 +608,7 @@ TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
       rig.screen().clearScreen();
       const int x1 = 300, y1 = 20 + (dy < 0 ? -dy : 0);
       rig.screen().setPixel(x1, y1, 0);
-      rig.screen().solidLineFromPen(x1 + dx, y1 + dy, 9);
+      rig.screen().drawLineFromPen(x1 + dx, y1 + dy, 9);
       auto want = referenceLine(x1, y1, x1 + dx, y1 + dy);
       int lit = 0;
       for (int y = 0; y < 350; ++y)
@@ -592,41 +618,44 @@ TEST(ScreenLines, SteepAndShallowLinesMatchThePlainWalk) {
     }
 }
 
-TEST(ScreenLines, PolylineSetsThePixelsOfItsLinesAndLeavesThePenAtItsEnd) {
+TEST(ScreenLines, LinesFromThePenSetThePixelsOfThePlainWalkAndLeaveThePenAtTheEnd) {
   test::TestRig rig;
   std::mt19937 rng(5);
   const auto within = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(rng); };
+  struct Point {
+    int x, y;
+  };
   struct Case {
     const char* name;
-    std::function<Screen::Point()> next;
+    std::function<Point()> next;
   };
   int column = 1;
   const Case cases[] = {
       {"a trace: neighbouring columns",
        [&] {
          column = column % 500 + (within(0, 3) == 0 ? 0 : 1);
-         return Screen::Point{column, within(1, 256)};
+         return Point{column, within(1, 256)};
        }},
       {"flat runs",
        [&] {
-         return Screen::Point{within(0, 639), 200};
+         return Point{within(0, 639), 200};
        }},
       {"long lines every way",
        [&] {
-         return Screen::Point{within(0, 639), within(0, 349)};
+         return Point{within(0, 639), within(0, 349)};
        }},
       {"through and beyond the edges",
        [&] {
-         return Screen::Point{within(-700, 1300), within(-400, 750)};
+         return Point{within(-700, 1300), within(-400, 750)};
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     rig.screen().clearScreen();
     rig.screen().setPixel(250, 128, 0);
-    std::vector<Screen::Point> points;
+    std::vector<Point> points;
     for (int i = 0; i < 300; ++i) points.push_back(c.next());
-    rig.screen().solidLinesFromPen(points, 9);
+    for (const auto& p : points) rig.screen().drawLineFromPen(p.x, p.y, 9);
     Points want;
     int x = 250, y = 128;
     for (const auto& p : points) {
