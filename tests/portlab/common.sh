@@ -5,7 +5,7 @@
 set -euo pipefail
 repo="$1" fenk="$2" probe="$3" check="$4"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/fenk-portlab-test.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+[[ -n "${FENK_PORTLAB_KEEP:-}" ]] || trap 'rm -rf "$scratch"' EXIT
 
 fail() {
   echo "FAILED: $*" >&2

@@ -6,7 +6,8 @@
 //     reads of base + 1) counts as one step, whatever the values and count of its reads,
 //     and once a block of accesses repeated back to back (the passes of update mode and
 //     of data logging) counts as one: the number of passes may differ, every pass must
-//     be the same sequence.
+//     be the same sequence. A wait may have no reads at all on one side (ESC came
+//     before the line was read again).
 //   fenk-portlab-check shots HOST_DIR GUEST_DIR [FILE:X,Y,W,H ...]
 //     Every PNG shot in HOST_DIR has its twin in GUEST_DIR, equal pixel for pixel
 //     except inside the named rectangles (values that only the timing decides).
@@ -85,22 +86,67 @@ std::vector<std::string> passesOnce(std::vector<std::string> s) {
   return s;
 }
 
+bool isWait(const std::string& step) {
+  return step.rfind("wait ", 0) == 0;
+}
+
+using Segment = std::vector<std::string>;
+
+// The steps cut after each wait, pieces repeated back to back kept once: a pass of
+// update mode is one piece (its accesses and the wait that ends it).
+std::vector<Segment> passes(const std::vector<std::string>& all) {
+  std::vector<Segment> out;
+  Segment piece;
+  auto close = [&] {
+    if (!piece.empty() && (out.empty() || out.back() != piece)) out.push_back(piece);
+    piece.clear();
+  };
+  for (const auto& step : all) {
+    piece.push_back(step);
+    if (isWait(step)) close();
+  }
+  close();
+  return out;
+}
+
+std::string joined(const Segment& piece) {
+  std::string text;
+  for (const auto& step : piece) text += "    " + step + "\n";
+  return text;
+}
+
 int compareLogs(const std::string& hostPath, const std::string& guestPath) {
-  const auto a = passesOnce(steps(hostPath));
-  const auto b = passesOnce(steps(guestPath));
-  std::size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const auto a = passes(steps(hostPath));
+  const auto b = passes(steps(guestPath));
+  // ESC may end the passes on one side after a pass and before the status line is read
+  // again, on the other side during the wait: that side's next piece then starts with
+  // the repeated pass without its wait (a wait of no reads).
+  auto emptyWaitThen = [](const Segment& previous, const Segment& longer, const Segment& other) {
+    if (previous.empty() || !isWait(previous.back())) return false;
+    const std::size_t n = previous.size() - 1;
+    return longer.size() == n + other.size() &&
+           std::equal(previous.begin(), previous.end() - 1, longer.begin()) &&
+           std::equal(other.begin(), other.end(), longer.begin() + static_cast<long>(n));
+  };
+  std::size_t i = 0, emptyWaits = 0;
+  // Within a piece, the passes of data logging (blocks repeated back to back) may
+  // differ in number.
+  for (; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i] || passesOnce(a[i]) == passesOnce(b[i])) continue;
+    if (i > 0 && (emptyWaitThen(a[i - 1], a[i], b[i]) || emptyWaitThen(b[i - 1], b[i], a[i]))) {
+      ++emptyWaits;
+      continue;
+    }
+    break;
+  }
   if (i == a.size() && i == b.size()) {
-    std::printf("logs agree: %zu steps\n", a.size());
+    std::printf("logs agree: %zu passes and pieces, %zu waits of no reads\n", a.size(), emptyWaits);
     return 0;
   }
-  std::printf("logs differ at step %zu (host | guest):\n", i + 1);
-  const std::size_t from = i >= 5 ? i - 5 : 0;
-  for (std::size_t k = from; k < i + 6; ++k) {
-    const std::string l = k < a.size() ? a[k] : "(end)";
-    const std::string r = k < b.size() ? b[k] : "(end)";
-    std::printf("%s %-24s | %s\n", k == i ? ">" : " ", l.c_str(), r.c_str());
-  }
+  std::printf("logs differ in piece %zu (pieces end with a wait on the status line):\n", i + 1);
+  if (i > 0) std::printf("  the piece before, on both:\n%s", joined(a[i - 1]).c_str());
+  std::printf("  host:\n%s", i < a.size() ? joined(a[i]).c_str() : "    (end)\n");
+  std::printf("  guest:\n%s", i < b.size() ? joined(b[i]).c_str() : "    (end)\n");
   return 1;
 }
 
