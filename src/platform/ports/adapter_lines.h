@@ -11,8 +11,9 @@
 //
 // Polarity: a data bit of 1 drives its line high; a status bit 3 of 1 is a high
 // ready line, the adapter has answered; AUTOFEED is inverted, a control bit 1 of 1
-// holds the line low. The data and control registers read back what was last
-// written, so a line is changed by a read-modify-write of its register.
+// holds the line low. The data register and the control bits the adapter uses read
+// back what was last written, so a line is changed by a read-modify-write of its
+// register.
 //
 // The edges the acquisition sequences make, and what they mean to the adapter:
 //

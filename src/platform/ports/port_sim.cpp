@@ -11,6 +11,13 @@ namespace fenk::platform {
 namespace {
 
 constexpr std::uint8_t kStatusIdle = 0x77;  // every input high but the ready line
+// What a control read gives on a PC port through ppdev: the four line bits 0 … 3 as
+// written and bit 5 (data direction) as last set; bit 4 (interrupt enable) and the
+// unused bits 6 and 7 read 0.
+constexpr std::uint8_t kControlReadBack = 0x2F;
+constexpr std::uint8_t kControlReverse = 0x20;
+// Data lines switched to input that nothing drives read high.
+constexpr std::uint8_t kUndrivenData = 0xFF;
 
 bool rose(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
   return !(before & mask) && (after & mask);
@@ -35,9 +42,9 @@ std::int64_t SimulatedAdapter::answerTime_us() const {
 std::uint8_t SimulatedAdapter::read(int reg) {
   switch (reg) {
     case kDataRegister:
-      return data_;
+      return (control_ & kControlReverse) ? kUndrivenData : data_;
     case kControlRegister:
-      return control_;
+      return control_ & kControlReadBack;
     default:
       break;
   }

@@ -11,9 +11,14 @@
 // settings of its own: it is told once where the program keeps the settings it
 // acquires with, and reads them when it decides whether it has answered.
 //
-// The data and control registers read back what was last written (they start at
-// 0x00 and 0x0C, a PC printer port after its reset); the status register reads 0x77,
-// or 0x7F while bit 3 is set; writes to it are ignored.
+// The data and control registers answer as a PC port does through the ppdev driver
+// and fenk's ppdev backend (they start at 0x00 and 0x0C, a PC printer port after its
+// reset); the status register reads 0x77, or 0x7F while bit 3 is set; writes to it
+// are ignored:
+//
+//   register  reads back
+//   data      the last value written; 0xFF while control bit 5 (reverse) is set
+//   control   bits 0 … 3 and bit 5 as last written; bits 4, 6 and 7 read 0
 #pragma once
 
 #include <cstdint>

@@ -104,11 +104,11 @@ TEST(PortBus, EachBaseHasItsOwnSimulatedPort) {
   PortBus bus{screen};
   bus.portOut(888, 0x11);
   bus.portOut(632, 0x22);
-  bus.portOut(956 + 2, 0x33);
+  bus.portOut(956 + 2, 0x03);
   EXPECT_EQ(bus.portIn(888), 0x11);
   EXPECT_EQ(bus.portIn(632), 0x22);
   EXPECT_EQ(bus.portIn(956), 0x00);
-  EXPECT_EQ(bus.portIn(958), 0x33);
+  EXPECT_EQ(bus.portIn(958), 0x03);
   EXPECT_EQ(bus.portIn(889), 0x77);
   EXPECT_NE(bus.simulatedAdapter(632), nullptr);
   EXPECT_EQ(bus.simulatedAdapter(890), nullptr);

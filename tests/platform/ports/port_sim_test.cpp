@@ -45,12 +45,30 @@ TEST(SimulatedAdapter, DataAndControlReadBackAndStatusIgnoresWrites) {
   EXPECT_EQ(f.sim.read(kControlRegister), 0x0C);
   for (int v : {0x00, 0x5A, 0xFF}) {
     f.sim.write(kDataRegister, static_cast<std::uint8_t>(v));
-    f.sim.write(kControlRegister, static_cast<std::uint8_t>(v ^ 0xFF));
     EXPECT_EQ(f.sim.read(kDataRegister), v);
-    EXPECT_EQ(f.sim.read(kControlRegister), v ^ 0xFF);
   }
   f.sim.write(kStatusRegister, 0xFF);
   EXPECT_EQ(f.status(), 0x77);
+}
+
+// The answers the port lab's guest gives through the ppdev driver and fenk's backend
+// (tests/portlab): the four line bits and the direction bit kept, bits 4, 6 and 7
+// read 0, and data lines in reverse read high.
+TEST(SimulatedAdapter, ControlAndDataAnswerAsThePpdevDriver) {
+  struct Case {
+    std::uint8_t control, controlRead, dataRead;
+  };
+  for (const Case& c : {Case{0x0C, 0x0C, 0x5A}, Case{0x02, 0x02, 0x5A}, Case{0x10, 0x00, 0x5A},
+                        Case{0x16, 0x06, 0x5A}, Case{0xC1, 0x01, 0x5A}, Case{0x2C, 0x2C, 0xFF},
+                        Case{0x21, 0x21, 0xFF}, Case{0xFF, 0x2F, 0xFF}, Case{0x00, 0x00, 0x5A}}) {
+    SCOPED_TRACE(static_cast<int>(c.control));
+    SimFixture f;
+    f.data(0x5A);
+    f.sim.write(kControlRegister, c.control);
+    EXPECT_EQ(f.sim.read(kControlRegister), c.controlRead);
+    EXPECT_EQ(f.sim.read(kDataRegister), c.dataRead);
+    EXPECT_EQ(f.status(), 0x77);
+  }
 }
 
 TEST(SimulatedAdapter, AnswersAfterTheCycleStartAndStopsOnTheHandshake) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Failures through the real driver, in one guest:
+#   - a user outside the group lp: "Permission denied", status 2; the user in the group
+#     (every other run here) works;
+#   - a missing device and a path that is no parport each give their own line, status 2;
+#   - a port that another process holds claimed: PPCLAIM waits until it is released, so
+#     fenk waits too (stopped here after 4 s, status 143 from the guest's timeout);
+#   - an exclusive holder (PPEXCL) cannot have the port while lp is loaded;
+#   - lp printing to the same port: fenk claims it between lp's writes and runs.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+s="$scratch/s"
+mkdir -p "$s"
+printf 'Q' >"$s/keys"
+cat >"$s/guest.sh" <<'GUEST'
+P=/opt/fenk/fenk-portlab-probe
+LAB_USER=other fenk_run denied
+fenk_run member FENK_PORT=/dev/parport0
+fenk_run missing FENK_PORT=/dev/parport7
+fenk_run noparport FENK_PORT=/dev/null
+$P hold /dev/parport0 8 >/out/hold.txt 2>&1 &
+sleep 1
+LAB_TIMEOUT=4 fenk_run held FENK_PORT=/dev/parport0
+wait
+$P hold /dev/parport0 1 excl >/out/hold-excl.txt 2>&1
+(dd if=/dev/zero bs=1k count=1000 of=/dev/lp0 >/out/lp.txt 2>&1) &
+sleep 0.5
+LAB_TIMEOUT=30 fenk_run printing FENK_PORT=/dev/parport0
+wait
+GUEST
+lab "$s"
+check_run() { # NAME STATUS STDERR
+  expect_file "$s/$1/status" "$2" "$1: exit status"
+  expect_file "$s/$1/stderr" "$3" "$1: standard error"
+}
+check_run denied 2 "fenk: cannot open the parallel port /dev/parport0: Permission denied"
+check_run member 0 ""
+check_run missing 2 "fenk: cannot open the parallel port /dev/parport7: No such file or directory"
+check_run noparport 2 "fenk: cannot claim the parallel port /dev/null: Inappropriate ioctl for device"
+check_run held 143 ""
+[[ ! -s "$s/held/stdout" ]] || fail "held: fenk got the port while another process held it"
+expect_file "$s/hold-excl.txt" "probe: cannot claim /dev/parport0: No such device or address" \
+  "an exclusive claim beside lp"
+check_run printing 0 ""
+grep -q '2000+0 records out\|1000+0 records out' "$s/lp.txt" || fail "lp did not print: $(cat "$s/lp.txt")"
+echo "failures through ppdev: as documented in docs/real-port.md"
