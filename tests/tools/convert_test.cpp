@@ -347,6 +347,44 @@ TEST_F(ConvertRun, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
 }
 
+TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
+  writeTestPair("T", testPair());
+  std::ofstream(dir_ / "tone.wav", std::ios::binary) << soundCardWav(8000, 600);
+  fs::create_symlink("T.WAV", dir_ / "link.csv");
+  fs::create_hard_link(dir_ / "T.DSC", dir_ / "hard.png");
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      // The pair TONE's sample file is tone.wav, in any case.
+      {"tone.wav TONE --force",
+       "fenk-convert: TONE: the pair would replace tone.wav, an input; name another output, "
+       "TONE1 say"},
+      {"T t --force",
+       "fenk-convert: t: the pair would replace T.DSC, an input; name another "
+       "output, t1 say"},
+      {"T link.csv --force",
+       "fenk-convert: link.csv: it would replace T.WAV, an input; name another output, "
+       "link-1.csv say"},
+      {"T hard.png --force",
+       "fenk-convert: hard.png: it would replace T.DSC, an input; name another output, "
+       "hard-1.png say"},
+  };
+  const std::string pairBefore = slurp(dir_ / "T.DSC") + slurp(dir_ / "T.WAV");
+  const std::string toneBefore = slurp(dir_ / "tone.wav");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    if (!haveSigrok() && std::string(c.args).find("tone") != std::string::npos) continue;
+    const RunResult r = convert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.says) + "\n");
+    EXPECT_EQ(slurp(dir_ / "T.DSC") + slurp(dir_ / "T.WAV"), pairBefore);
+    EXPECT_EQ(slurp(dir_ / "tone.wav"), toneBefore);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_FALSE(fs::exists(dir_ / "TONE.DSC"));
+}
+
 TEST_F(ConvertRun, HelpAndVersionAnswerAndEndWith0) {
   const RunResult help = convert("--help");
   EXPECT_EQ(help.status, 0);

@@ -3,12 +3,14 @@
 // plot as fenk draws it; into a pair also from the formats libsigrok reads (WAV audio,
 // raw analog data, …). The kind of each side comes from its name; a pair is named by
 // its .DSC file or its bare name. Exit status: 0 done, 1 a file could not be read or
-// written, 2 bad usage. An existing output is replaced only with --force.
+// written, 2 bad usage. An existing output is replaced only with --force, and never
+// when it is one of the inputs.
 //
 // This unit reads the inputs, makes pairs of them and writes the output; the command
 // line is convert_options.h, the kinds of file convert_kinds.h.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +176,64 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
   if (!staged.commit(o.force, error)) throw FileError{output, error};
 }
 
+// The files a side names that exist: a pair's description and sample file, found as
+// fenk finds them, or the file itself.
+std::vector<std::string> filesOf(const std::string& path, Kind kind) {
+  if (kind == Kind::Pair) return existingPairFiles(pairName(path));
+  std::error_code ec;
+  if (fs::exists(path, ec)) return {path};
+  return {};
+}
+
+// Whether two paths name one file, after links: by device and inode, so that another
+// name, another case or a link of the same file counts.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A name beside `output` that names no file yet: the pair's name with a number in its
+// last places, or the file's stem with "-N".
+std::string freeNameBeside(const std::string& output, Kind out) {
+  const std::string folder = platform::dirName(output);
+  const auto beside = [&](const std::string& name) {
+    return output.find('/') == std::string::npos ? name : platform::joinPath(folder, name);
+  };
+  for (int n = 1; n < 1000; ++n) {
+    const std::string number = std::to_string(n);
+    std::string name;
+    if (out == Kind::Pair) {
+      const std::string base = fs::path(pairName(output)).filename().string();
+      name = base.substr(0, std::min(base.size(), 8 - number.size())) + number;
+    } else {
+      const fs::path p(output);
+      name = p.stem().string() + "-" + number + p.extension().string();
+    }
+    if (filesOf(beside(name), out).empty()) return beside(name);
+  }
+  return "";
+}
+
+// Refuses an output that would replace one of the inputs, --force or not: a pair whose
+// sample file is the WAV audio read, a link to an input, …
+void refuseReplacingAnInput(const std::vector<std::string>& inputs, const std::vector<Kind>& kinds,
+                            const std::string& output, Kind out) {
+  for (const std::string& target : filesOf(output, out))
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      for (const std::string& source : filesOf(inputs[i], kinds[i])) {
+        if (!sameFile(target, source)) continue;
+        const std::string other = freeNameBeside(output, out);
+        std::string text = out == Kind::Pair ? "the pair would replace " + target +
+                                                   (target == source ? "" : ", which is " + source)
+                                             : "it would replace " + source;
+        text += ", an input; ";
+        text += other.empty() ? "name another output" : "name another output, " + other + " say";
+        throw FileError{output, text};
+      }
+}
+
 int run(const Options& o) {
   if (o.files.size() < 2 || o.files.size() > 3)
     throw UsageError{o.files.size() < 2 ? "an INPUT and an OUTPUT are wanted"
@@ -185,6 +245,8 @@ int run(const Options& o) {
   for (const auto& path : inputs) kinds.push_back(inputKind(path));
 
   checkKinds(inputs, kinds, output, out, o);
+
+  refuseReplacingAnInput(inputs, kinds, output, out);
 
   ToolPlatform tool;
   if (!o.force && out == Kind::Pair) {
