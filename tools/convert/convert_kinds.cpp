@@ -1,6 +1,7 @@
 // The kinds of fenk-convert's files.
 #include "convert_kinds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,8 @@ void checkKinds(const std::vector<std::string>& inputs, const std::vector<Kind>&
   if (out == Kind::Pair && inputs.size() > 1) throw UsageError{"a pair is made from one input"};
   if (o.raw && !anyCsv) throw UsageError{"--raw is for CSV"};
   if (o.scale && out != Kind::Png) throw UsageError{"--scale is for PNG"};
+  if (o.channel && std::all_of(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::Pair; }))
+    throw UsageError{"--channel is for an input with channels (not a pair)"};
   if (!o.inputFormat.empty()) {
     bool sigrokInput = false;
     for (Kind k : kinds) sigrokInput = sigrokInput || k == Kind::Audio || k == Kind::Other;

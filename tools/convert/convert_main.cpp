@@ -82,7 +82,7 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       break;
     case Kind::Csv: {
       in.channel.emplace();
-      auto analog = readCsv(slurp(path), o.raw, error, warnings, path);
+      auto analog = readCsv(slurp(path), o.raw, error, warnings, path, o.channel);
       if (analog)
         in.channel->analog = std::move(*analog);
       else
@@ -98,6 +98,12 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       break;
     case Kind::Png:
       break;
+  }
+  if (in.channel && in.channel->analog.channels > 1 && !o.channel) {
+    const std::string& name = in.channel->analog.channelName;
+    warnings.push_back(path + " holds " + std::to_string(in.channel->analog.channels) +
+                       " channels: the first" + (name.empty() ? "" : ", \"" + name + "\",") +
+                       " is taken (--channel N takes another)");
   }
   warn(warnings);
   if (!in.pair && !in.channel) throw FileError{path, error};

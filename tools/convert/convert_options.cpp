@@ -41,6 +41,8 @@ Options:
   --description TEXT  the description of a new pair (default: the input's file name)
   --raw               CSV with fenk's counts 0 ... 255 in place of volts (out), or CSV
                       whose values are counts (in)
+  --channel N         the channel of an input with several (CSV columns of values, a
+                      session's analog channels, audio channels), from 1 (default 1)
   --scale N           PNG pixels per screen pixel, 1 ... 16 (default 1: 640 x 350)
   --input-format ID[:KEY=VALUE...]
                       the libsigrok input module and its options, as sigrok-cli -I
@@ -124,6 +126,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
           throw UsageError{"--description holds a control character"};
       o.description = d;
+    } else if (arg == "--channel") {
+      const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
+      if (v < 1) throw UsageError{"--channel is a whole number from 1"};
+      o.channel = static_cast<std::size_t>(v);
     } else if (arg == "--scale") {
       const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
       if (v < 1 || v > 16) throw UsageError{"--scale is a whole number 1 ... 16"};
