@@ -2,6 +2,7 @@
 // sound-card WAV into a pair that fenk loads and draws, what sigrok-cli makes of a
 // session, bad usage, unreadable files and outputs that must not be replaced.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -282,6 +283,145 @@ TEST_F(ConvertRun, SoundCardWavBecomesAPairThatFenkLoadsAndDrawsAsTheToolDoes) {
   EXPECT_EQ(slurp(dir_ / "tool.png"), shot);
 }
 
+// An audio file of `frames` frames at 8000 Hz through libsndfile: channel 1 a 1 kHz sine
+// of ±0.4 of the full range, channel 2 (of a stereo file) -0.2 of it.
+void writeSound(const fs::path& path, int format, int channels, int frames) {
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<double> data;
+  for (int k = 0; k < frames; ++k) {
+    const double v = std::sin(2 * M_PI * 1000 * k / 8000.0);
+    data.push_back(0.4 * v);
+    if (channels == 2) data.push_back(-0.2 * v);
+  }
+  EXPECT_EQ(sf_writef_double(f, data.data(), frames), frames);
+  sf_close(f);
+}
+
+TEST_F(ConvertRun, AudioOfEveryFormatComesInAtItsLevels) {
+  const struct {
+    const char* file;
+    int format;
+    int tolerance;  // counts, for the lossy and companded formats
+  } cases[] = {
+      {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1},
+      {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0},
+      {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0},
+      {"s32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 0},
+      {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0},
+      {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 3},
+      {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 3},
+      {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
+      {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeSound(dir_ / c.file, c.format, 1, 4000);
+    const RunResult r = convert(std::string(c.file) + " OUT --force");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Pair p = readBack("OUT");
+    EXPECT_EQ(p.settings.timePerSample, state::Fixed4::fromRaw(1250));  // 8000 Hz
+    EXPECT_EQ(p.settings.fullScaleVolts, 1);
+    // ±0.4 V at 1 V full scale: 128 ± 102.4, the sine's eight phases 0, 45°, 90° …
+    const int want[] = {128, 200, 230, 200, 128, 56, 26, 56};
+    for (int k = 0; k < 8; ++k)
+      EXPECT_NEAR(int{p.samples[static_cast<std::size_t>(800 + k)]}, want[k], c.tolerance) << k;
+  }
+}
+
+TEST_F(ConvertRun, AChannelOfStereoAudioIsChosenAndNamed) {
+  writeSound(dir_ / "stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4000);
+  RunResult r = convert("stereo.wav LEFT");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: stereo.wav holds 2 channels: the first is taken (--channel N "
+            "takes another)\n");
+  EXPECT_EQ(int{readBack("LEFT").samples[2]}, 230);
+  r = convert("stereo.wav RIGHT --channel 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(int{readBack("RIGHT").samples[2]}, 77);  // -0.2 V: 128 - 51.2
+  r = convert("stereo.wav THIRD --channel 3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fenk-convert: stereo.wav: it holds 2 channels, no channel 3\n");
+}
+
+TEST_F(ConvertRun, APairBecomesEightBitWavAudioAndComesBack) {
+  Pair p = testPair();
+  p.description =
+      "5 \xE6s Gr\x94\xE1"
+      "e";  // "5 µs Größe" in code page 437
+  writeTestPair("T", p);
+  ASSERT_EQ(convert("T.DSC t.wav").status, 0);
+  SF_INFO info{};
+  SNDFILE* f = sf_open((dir_ / "t.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+  EXPECT_EQ(info.samplerate, 20000);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.frames, 4096);
+  EXPECT_STREQ(sf_get_string(f, SF_STR_TITLE),
+               "5 \xC2\xB5s Gr\xC3\xB6\xC3\x9F"
+               "e");
+  sf_close(f);
+  // The WAV's bytes are the samples themselves.
+  const std::string wav = slurp(dir_ / "t.wav");
+  EXPECT_NE(wav.find(std::string(p.samples.begin(), p.samples.begin() + 64)), std::string::npos);
+
+  const RunResult r = convert("t.wav BACK");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Pair back = readBack("BACK");
+  EXPECT_EQ(back.description, p.description);
+  EXPECT_EQ(back.settings.timePerSample, p.settings.timePerSample);
+  EXPECT_EQ(back.settings.fullScaleVolts, 2);  // the full range ±1 V
+  EXPECT_EQ(std::vector<std::uint8_t>(back.samples.begin(), back.samples.begin() + 4096),
+            p.samples);
+
+  writeTestPair("U", p);
+  ASSERT_EQ(convert("T U two.wav").status, 0);
+  f = sf_open((dir_ / "two.wav").c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(info.channels, 2);
+  sf_close(f);
+}
+
+TEST_F(ConvertRun, DescriptionsAreCodePage437CountedInCharacters) {
+  writeTestPair("T", testPair());
+  std::string sixty;
+  for (int k = 0; k < 60; ++k) sixty += "\xC3\xB6";  // 60 × "ö": 120 bytes of UTF-8
+  RunResult r = convert("T.DSC t.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = convert(
+      "t.csv A --description '5 \xC2\xB5s Gr\xC3\xB6\xC3\x9F"
+      "e'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir_ / "A.DSC").substr(0, 13),
+            "5 \xE6s Gr\x94\xE1"
+            "e\r\n ");
+  r = convert("t.csv B --description '" + sixty + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir_ / "B.DSC").substr(0, 62), std::string(60, '\x94') + "\r\n");
+  r = convert("t.csv C --description '" + sixty + "x'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("fenk-convert: --description holds at most 60 characters", 0), 0u);
+  // A file name in UTF-8 becomes the description in the code page too.
+  fs::copy_file(dir_ / "t.csv", dir_ /
+                                    "Gr\xC3\xB6\xC3\x9F"
+                                    "e.csv");
+  r = convert(
+      "'Gr\xC3\xB6\xC3\x9F"
+      "e.csv' D");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(dir_ / "D.DSC").substr(0, 11),
+            "Gr\x94\xE1"
+            "e.csv\r\n");
+}
+
 TEST_F(ConvertRun, ForeignSessionGivesItsFirstAnalogChannel) {
   if (!haveSigrok() || !haveProgram("sigrok-cli")) GTEST_SKIP() << "no libsigrok or sigrok-cli";
   const RunResult demo =
@@ -311,7 +451,9 @@ TEST_F(ConvertRun, BadUsageIsRefusedWithStatus2) {
       {"T out.png --scale 17", "--scale is a whole number 1 ... 16"},
       {"T out.csv --scale 2", "--scale is for PNG"},
       {"T out.png --raw", "--raw is for CSV"},
-      {"T out.wav", "out.wav: WAV audio is read, never written"},
+      {"t.csv out.wav", "t.csv: CSV becomes a pair or a PNG; audio is made from pairs"},
+      {"T out.csv --channel 2", "--channel is for an input with channels (not a pair)"},
+      {"t.csv OUT --channel 0", "--channel is a whole number from 1"},
       {"T out.txt", "out.txt: no kind of output has the extension .txt"},
       {"pic.png OUT", "pic.png: a PNG is written, never read"},
       {"T T OUT", "a pair is made from one input"},
@@ -405,7 +547,6 @@ TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
   const std::string toneBefore = slurp(dir_ / "tone.wav");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
-    if (!haveSigrok() && std::string(c.args).find("tone") != std::string::npos) continue;
     const RunResult r = convert(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, std::string(c.says) + "\n");

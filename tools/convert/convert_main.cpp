@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_files.h"
+#include "code_page.h"
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
@@ -42,13 +44,26 @@ void warn(const std::vector<std::string>& warnings) {
   for (const auto& w : warnings) std::cerr << "fenk-convert: warning: " << w << "\n";
 }
 
-// The input's file name as a description fenk can show: printable, at most 60 characters.
-std::string descriptionOfName(const std::string& path) {
-  std::string d = fs::path(path).filename().string();
+// A text of the host (UTF-8) as a description fenk can show: in code page 437,
+// printable, at most 60 characters; nullopt when nothing is left.
+std::optional<std::string> descriptionOfText(const std::string& utf8) {
+  std::string d = toCodePage437(utf8);
   for (char& c : d)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   if (d.size() > kDescriptionMax) d.resize(kDescriptionMax);
-  return d.empty() ? "fenk-convert" : d;
+  if (d.empty()) return std::nullopt;
+  return d;
+}
+
+// The input's file name as its description.
+std::string descriptionOfName(const std::string& path) {
+  return descriptionOfText(fs::path(path).filename().string()).value_or("fenk-convert");
+}
+
+// The title an audio file carries as its description; its file name when the title
+// is blank.
+std::string descriptionOfTitle(const std::string& title) {
+  return descriptionOfText(title).value_or("fenk-convert");
 }
 
 // "cannot write it: " and the host's error of the write that failed.
@@ -89,12 +104,19 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
         in.channel.reset();
       break;
     }
-    case Kind::Session:
     case Kind::Audio:
+      if (o.inputFormat.empty()) {
+        if (auto audio = readAudio(path, o.channel, error)) {
+          in.channel.emplace();
+          in.channel->analog = std::move(audio->analog);
+          in.channel->title = std::move(audio->title);
+        }
+        break;
+      }
+      [[fallthrough]];
+    case Kind::Session:
     case Kind::Other:
-      in.channel =
-          readSigrok(path, kind == Kind::Session,
-                     kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat, error);
+      in.channel = readSigrok(path, kind == Kind::Session, o.inputFormat, o.channel, error);
       break;
     case Kind::Png:
       break;
@@ -119,7 +141,9 @@ Pair pairOf(const Input& in, const Options& o) {
     if (o.description) pair.description = *o.description;
     return pair;
   }
-  PairChoices choices{o.fullScale, o.description.value_or(descriptionOfName(in.path))};
+  PairChoices choices{o.fullScale, o.description       ? *o.description
+                                   : in.channel->title ? descriptionOfTitle(*in.channel->title)
+                                                       : descriptionOfName(in.path)};
   const Analog& analog = in.channel->analog;
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
@@ -155,7 +179,12 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
     return;
   }
   StagedOutput staged(output);
-  if (out == Kind::Session) {
+  if (out == Kind::Audio) {
+    std::vector<std::string> warnings;
+    const bool written = writeAudio(staged.temp(), list, error, warnings);
+    warn(warnings);
+    if (!written) throw FileError{output, error};
+  } else if (out == Kind::Session) {
     std::vector<std::string> warnings;
     const bool written = writeSession(staged.temp(), list, error, warnings);
     warn(warnings);
@@ -276,7 +305,7 @@ int run(const Options& o) {
     for (std::size_t i = 0; i < pairs.size(); ++i)
       if (read[i].pair) pairs[i].settings.fullScaleVolts = *o.fullScale;
 
-  if ((out == Kind::Session || out == Kind::Csv) && pairs.size() == 2) {
+  if ((out == Kind::Session || out == Kind::Csv || out == Kind::Audio) && pairs.size() == 2) {
     const auto& a = pairs[0].settings;
     const auto& b = pairs[1].settings;
     if (a.timePerSample != b.timePerSample)
