@@ -436,6 +436,31 @@ TEST_F(ConvertRun, ForeignSessionGivesItsFirstAnalogChannel) {
             *std::min_element(p.samples.begin(), p.samples.begin() + 5000));
 }
 
+TEST_F(ConvertRun, AChannelOfASessionIsChosenAndNamed) {
+  if (!haveSigrok()) GTEST_SKIP() << "built without libsigrok";
+  Pair second = testPair();
+  second.description = "the second";
+  for (auto& s : second.samples) s = static_cast<std::uint8_t>(255 - s);
+  writeTestPair("T", testPair());
+  writeTestPair("U", second);
+  ASSERT_EQ(convert("T U two.sr").status, 0);
+  RunResult r = convert("two.sr FIRST");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: two.sr holds 2 channels: the first, \"CH1\", is taken "
+            "(--channel N takes another)\n");
+  EXPECT_EQ(readBack("FIRST").description, "Test, with a comma");
+  r = convert("two.sr SECOND --channel 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // The second pair's own settings and description come back with its channel.
+  expectSameSamplesAndTimeBase(readBack("SECOND"), second);
+  EXPECT_EQ(readBack("SECOND").description, "the second");
+  r = convert("two.sr THIRD --channel 3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fenk-convert: two.sr: it holds 2 analog channels, no channel 3\n");
+}
+
 TEST_F(ConvertRun, BadUsageIsRefusedWithStatus2) {
   writeTestPair("T", testPair());
   const struct {
