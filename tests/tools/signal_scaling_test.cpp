@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace fenk::convert {
 namespace {
 
@@ -34,7 +37,11 @@ TEST(SignalScaling, SampleTimesAreExactSeconds) {
                {1, 10, "0.000001"},
                {3, 500, "0.00015"},
                {7, 10000, "0.007"},
-               {32766, 990'000'000, "3243834"}};
+               {32766, 990'000'000, "3243834"},
+               // The longest times per sample a description file can give: the product
+               // passes 64 bits and is still exact.
+               {32766, INT64_MAX, "30221300815958358.4092162"},
+               {32766, INT64_MIN, "-30221300815958358.4124928"}};
   for (const auto& c : cases) EXPECT_EQ(sampleTimeText(c.k, Fixed4::fromRaw(c.ticks)), c.seconds);
 }
 
@@ -117,6 +124,24 @@ TEST(SignalScaling, QuantisingRoundsToEvenAndClipsOnlyBeyondTheFullScale) {
   for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(int{p.samples[k]}, want[k]) << k;
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "x: 2 of its values lie outside the full scale of 2 V and are clipped");
+
+  // Values far beyond the range, infinite ones too, go to the nearer end of it.
+  Analog far;
+  far.values = {HUGE_VAL, 1e308, -HUGE_VAL, -1e308, 1e300, -1e300};
+  far.rate_hz = 1000;
+  for (std::int16_t fullScale : {std::int16_t{1}, std::int16_t{50}}) {
+    SCOPED_TRACE(fullScale);
+    warnings.clear();
+    const Pair f = pairOfAnalog(far, {fullScale, "d"}, "x", warnings);
+    const int farWant[] = {255, 255, 0, 0, 255, 0};
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(int{f.samples[k]}, farWant[k]) << k;
+    EXPECT_EQ(warnings.size(), 1u);
+  }
+  far.counts = true;
+  warnings.clear();
+  const Pair fc = pairOfAnalog(far, {std::nullopt, "d"}, "x", warnings);
+  EXPECT_EQ(int{fc.samples[0]}, 255);
+  EXPECT_EQ(int{fc.samples[2]}, 0);
 
   Analog counts;
   counts.counts = true;

@@ -1,6 +1,7 @@
 // The kinds of fenk-convert's files.
 #include "convert_kinds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,9 @@ Kind inputKind(const std::string& path) {
   const std::string ext = lowerExtension(path);
   if (ext.empty() || ext == ".dsc") return Kind::Pair;
   if (ext == ".wav") return isRiffWave(path) ? Kind::Audio : Kind::Pair;
+  for (const char* audio :
+       {".flac", ".ogg", ".oga", ".opus", ".aif", ".aiff", ".aifc", ".au", ".snd", ".w64", ".caf"})
+    if (ext == audio) return Kind::Audio;
   if (ext == ".sr") return Kind::Session;
   if (ext == ".csv") return Kind::Csv;
   if (ext == ".png") throw UsageError{path + ": a PNG is written, never read"};
@@ -53,12 +57,9 @@ Kind outputKind(const std::string& path) {
   if (ext == ".sr") return Kind::Session;
   if (ext == ".csv") return Kind::Csv;
   if (ext == ".png") return Kind::Png;
-  if (ext == ".wav")
-    throw UsageError{path +
-                     ": WAV audio is read, never written; name a pair by its .DSC "
-                     "file or its bare name"};
+  if (ext == ".wav") return Kind::Audio;
   throw UsageError{path + ": no kind of output has the extension " + ext +
-                   " (.sr, .csv, .png, or a pair: NAME.DSC or NAME)"};
+                   " (.sr, .csv, .png, .wav, or a pair: NAME.DSC or NAME)"};
 }
 
 std::string pairName(const std::string& path) {
@@ -77,7 +78,7 @@ const char* kindName(Kind k) {
     case Kind::Png:
       return "PNG";
     case Kind::Audio:
-      return "WAV audio";
+      return "audio";
     case Kind::Other:
       return "a libsigrok format";
   }
@@ -90,14 +91,17 @@ void checkKinds(const std::vector<std::string>& inputs, const std::vector<Kind>&
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Kind k = kinds[i];
     anyCsv = anyCsv || k == Kind::Csv;
-    anySigrok = anySigrok || k == Kind::Session || k == Kind::Audio || k == Kind::Other;
-    if ((out == Kind::Session || out == Kind::Csv) && k != Kind::Pair)
+    anySigrok = anySigrok || k == Kind::Session || k == Kind::Other ||
+                (k == Kind::Audio && !o.inputFormat.empty());
+    if ((out == Kind::Session || out == Kind::Csv || out == Kind::Audio) && k != Kind::Pair)
       throw UsageError{inputs[i] + ": " + kindName(k) + " becomes a pair or a PNG; " +
                        kindName(out) + " is made from pairs"};
   }
   if (out == Kind::Pair && inputs.size() > 1) throw UsageError{"a pair is made from one input"};
   if (o.raw && !anyCsv) throw UsageError{"--raw is for CSV"};
   if (o.scale && out != Kind::Png) throw UsageError{"--scale is for PNG"};
+  if (o.channel && std::all_of(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::Pair; }))
+    throw UsageError{"--channel is for an input with channels (not a pair)"};
   if (!o.inputFormat.empty()) {
     bool sigrokInput = false;
     for (Kind k : kinds) sigrokInput = sigrokInput || k == Kind::Audio || k == Kind::Other;
@@ -108,8 +112,8 @@ void checkKinds(const std::vector<std::string>& inputs, const std::vector<Kind>&
   }
   if (anySigrok && !haveSigrok())
     throw UsageError{
-        "this fenk-convert was built without libsigrok: no sigrok sessions, WAV "
-        "audio or other libsigrok formats"};
+        "this fenk-convert was built without libsigrok: no sigrok sessions or other "
+        "libsigrok formats"};
 
   if (out == Kind::Pair) {
     const std::string base = fs::path(pairName(output)).filename().string();

@@ -1,6 +1,6 @@
 // The kinds of file fenk-convert reads and writes, told by their names (and a .WAV by
-// its first bytes): a pair, a sigrok session, CSV, PNG, WAV audio or another format
-// libsigrok reads.
+// its first bytes): a pair, a sigrok session, CSV, PNG, audio (WAV, FLAC, Ogg, …,
+// through libsndfile) or another format libsigrok reads.
 #pragma once
 
 #include <string>
@@ -13,9 +13,10 @@ namespace fenk::convert {
 enum class Kind { Pair, Session, Csv, Png, Audio, Other };
 
 // The kind of an input: a name without extension, .DSC, or a .WAV that is no RIFF
-// WAVE file names a pair. Throws UsageError for a PNG.
+// WAVE file names a pair; a RIFF .WAV, .flac, .ogg and the like are audio. Throws
+// UsageError for a PNG.
 Kind inputKind(const std::string& path);
-// The kind of an output; throws UsageError for a .WAV and an unknown extension.
+// The kind of an output (a .wav is audio); throws UsageError for an unknown extension.
 Kind outputKind(const std::string& path);
 // The pair's name as fenk takes it: the path without .DSC or .WAV.
 std::string pairName(const std::string& path);

@@ -3,12 +3,14 @@
 // plot as fenk draws it; into a pair also from the formats libsigrok reads (WAV audio,
 // raw analog data, …). The kind of each side comes from its name; a pair is named by
 // its .DSC file or its bare name. Exit status: 0 done, 1 a file could not be read or
-// written, 2 bad usage. An existing output is replaced only with --force.
+// written, 2 bad usage. An existing output is replaced only with --force, and never
+// when it is one of the inputs.
 //
 // This unit reads the inputs, makes pairs of them and writes the output; the command
 // line is convert_options.h, the kinds of file convert_kinds.h.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_files.h"
+#include "code_page.h"
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
@@ -40,13 +44,26 @@ void warn(const std::vector<std::string>& warnings) {
   for (const auto& w : warnings) std::cerr << "fenk-convert: warning: " << w << "\n";
 }
 
-// The input's file name as a description fenk can show: printable, at most 60 characters.
-std::string descriptionOfName(const std::string& path) {
-  std::string d = fs::path(path).filename().string();
+// A text of the host (UTF-8) as a description fenk can show: in code page 437,
+// printable, at most 60 characters; nullopt when nothing is left.
+std::optional<std::string> descriptionOfText(const std::string& utf8) {
+  std::string d = toCodePage437(utf8);
   for (char& c : d)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   if (d.size() > kDescriptionMax) d.resize(kDescriptionMax);
-  return d.empty() ? "fenk-convert" : d;
+  if (d.empty()) return std::nullopt;
+  return d;
+}
+
+// The input's file name as its description.
+std::string descriptionOfName(const std::string& path) {
+  return descriptionOfText(fs::path(path).filename().string()).value_or("fenk-convert");
+}
+
+// The title an audio file carries as its description; its file name when the title
+// is blank.
+std::string descriptionOfTitle(const std::string& title) {
+  return descriptionOfText(title).value_or("fenk-convert");
 }
 
 // "cannot write it: " and the host's error of the write that failed.
@@ -80,22 +97,35 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       break;
     case Kind::Csv: {
       in.channel.emplace();
-      auto analog = readCsv(slurp(path), o.raw, error, warnings, path);
+      auto analog = readCsv(slurp(path), o.raw, error, warnings, path, o.channel);
       if (analog)
         in.channel->analog = std::move(*analog);
       else
         in.channel.reset();
       break;
     }
-    case Kind::Session:
     case Kind::Audio:
+      if (o.inputFormat.empty()) {
+        if (auto audio = readAudio(path, o.channel, error)) {
+          in.channel.emplace();
+          in.channel->analog = std::move(audio->analog);
+          in.channel->title = std::move(audio->title);
+        }
+        break;
+      }
+      [[fallthrough]];
+    case Kind::Session:
     case Kind::Other:
-      in.channel =
-          readSigrok(path, kind == Kind::Session,
-                     kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat, error);
+      in.channel = readSigrok(path, kind == Kind::Session, o.inputFormat, o.channel, error);
       break;
     case Kind::Png:
       break;
+  }
+  if (in.channel && in.channel->analog.channels > 1 && !o.channel) {
+    const std::string& name = in.channel->analog.channelName;
+    warnings.push_back(path + " holds " + std::to_string(in.channel->analog.channels) +
+                       " channels: the first" + (name.empty() ? "" : ", \"" + name + "\",") +
+                       " is taken (--channel N takes another)");
   }
   warn(warnings);
   if (!in.pair && !in.channel) throw FileError{path, error};
@@ -111,7 +141,9 @@ Pair pairOf(const Input& in, const Options& o) {
     if (o.description) pair.description = *o.description;
     return pair;
   }
-  PairChoices choices{o.fullScale, o.description.value_or(descriptionOfName(in.path))};
+  PairChoices choices{o.fullScale, o.description       ? *o.description
+                                   : in.channel->title ? descriptionOfTitle(*in.channel->title)
+                                                       : descriptionOfName(in.path)};
   const Analog& analog = in.channel->analog;
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
@@ -147,7 +179,12 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
     return;
   }
   StagedOutput staged(output);
-  if (out == Kind::Session) {
+  if (out == Kind::Audio) {
+    std::vector<std::string> warnings;
+    const bool written = writeAudio(staged.temp(), list, error, warnings);
+    warn(warnings);
+    if (!written) throw FileError{output, error};
+  } else if (out == Kind::Session) {
     std::vector<std::string> warnings;
     const bool written = writeSession(staged.temp(), list, error, warnings);
     warn(warnings);
@@ -174,6 +211,64 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
   if (!staged.commit(o.force, error)) throw FileError{output, error};
 }
 
+// The files a side names that exist: a pair's description and sample file, found as
+// fenk finds them, or the file itself.
+std::vector<std::string> filesOf(const std::string& path, Kind kind) {
+  if (kind == Kind::Pair) return existingPairFiles(pairName(path));
+  std::error_code ec;
+  if (fs::exists(path, ec)) return {path};
+  return {};
+}
+
+// Whether two paths name one file, after links: by device and inode, so that another
+// name, another case or a link of the same file counts.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A name beside `output` that names no file yet: the pair's name with a number in its
+// last places, or the file's stem with "-N".
+std::string freeNameBeside(const std::string& output, Kind out) {
+  const std::string folder = platform::dirName(output);
+  const auto beside = [&](const std::string& name) {
+    return output.find('/') == std::string::npos ? name : platform::joinPath(folder, name);
+  };
+  for (int n = 1; n < 1000; ++n) {
+    const std::string number = std::to_string(n);
+    std::string name;
+    if (out == Kind::Pair) {
+      const std::string base = fs::path(pairName(output)).filename().string();
+      name = base.substr(0, std::min(base.size(), 8 - number.size())) + number;
+    } else {
+      const fs::path p(output);
+      name = p.stem().string() + "-" + number + p.extension().string();
+    }
+    if (filesOf(beside(name), out).empty()) return beside(name);
+  }
+  return "";
+}
+
+// Refuses an output that would replace one of the inputs, --force or not: a pair whose
+// sample file is the WAV audio read, a link to an input, …
+void refuseReplacingAnInput(const std::vector<std::string>& inputs, const std::vector<Kind>& kinds,
+                            const std::string& output, Kind out) {
+  for (const std::string& target : filesOf(output, out))
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      for (const std::string& source : filesOf(inputs[i], kinds[i])) {
+        if (!sameFile(target, source)) continue;
+        const std::string other = freeNameBeside(output, out);
+        std::string text = out == Kind::Pair ? "the pair would replace " + target +
+                                                   (target == source ? "" : ", which is " + source)
+                                             : "it would replace " + source;
+        text += ", an input; ";
+        text += other.empty() ? "name another output" : "name another output, " + other + " say";
+        throw FileError{output, text};
+      }
+}
+
 int run(const Options& o) {
   if (o.files.size() < 2 || o.files.size() > 3)
     throw UsageError{o.files.size() < 2 ? "an INPUT and an OUTPUT are wanted"
@@ -185,6 +280,8 @@ int run(const Options& o) {
   for (const auto& path : inputs) kinds.push_back(inputKind(path));
 
   checkKinds(inputs, kinds, output, out, o);
+
+  refuseReplacingAnInput(inputs, kinds, output, out);
 
   ToolPlatform tool;
   if (!o.force && out == Kind::Pair) {
@@ -208,7 +305,7 @@ int run(const Options& o) {
     for (std::size_t i = 0; i < pairs.size(); ++i)
       if (read[i].pair) pairs[i].settings.fullScaleVolts = *o.fullScale;
 
-  if ((out == Kind::Session || out == Kind::Csv) && pairs.size() == 2) {
+  if ((out == Kind::Session || out == Kind::Csv || out == Kind::Audio) && pairs.size() == 2) {
     const auto& a = pairs[0].settings;
     const auto& b = pairs[1].settings;
     if (a.timePerSample != b.timePerSample)

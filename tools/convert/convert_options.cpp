@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "code_page.h"
 #include "sigrok_files.h"
 #include "state/scope_state.h"
 
@@ -22,11 +23,13 @@ programs read. The kind of each side comes from its name:
   X.sr             a sigrok session: one analog channel per pair, in volts (in or out)
   X.csv            CSV, a header "time_s,ch1_V", then time in seconds and volts (in or out)
   X.png            the screen fenk shows with the pair loaded (out)
-  X.wav            WAV audio, when it is a RIFF file (in)
+  X.wav            WAV audio, when it is a RIFF file (in: any sample format; out: 8-bit,
+                   the description as its title)
+  X.flac, X.ogg    other audio libsndfile reads (in); audio's full range is -1 ... +1 V
   X.*              any other file libsigrok reads, found by its contents or named with
                    --input-format (in)
 
-A pair is made from the first analog channel of its input. Two inputs are two pairs
+A pair is made from the first analog channel of its input (or --channel's). Two inputs are two pairs
 shown as channels 1 and 2: a session or CSV with two channels (of one time per sample
 and one length), or a PNG with both traces.
 
@@ -41,6 +44,8 @@ Options:
   --description TEXT  the description of a new pair (default: the input's file name)
   --raw               CSV with fenk's counts 0 ... 255 in place of volts (out), or CSV
                       whose values are counts (in)
+  --channel N         the channel of an input with several (CSV columns of values, a
+                      session's analog channels, audio channels), from 1 (default 1)
   --scale N           PNG pixels per screen pixel, 1 ... 16 (default 1: 640 x 350)
   --input-format ID[:KEY=VALUE...]
                       the libsigrok input module and its options, as sigrok-cli -I
@@ -52,8 +57,8 @@ Options:
 Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.
 )";
   if (!haveSigrok())
-    std::cout << "\nThis fenk-convert was built without libsigrok: sigrok sessions (.sr), WAV "
-                 "audio\nand the other formats of libsigrok are not available.\n";
+    std::cout << "\nThis fenk-convert was built without libsigrok: sigrok sessions (.sr) and the "
+                 "other\nformats of libsigrok are not available.\n";
 }
 
 std::string requireValue(int& i, int argc, char** argv, const std::string& option,
@@ -116,14 +121,21 @@ bool parseOptions(int argc, char** argv, Options& o) {
       if (!known) throw UsageError{"--full-scale is one of 1, 2, 5, 10, 20 and 50 volts"};
       o.fullScale = static_cast<std::int16_t>(v);
     } else if (arg == "--description") {
+      // The text is the host's (UTF-8); fenk shows a description in code page 437, so
+      // it is kept in that, and its characters are counted there.
       const std::string d = requireValue(i, argc, argv, arg, inlineValue);
       if (d.empty()) throw UsageError{"--description is empty"};
-      if (d.size() > kDescriptionMax)
-        throw UsageError{"--description holds at most 60 characters, as fenk's does"};
       for (char c : d)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
           throw UsageError{"--description holds a control character"};
-      o.description = d;
+      std::string shown = toCodePage437(d);
+      if (shown.size() > kDescriptionMax)
+        throw UsageError{"--description holds at most 60 characters, as fenk's does"};
+      o.description = std::move(shown);
+    } else if (arg == "--channel") {
+      const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
+      if (v < 1) throw UsageError{"--channel is a whole number from 1"};
+      o.channel = static_cast<std::size_t>(v);
     } else if (arg == "--scale") {
       const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
       if (v < 1 || v > 16) throw UsageError{"--scale is a whole number 1 ... 16"};

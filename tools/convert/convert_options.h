@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::int16_t> fullScale;
   std::optional<std::string> description;
   std::optional<int> scale;
+  std::optional<std::size_t> channel;  // of an input with several, from 1
   std::string inputFormat;
 };
 

@@ -18,16 +18,24 @@ namespace fenk::convert {
 // pairs hold equally many samples.
 std::string csvText(const std::vector<const Pair*>& pairs, bool raw);
 
-// The first channel of a CSV text. Lines that are empty or begin with "#" or ";" are
-// skipped; fields are separated by commas (or, when the first line has none, by
-// semicolons or TABs) and may be quoted. A first line that is not all numbers is the
-// header: its first column named "t" or "time…" is the time (seconds; "_ms", "_us", "_ns" at
-// its end for those units), the first other column the values, counts when its name
-// ends in "_raw" or when `counts` is set. Without a header, two or more columns are
-// time in seconds and values, one column values without a time base. The rate is the
-// mean step of the time column. nullopt with `error` (naming the line) when a value is
-// not a number or no value is there.
+// One channel of a CSV text, the first or the `channel`-th (from 1) column of values.
+// A UTF-8 byte-order mark at its start is passed over. Lines that are empty or begin
+// with "#" or ";" are comments, and sigrok-cli's "; Samplerate: 500 kHz" among them
+// gives the rate. Fields are separated by semicolons when the first line has one
+// outside quotes (numbers may then have a decimal comma, as may TAB-separated ones),
+// else by commas, else by TABs, and may be quoted. A first line that is not all numbers
+// is the header: its first column with a time's name is the time ("t" or "time", with a
+// unit after "_", " ", "/", "(" or "[", or a unit alone, as sigrok-cli's
+// "microseconds": s, ms, us and ns, seconds without one); columns named "logic"
+// (sigrok-cli's) are passed over, the others hold values, counts when the name ends in
+// "_raw" or when `counts` is set. Without a header, two or more columns are time in
+// seconds and values, one column values without a time base. The rate is the stated
+// one, else the mean step of the time column. nullopt with `error` (naming the line)
+// when a field is not a number, the time's unit is not known, no value is there, or a
+// header without a time column heads an evenly rising first column with a name that is
+// no time's nor a value's: that is refused rather than read as volts.
 std::optional<Analog> readCsv(std::string_view text, bool counts, std::string& error,
-                              std::vector<std::string>& warnings, const std::string& source);
+                              std::vector<std::string>& warnings, const std::string& source,
+                              std::optional<std::size_t> channel = std::nullopt);
 
 }  // namespace fenk::convert

@@ -12,11 +12,25 @@ namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;  // Fixed4 ms ticks: 1e4 per ms
 constexpr std::uint8_t kZeroVolts = 128;
+__extension__ using UInt128 = unsigned __int128;
+
+// The decimal digits of a magnitude of up to 128 bits.
+std::string digitsOf(UInt128 n) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return digits;
+}
 
 // A whole number n divided by 10^places, as a decimal text without trailing zeros.
-std::string decimalText(std::int64_t n, int places) {
+std::string decimalText(state::Int128 n, int places) {
   const bool negative = n < 0;
-  std::string digits = std::to_string(negative ? -n : n);
+  // The magnitude in unsigned arithmetic: -n of the most negative value does not overflow.
+  const auto magnitude =
+      negative ? static_cast<UInt128>(0) - static_cast<UInt128>(n) : static_cast<UInt128>(n);
+  std::string digits = digitsOf(magnitude);
   if (digits.size() <= static_cast<std::size_t>(places))
     digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
   std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
@@ -40,7 +54,8 @@ std::string sampleVoltsText(std::uint8_t s, std::int16_t fullScaleVolts) {
 }
 
 std::string sampleTimeText(std::int64_t k, state::Fixed4 timePerSample) {
-  return decimalText(k * timePerSample.raw(), 7);
+  // Both factors fit 64 bits, so their product fits 128: no time per sample overflows.
+  return decimalText(state::Int128{k} * timePerSample.raw(), 7);
 }
 
 std::int16_t fullScaleFor(double lo, double hi) {
@@ -114,11 +129,15 @@ Pair pairOfAnalog(const Analog& analog, const PairChoices& choices, const std::s
   std::size_t clipped = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const double v = analog.values[k];
-    const double exact = analog.counts ? v : kZeroVolts + v * 256.0 / fullScale;
-    const int nearest = state::roundHalfEven(std::isfinite(exact) ? exact : 0.0);
+    // A value beyond the range, infinite ones too, goes to the nearer end of it; one
+    // that is no number has no nearer end and stands as 0 V.
+    const double exact = std::isnan(v)   ? double{kZeroVolts}
+                         : analog.counts ? v
+                                         : kZeroVolts + v * (256.0 / fullScale);
+    const int nearest = state::roundHalfEven(std::clamp(exact, -1.0, 257.0));
     // +F/2 lies one count above the top row and becomes 255 without a warning.
     const int top = analog.counts ? 255 : 256;
-    if (!std::isfinite(exact) || nearest < 0 || nearest > top) ++clipped;
+    if (std::isnan(v) || nearest < 0 || nearest > top) ++clipped;
     pair.samples[k] = static_cast<std::uint8_t>(std::clamp(nearest, 0, 255));
   }
   if (clipped > 0)

@@ -26,6 +26,8 @@ struct Analog {
   std::vector<double> values;
   bool counts = false;            // values are fenk's counts 0 … 255, not volts
   std::optional<double> rate_hz;  // unknown for a source without a time base
+  std::size_t channels = 1;       // how many channels the source offered
+  std::string channelName;        // the one taken, as the source names it ("" unnamed)
 };
 
 // What the user chose for a pair made from other data.

@@ -106,8 +106,10 @@ std::optional<std::string> readMember(const std::string& path, const std::string
   return text;
 }
 
-// What the data feed collects: the first analog channel's values and the rate.
+// What the data feed collects: the wanted analog channel's values and the rate.
 struct Feed {
+  std::size_t wanted = 1;               // from 1
+  std::size_t analogChannels = 0;       // of the device, once its first values came
   const sr_channel* channel = nullptr;  // only while the session runs
   std::string channelName;
   std::vector<double> values;
@@ -127,16 +129,17 @@ void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* da
     return;
   }
   if (packet->type != SR_DF_ANALOG || !feed.error.empty()) return;
-  if (!feed.channel) {
+  if (feed.analogChannels == 0) {
     for (GSList* item = sr_dev_inst_channels_get(sdi); item; item = item->next) {
       const auto* ch = static_cast<const sr_channel*>(item->data);
-      if (ch->type == SR_CHANNEL_ANALOG && ch->enabled) {
+      if (ch->type != SR_CHANNEL_ANALOG || !ch->enabled) continue;
+      if (++feed.analogChannels == feed.wanted) {
         feed.channel = ch;
         feed.channelName = ch->name ? ch->name : "";
-        break;
       }
     }
   }
+  if (!feed.channel) return;
   const auto* analog = static_cast<const sr_datafeed_analog*>(packet->payload);
   const gint at = g_slist_index(analog->meaning->channels, feed.channel);
   if (at < 0 || analog->num_samples == 0) return;
@@ -327,13 +330,15 @@ bool writeSession(const std::string& path, const std::vector<const Pair*>& pairs
 }
 
 std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
-                                        const std::string& format, std::string& error) {
+                                        const std::string& format,
+                                        std::optional<std::size_t> wanted, std::string& error) {
   Context ctx;
   if (!ctx.get()) {
     error = "libsigrok does not start";
     return std::nullopt;
   }
   Feed feed;
+  feed.wanted = wanted.value_or(1);
   sr_session* run = nullptr;
   if (session) {
     const int r = sr_session_load(ctx.get(), path.c_str(), &run);
@@ -384,8 +389,13 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
   sr_session_destroy(run);
   if (error.empty()) error = feed.error;
   if (!error.empty()) return std::nullopt;
-  if (!feed.channel) {
+  if (feed.analogChannels == 0) {
     error = "it holds no analog channel";
+    return std::nullopt;
+  }
+  if (!feed.channel) {
+    error = "it holds " + std::to_string(feed.analogChannels) + " analog channels, no channel " +
+            std::to_string(feed.wanted);
     return std::nullopt;
   }
   if (feed.values.empty()) {
@@ -396,7 +406,9 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
   channel.name = feed.channelName;
   channel.analog.values = std::move(feed.values);
   channel.analog.rate_hz = feed.rate_hz;
-  if (session) channel.fenkDsc = readMember(path, memberName(0));
+  channel.analog.channels = feed.analogChannels;
+  channel.analog.channelName = feed.channelName;
+  if (session) channel.fenkDsc = readMember(path, memberName(feed.wanted - 1));
   return channel;
 }
 
@@ -425,7 +437,7 @@ bool writeSession(const std::string&, const std::vector<const Pair*>&, std::stri
 }
 
 std::optional<SigrokChannel> readSigrok(const std::string&, bool, const std::string&,
-                                        std::string& error) {
+                                        std::optional<std::size_t>, std::string& error) {
   error = kNone;
   return std::nullopt;
 }

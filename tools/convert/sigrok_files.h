@@ -30,17 +30,21 @@ std::string sigrokVersion();
 bool writeSession(const std::string& path, const std::vector<const Pair*>& pairs,
                   std::string& error, std::vector<std::string>& warnings);
 
-// The first analog channel of a file libsigrok reads.
+// One analog channel of a file libsigrok reads.
 struct SigrokChannel {
   Analog analog;                       // volts at the file's rate
   std::string name;                    // the channel's name
   std::optional<std::string> fenkDsc;  // the fenk member of a session written here
+  std::optional<std::string> title;    // a description the file carries, UTF-8
 };
 
 // `path` as a session file (`session`), or through an input module: `format` names it
 // as sigrok-cli's -I does ("wav", "raw_analog:samplerate=48000:format=S16_LE"); empty
-// lets libsigrok find the module by the file's contents.
+// lets libsigrok find the module by the file's contents. The `channel`-th analog
+// channel (from 1) is taken, the first without one; analog.channels tells how many the
+// file has. nullopt with `error` when there is no such channel.
 std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
-                                        const std::string& format, std::string& error);
+                                        const std::string& format,
+                                        std::optional<std::size_t> channel, std::string& error);
 
 }  // namespace fenk::convert

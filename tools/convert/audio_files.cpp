@@ -1,0 +1,107 @@
+// Audio files through libsndfile.
+#include "audio_files.h"
+
+#include <sndfile.h>
+
+#include <memory>
+
+#include "code_page.h"
+#include "state/number_text.h"
+
+namespace fenk::convert {
+
+namespace {
+
+struct CloseSound {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using Sound = std::unique_ptr<SNDFILE, CloseSound>;
+
+}  // namespace
+
+std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std::size_t> channel,
+                                      std::string& error) {
+  SF_INFO info{};
+  const Sound sound(sf_open(path.c_str(), SFM_READ, &info));
+  if (!sound) {
+    error = std::string("libsndfile cannot read it: ") + sf_strerror(nullptr);
+    return std::nullopt;
+  }
+  const auto channels = static_cast<std::size_t>(info.channels);
+  const std::size_t wanted = channel.value_or(1);
+  if (channels == 0 || wanted > channels) {
+    error =
+        "it holds " + std::to_string(channels) + " channels, no channel " + std::to_string(wanted);
+    return std::nullopt;
+  }
+  AudioChannel out;
+  out.analog.channels = channels;
+  out.analog.rate_hz = info.samplerate > 0 ? std::optional<double>(info.samplerate) : std::nullopt;
+  std::vector<double> frames(4096 * channels);
+  while (true) {
+    const sf_count_t n = sf_readf_double(sound.get(), frames.data(), 4096);
+    if (n <= 0) break;
+    for (sf_count_t k = 0; k < n; ++k)
+      out.analog.values.push_back(frames[static_cast<std::size_t>(k) * channels + wanted - 1]);
+  }
+  if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
+    error = std::string("libsndfile cannot read it: ") + sf_strerror(sound.get());
+    return std::nullopt;
+  }
+  if (out.analog.values.empty()) {
+    error = "it holds no samples";
+    return std::nullopt;
+  }
+  if (const char* title = sf_get_string(sound.get(), SF_STR_TITLE); title && *title)
+    out.title = title;
+  return out;
+}
+
+bool writeAudio(const std::string& path, const std::vector<const Pair*>& pairs, std::string& error,
+                std::vector<std::string>& warnings) {
+  const state::Fixed4 step = pairs.front()->settings.timePerSample;
+  bool exact = false;
+  const auto rate = sessionRate(step, exact);
+  if (!rate || *rate > 0x7FFFFFFF) {
+    error = "its time per sample of" + state::fixed4Text(step) +
+            " ms is a rate below 1 Hz, which WAV audio cannot record (CSV can)";
+    return false;
+  }
+  if (!exact)
+    warnings.push_back("1000 /" + state::fixed4Text(step) +
+                       " ms is no whole number of hertz: the WAV records " + std::to_string(*rate) +
+                       " Hz");
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(*rate);
+  info.channels = static_cast<int>(pairs.size());
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+  Sound sound(sf_open(path.c_str(), SFM_WRITE, &info));
+  if (!sound) {
+    error = std::string("libsndfile cannot write it: ") + sf_strerror(nullptr);
+    return false;
+  }
+  const std::string title = fromCodePage437(pairs.front()->description);
+  if (!title.empty()) sf_set_string(sound.get(), SF_STR_TITLE, title.c_str());
+  // A 16-bit value (s − 128) × 256 is the 8-bit WAV byte s exactly.
+  const std::size_t count = pairs.front()->samples.size();
+  std::vector<short> frames(count * pairs.size());
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t c = 0; c < pairs.size(); ++c) {
+      const auto& samples = pairs[c]->samples;
+      const int s = k < samples.size() ? samples[k] : 128;
+      frames[k * pairs.size() + c] = static_cast<short>((s - 128) * 256);
+    }
+  const auto written = sf_writef_short(sound.get(), frames.data(), static_cast<sf_count_t>(count));
+  const std::string failure = sf_strerror(sound.get());
+  // Closing writes the header's sizes: its failure is the write's.
+  SNDFILE* const file = sound.release();
+  const int closed = sf_close(file);
+  if (written != static_cast<sf_count_t>(count) || closed != 0) {
+    error = "libsndfile cannot write it: " +
+            (closed != 0 ? std::string(sf_error_number(closed)) : failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fenk::convert

@@ -1,0 +1,18 @@
+// Text between the host's UTF-8 and code page 437, the code page fenk shows its
+// descriptions in, through iconv.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fenk::convert {
+
+// `utf8` in code page 437, one byte per character: a character the code page lacks
+// becomes its nearest form (iconv's transliteration: "€" becomes "EUR") or "?", and so
+// does a byte that is no part of a UTF-8 character.
+std::string toCodePage437(std::string_view utf8);
+
+// `cp437` (fenk's bytes of a description) in UTF-8.
+std::string fromCodePage437(std::string_view cp437);
+
+}  // namespace fenk::convert
