@@ -1,6 +1,6 @@
 // The F command's listing: the folder's path, the matching entries four to a row in
-// 8.3 layout, folders marked, the free space; nothing matching, or a folder that cannot
-// be read, reported after the path line.
+// 8.3 layout, folders marked, the free space; every name a save accepted among them;
+// nothing matching, or a folder that cannot be read, reported after the path line.
 #include "console/file_listing.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +34,37 @@ TEST(FileListing, FourEntriesARowThenTheFreeSpace) {
   EXPECT_TRUE(rig.trapped.empty());
   EXPECT_EQ(rig.rowText(35), fs::current_path().string());
   EXPECT_EQ(rig.rowText(36), "A       .WAV      B       .WAV      C       .WAV      DATA    .WAV");
-  EXPECT_EQ(rig.rowText(37), "SUB     .WAV<DIR> noise   .wav");
+  EXPECT_EQ(rig.rowText(37), "LONGNAME.WAV      SUB     .WAV<DIR> noise   .wav");
   EXPECT_EQ(rig.rowText(38), " 123456 Bytes free");
   EXPECT_EQ(scr.cursorRow(), 39);
   EXPECT_EQ(scr.cursorColumn(), 1);
+}
+
+// Every name a save accepts is listed beside the others, as it is, cut to the name
+// column: "*", "?", ":", blanks and control codes (shown as "?") included.
+TEST(FileListing, ShowsEveryPairASaveAccepted) {
+  TestRig rig;
+  auto& files = rig.io->files;
+  for (const char* name : {"*", "a b", "trail ", "lpt2:", "Q?", "c\ad", "DATA", "NOISE", "SINE"}) {
+    SCOPED_TRACE(name);
+    files.openFile(std::string(name) + ".DSC", platform::FileMode::Output,
+                   platform::Replace::Staged);
+    files.writeTextLine("x");
+    files.closeFiles();
+    files.openFile(std::string(name) + ".WAV", platform::FileMode::Binary,
+                   platform::Replace::Staged);
+    files.writeWordAt(1, 7);
+    files.closeFiles();
+    files.commitStaged();
+  }
+  ASSERT_TRUE(rig.trapped.empty());
+  rig.screen().setTextViewport(35, 43);
+  printFileListing(*rig.io, "*.WAV");
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_TRUE(rig.sound->events.empty());  // a BEL in a name is shown, not rung
+  EXPECT_EQ(rig.rowText(36), "*       .WAV      A B     .WAV      C?D     .WAV      DATA    .WAV");
+  EXPECT_EQ(rig.rowText(37), "LPT2:   .WAV      NOISE   .WAV      Q?      .WAV      SINE    .WAV");
+  EXPECT_EQ(rig.rowText(38), "TRAIL   .WAV");
 }
 
 TEST(FileListing, NothingMatchingReports53AfterTheDirectoryLine) {

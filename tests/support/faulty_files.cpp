@@ -38,13 +38,23 @@ std::int64_t FaultyFiles::bytesReadFrom(const std::string& pattern) const {
   return n;
 }
 
+std::int64_t FaultyFiles::roomFor(std::size_t& size) const {
+  if (plan_.diskFullAfterBytes < 0) return 1;
+  const std::int64_t room = plan_.diskFullAfterBytes - written_;
+  if (room > 0 && static_cast<std::int64_t>(size) > room) size = static_cast<std::size_t>(room);
+  return room;
+}
+
 std::int64_t FaultyFiles::pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) {
-  if (plan_.diskFullAfterBytes >= 0) {
-    const std::int64_t room = plan_.diskFullAfterBytes - written_;
-    if (room <= 0) return -ENOSPC;
-    if (static_cast<std::int64_t>(size) > room) size = static_cast<std::size_t>(room);
-  }
+  if (roomFor(size) <= 0) return -ENOSPC;
   std::int64_t n = inner_.pwrite(fd, data, size, offset);
+  if (n > 0) written_ += n;
+  return n;
+}
+
+std::int64_t FaultyFiles::write(int fd, const void* data, std::size_t size) {
+  if (roomFor(size) <= 0) return -ENOSPC;
+  std::int64_t n = inner_.write(fd, data, size);
   if (n > 0) written_ += n;
   return n;
 }
@@ -99,6 +109,11 @@ int FaultyFiles::readFolder(const std::string& dir, std::vector<std::string>& na
   folderReads_.push_back(dir);
   if (matches(dir, plan_.failFolderReadOf)) return -EIO;
   return inner_.readFolder(dir, names);
+}
+
+int FaultyFiles::makeFolder(const std::string& path, mode_t mode) {
+  if (matches(path, plan_.failMakeFolderOf)) return -EACCES;
+  return inner_.makeFolder(path, mode);
 }
 
 int FaultyFiles::folderReadsOf(const std::string& pattern) const {

@@ -1,7 +1,7 @@
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
-// disk that fills up after a given number of bytes, an open, fsync, close or rename
-// that fails with a given errno, a folder that cannot be read, a mode or owner the
-// host refuses. The file channel takes it through useHostFiles.
+// disk that fills up after a given number of bytes (pwrite and write alike), an open, fsync, close
+// or rename that fails with a given errno, a folder that cannot be read, a mode or owner the host
+// refuses. The file channel takes it through useHostFiles.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,10 @@ struct FaultPlan {
   int fsyncErrno = 0;                   // non-zero: every fsync fails so
   int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
   int renameErrno = 0;  // non-zero: every rename fails so
-  std::string failFolderReadOf;            // a folder read of a path containing this fails with EIO
-  int fchmodErrno = 0;                     // non-zero: every fchmod fails so
-  int fchownErrno = 0;                     // non-zero: every fchown fails so
+  std::string failFolderReadOf;  // a folder read of a path containing this fails with EIO
+  std::string failMakeFolderOf;  // making a folder whose path contains this fails with EACCES
+  int fchmodErrno = 0;           // non-zero: every fchmod fails so
+  int fchownErrno = 0;           // non-zero: every fchown fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
   // sequence (press ESC once the sample file is open, for instance).
@@ -45,6 +46,7 @@ class FaultyFiles final : public platform::HostFiles {
   int open(const std::string& path, int flags, unsigned mode) override;
   std::int64_t read(int fd, void* data, std::size_t size) override;
   std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override;
+  std::int64_t write(int fd, const void* data, std::size_t size) override;
   int fsync(int fd) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
@@ -56,8 +58,14 @@ class FaultyFiles final : public platform::HostFiles {
   int fchown(int fd, uid_t owner, gid_t group) override;
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
+  int fstat(int fd, struct stat& out) override { return inner_.fstat(fd, out); }
+  int setNonBlocking(int fd, bool nonBlocking) override {
+    return inner_.setNonBlocking(fd, nonBlocking);
+  }
   int readLink(const std::string& path, std::string& target) override;
   int readFolder(const std::string& dir, std::vector<std::string>& names) override;
+  int makeFolder(const std::string& path, mode_t mode) override;
+  int changeFolder(const std::string& path) override { return inner_.changeFolder(path); }
   std::optional<std::string> currentFolder() override;
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
 
@@ -74,6 +82,9 @@ class FaultyFiles final : public platform::HostFiles {
   int folderReadsOf(const std::string& pattern) const;
 
  private:
+  // The bytes a write may still take (≤ 0: none), `size` cut to them; 1 without a limit.
+  std::int64_t roomFor(std::size_t& size) const;
+
   FaultPlan plan_;
   platform::HostFiles& inner_;
   std::int64_t written_ = 0;

@@ -17,6 +17,9 @@ class PassThroughFiles : public platform::HostFiles {
   std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override {
     return host().pwrite(fd, data, size, offset);
   }
+  std::int64_t write(int fd, const void* data, std::size_t size) override {
+    return host().write(fd, data, size);
+  }
   int fsync(int fd) override { return host().fsync(fd); }
   int close(int fd) override { return host().close(fd); }
   int fchmod(int fd, mode_t mode) override { return host().fchmod(fd, mode); }
@@ -30,12 +33,20 @@ class PassThroughFiles : public platform::HostFiles {
   int unlink(const std::string& path) override { return host().unlink(path); }
   int stat(const std::string& path, struct stat& out) override { return host().stat(path, out); }
   int lstat(const std::string& path, struct stat& out) override { return host().lstat(path, out); }
+  int fstat(int fd, struct stat& out) override { return host().fstat(fd, out); }
+  int setNonBlocking(int fd, bool nonBlocking) override {
+    return host().setNonBlocking(fd, nonBlocking);
+  }
   int readLink(const std::string& path, std::string& target) override {
     return host().readLink(path, target);
   }
   int readFolder(const std::string& dir, std::vector<std::string>& names) override {
     return host().readFolder(dir, names);
   }
+  int makeFolder(const std::string& path, mode_t mode) override {
+    return host().makeFolder(path, mode);
+  }
+  int changeFolder(const std::string& path) override { return host().changeFolder(path); }
   std::optional<std::string> currentFolder() override { return host().currentFolder(); }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     return host().freeBytes(dir);

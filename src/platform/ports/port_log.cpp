@@ -40,6 +40,11 @@ std::string portLogLine(bool isOut, int port, std::uint8_t value, long long coun
   return buf;
 }
 
+std::string portLogLimitNote(std::int64_t limit_bytes) {
+  return "log ends: limit of " + std::to_string(limit_bytes) +
+         " bytes reached; the accesses from here on are not logged";
+}
+
 PortLog::~PortLog() {
   close();
 }
@@ -69,6 +74,8 @@ bool PortLog::open(const std::string& path, std::string& error) {
     return false;
   }
   path_ = path;
+  written_bytes_ = 0;
+  lastLine_bytes_ = 0;
   static const bool hooked = std::atexit(flushOpenLogs) == 0;
   (void)hooked;
   openLogs().push_back(this);
@@ -102,11 +109,32 @@ void PortLog::stopAfterFailure(int e) {
   std::erase(openLogs(), this);
 }
 
+void PortLog::stopAtLimit() {
+  count_ = 0;
+  const std::string note = portLogLimitNote(limit_bytes_) + '\n';
+  if (std::fwrite(note.data(), 1, note.size(), file_) != note.size())
+    return stopAfterFailure(errno);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  std::erase(openLogs(), this);
+  if (std::fclose(f) != 0) return reportFailure(errno);
+  failed_ = true;
+  reportToStandardError("fenk: the port log " + shownValue(path_) + " has reached its limit of " +
+                        std::to_string(limit_bytes_) +
+                        " bytes; the accesses from here on are not logged");
+}
+
 void PortLog::writeRun() {
   if (count_ == 0) return;
   std::string line = portLogLine(isOut_, port_, value_, count_);
   line += '\n';
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) stopAfterFailure(errno);
+  const auto size = static_cast<std::int64_t>(line.size());
+  const auto noteSize = static_cast<std::int64_t>(portLogLimitNote(limit_bytes_).size() + 1);
+  if (written_bytes_ + size + noteSize > limit_bytes_) return stopAtLimit();
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size())
+    return stopAfterFailure(errno);
+  written_bytes_ += size;
+  lastLine_bytes_ = size;
 }
 
 void PortLog::flush() {
@@ -117,7 +145,10 @@ void PortLog::flush() {
   if (std::fflush(file_) != 0) return stopAfterFailure(errno);
   // The run may go on: step back so that its line is written again, longer, over
   // this one. Where the file cannot be repositioned, the run ends here.
-  if (count_ > 0 && (at < 0 || std::fseek(file_, at, SEEK_SET) != 0)) count_ = 0;
+  if (count_ > 0 && (at < 0 || std::fseek(file_, at, SEEK_SET) != 0))
+    count_ = 0;
+  else if (count_ > 0)
+    written_bytes_ -= lastLine_bytes_;
 }
 
 }  // namespace fenk::platform

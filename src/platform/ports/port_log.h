@@ -5,6 +5,14 @@
 // when a different line comes, on flush, when the log closes and at process exit.
 // A write that fails (a full disk, a reader that went away) is reported once on
 // standard error, and the log ends there.
+//
+// The log is bounded: update mode repeats its pass for as long as it runs, and the
+// status reads of each pass vary in number with the timing, so passes rarely repeat
+// line for line. Once the next line would take the file past its limit (64 MiB by
+// default), a last line notes that the log ends there, "log ends: limit of N bytes
+// reached; the accesses from here on are not logged", one line on standard error says
+// the same, and nothing more is written. Every line before the note is as it would be
+// without the bound.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +21,12 @@
 
 namespace fenk::platform {
 
+// The most a port log holds, its closing note included.
+inline constexpr std::int64_t kPortLogLimit_bytes = std::int64_t{64} << 20;
+
 class PortLog {
  public:
-  PortLog() = default;
+  explicit PortLog(std::int64_t limit_bytes = kPortLogLimit_bytes) : limit_bytes_(limit_bytes) {}
   ~PortLog();
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
@@ -46,6 +57,8 @@ class PortLog {
   void writeRun();
   void reportFailure(int e);
   void stopAfterFailure(int e);
+  // Writes the closing note and ends the log.
+  void stopAtLimit();
 
   std::FILE* file_ = nullptr;
   std::string path_;
@@ -54,7 +67,13 @@ class PortLog {
   int port_ = 0;
   std::uint8_t value_ = 0;
   long long count_ = 0;  // length of the run in progress, 0 for none
+  std::int64_t limit_bytes_;
+  std::int64_t written_bytes_ = 0;   // the file's length, lines written so far
+  std::int64_t lastLine_bytes_ = 0;  // the length of the last line written
 };
+
+// The note that ends a log that has reached `limit_bytes`, without its line end.
+std::string portLogLimitNote(std::int64_t limit_bytes);
 
 // Formats one log line without its line end: "out 0x378 0xCA", "in 0x379 0x77 x3".
 std::string portLogLine(bool isOut, int port, std::uint8_t value, long long count = 1);

@@ -4,28 +4,32 @@
 #include <png.h>
 
 #include <cstdio>
-#include <vector>
 
 #include "platform/diagnostics.h"
 
 namespace fenk::platform {
 
-bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                     std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + shownValue(path);
-    return false;
-  }
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), size);
+}
+
+void flushNothing(png_structp) {}
+
+}  // namespace
+
+bool encodeIndexedPng(const std::uint8_t* pixels, int width, int height, std::string& out) {
+  out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    error = "cannot write " + shownValue(path);
+    out.clear();
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &out, appendBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -41,7 +45,23 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
     png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::ptrdiff_t>(y) * width));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) {
+  return true;
+}
+
+bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
+                     std::string& error) {
+  std::string bytes;
+  if (!encodeIndexedPng(pixels, width, height, bytes)) {
+    error = "cannot write " + shownValue(path);
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot create " + shownValue(path);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
     error = "cannot write " + shownValue(path);
     return false;
   }

@@ -1,9 +1,16 @@
-// Finding the next free screenshot name.
+// Finding the next free screenshot name, and writing a screenshot under it.
 #include "platform/sdl/shot_names.h"
 
 #include <bitset>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
+
+#include "platform/diagnostics.h"
+#include "platform/screen/png_writer.h"
+#include "platform/screen/screen_model.h"
+#include "platform/storage/new_file.h"
 
 namespace fenk::platform {
 
@@ -37,6 +44,23 @@ std::optional<std::string> nextShotName(const std::filesystem::path& dir) {
     return std::string(buf);
   }
   return std::nullopt;
+}
+
+std::string writeScreenshot(HostFiles& host, const std::filesystem::path& dir,
+                            const std::uint8_t* pixels) {
+  std::string png;
+  if (!encodeIndexedPng(pixels, kScreenWidth, kScreenHeight, png))
+    return "the memory left is too little";
+  // A name taken meanwhile (another fenk's screenshot) moves on to the next one.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto name = nextShotName(dir);
+    if (!name) return "no free FENKnnnn.PNG name";
+    const std::string path = (dir / *name).string();
+    const int e = writeNewFile(host, path, png);
+    if (e == 0) return {};
+    if (e != EEXIST) return "cannot write " + shownValue(path) + ": " + std::strerror(e);
+  }
+  return "no free FENKnnnn.PNG name";
 }
 
 }  // namespace fenk::platform

@@ -19,6 +19,7 @@
 #include "platform/sdl/shot_names.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_connection.h"
+#include "platform/storage/host_files.h"
 
 namespace fenk::platform {
 
@@ -477,15 +478,9 @@ void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys) {
 
 void SdlWindow::writeShot() {
   if (!model_) return;
-  const auto name = nextShotName(shotFolder_);
-  if (!name) {
-    reportToStandardError("fenk: screenshot not written: no free FENKnnnn.PNG name");
-    return;
-  }
-  std::string why;
-  if (!writeIndexedPng((shotFolder_ / *name).string(), model_->pageData(model_->shownPage()),
-                       kScreenWidth, kScreenHeight, why))
-    reportToStandardError("fenk: screenshot not written: " + why);
+  const std::string why =
+      writeScreenshot(systemHostFiles(), shotFolder_, model_->pageData(model_->shownPage()));
+  if (!why.empty()) reportToStandardError("fenk: screenshot not written: " + why);
 }
 
 std::unique_ptr<VideoBackend> makeSdlVideo(const Settings& settings) {

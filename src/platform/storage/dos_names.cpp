@@ -85,28 +85,26 @@ bool allowedInName(char c) {
   return u >= 0x20 && u != 0x7F && kForbidden.find(c) == std::string_view::npos;
 }
 
-// The 11-character FCB form: name part padded to 8, extension padded to 3.
-std::string fcbForm(std::string_view name, bool pattern) {
-  const std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  std::string out;
-  auto field = [&](std::string_view part, std::size_t width) {
-    std::string f;
-    for (char c : part) {
-      if (f.size() == width) break;
-      if (pattern && c == '*') {
-        f.append(width - f.size(), '?');
-        break;
-      }
-      f += foldCase(c);
+// The name part and the extension of a host name, split at its last point.
+std::pair<std::string_view, std::string_view> nameParts(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// One part of a name against the same part of a pattern.
+bool partMatches(std::string_view part, std::string_view pattern) {
+  std::size_t i = 0;
+  for (const char p : pattern) {
+    if (p == '*') return true;
+    if (p == '?') {
+      if (i < part.size()) ++i;
+      continue;
     }
-    f.append(width - f.size(), ' ');
-    out += f;
-  };
-  field(base, 8);
-  field(ext, 3);
-  return out;
+    if (i >= part.size() || foldCase(part[i]) != foldCase(p)) return false;
+    ++i;
+  }
+  return i == part.size();
 }
 
 }  // namespace
@@ -186,21 +184,28 @@ bool fitsDosName(std::string_view name) {
          std::all_of(ext.begin(), ext.end(), [](char c) { return c != '.' && allowedInName(c); });
 }
 
+bool isListedName(std::string_view name) {
+  return !name.empty() && name.front() != '.';
+}
+
 bool matchesDosPattern(std::string_view name, std::string_view pattern) {
-  const std::string n = fcbForm(name, false);
-  const std::string p = fcbForm(pattern, true);
-  for (std::size_t i = 0; i < n.size(); ++i)
-    if (p[i] != '?' && p[i] != n[i]) return false;
-  return true;
+  const std::size_t dot = pattern.find('.');
+  const std::string_view base = pattern.substr(0, dot).substr(0, 8);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1).substr(0, 3);
+  const auto [nameBase, nameExt] = nameParts(name);
+  return partMatches(nameBase, base) && partMatches(nameExt, ext);
 }
 
 std::string dosListingName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  std::string out(name.substr(0, dot));
+  const auto [base, ext] = nameParts(name);
+  std::string out(base.substr(0, 8));
   out.resize(8, ' ');
-  std::string ext = dot == std::string_view::npos ? std::string{} : std::string(name.substr(dot));
-  ext.resize(4, ' ');
-  return out + ext;
+  if (!ext.empty() || name.back() == '.') out += "." + std::string(ext.substr(0, 3));
+  out.resize(12, ' ');
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return out;
 }
 
 int failureForErrno(int e) {

@@ -1,5 +1,5 @@
 // DOS file names on the host: how a name the user typed finds its file, which host
-// names count as 8.3 names, wildcard matching in the 8.3 sense, the printer device
+// names a listing shows and how, wildcard matching in the DOS sense, the printer device
 // names, and the failure numbers that host errors become.
 //
 // A typed name may hold directory parts separated by "\" or "/", may begin with a
@@ -38,11 +38,21 @@ int printerNumber(std::string_view name);
 // True when the host name fits 8.3: a name part of 1 … 8 and an extension of 0 … 3
 // characters that DOS allows in names, at most one point, not at the start.
 bool fitsDosName(std::string_view name);
-// Matches an 8.3 name against a pattern with "*" and "?", as DOS matched them:
-// letters in either case are equal.
+
+// The listing's view of host names. A name is split into its name part and its
+// extension at its last point; the listing shows every name that does not begin with
+// a point (those are the host's hidden names, the program's temporary files among
+// them), whatever bytes it holds: the names a save accepted (`*`, `?`, `:`, blanks,
+// control codes) and names longer than 8.3 alike.
+bool isListedName(std::string_view name);
+// Matches a host name against a pattern with "*" and "?", as DOS matched them: each
+// part of the pattern (cut to 8 and 3 characters, split at its first point) against
+// the name's part in full; "*" matches the rest of a part, "?" one character or none
+// at the part's end, letters in either case are equal.
 bool matchesDosPattern(std::string_view name, std::string_view pattern);
-// "NAME    .EXT" laid out in 12 characters: the name part padded to 8, then the
-// extension with its point, or 4 spaces when there is none.
+// "NAME    .EXT" laid out in 12 characters: the name part cut or padded to 8, then the
+// extension with its point cut to 4, or 4 spaces when there is none. A control code
+// (a byte below 0x20) shows as "?", so that the name stays in its column.
 std::string dosListingName(std::string_view name);
 
 // The failure number for a host errno (the table is in docs/file-formats.md, "Failure numbers").

@@ -130,7 +130,7 @@ bool matchingEntries(HostFiles& host, std::string_view pattern,
   if (host.readFolder(".", names) == -ENOMEM) return false;
   try {
     std::erase_if(names, [&](const std::string& n) {
-      return !fitsDosName(n) || !matchesDosPattern(n, pattern);
+      return !isListedName(n) || !matchesDosPattern(n, pattern);
     });
     std::sort(names.begin(), names.end());
     for (std::string& n : names) {

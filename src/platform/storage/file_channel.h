@@ -50,7 +50,7 @@ enum class Replace { Direct, Staged };
 // The entries of a folder that a listing shows, and the space free there.
 struct FolderListing {
   struct Entry {
-    std::string name;  // the host name, an 8.3 one
+    std::string name;  // the host name as it is (dosListingName lays it out)
     bool isFolder = false;
   };
   std::vector<Entry> entries;  // sorted by name
@@ -114,8 +114,8 @@ class FileChannel {
   // The current folder's host path, as a listing is headed ("?" when the host cannot
   // tell it).
   std::string currentFolder();
-  // The current folder's ordinary files and folders whose names fit 8.3 and match
-  // `pattern` (matchesDosPattern), and the bytes free for an ordinary user there.
+  // The current folder's ordinary files and folders that a listing shows (isListedName)
+  // and that match `pattern` (matchesDosPattern), and the bytes free for an ordinary user there.
   // nullopt when none matches (53) or the memory left is too little (7).
   std::optional<FolderListing> listFolder(std::string_view pattern);
 

@@ -38,6 +38,13 @@ class SystemHostFiles final : public HostFiles {
       if (errno != EINTR) return -errno;
     }
   }
+  std::int64_t write(int fd, const void* data, std::size_t size) override {
+    for (;;) {
+      ssize_t n = ::write(fd, data, size);
+      if (n >= 0) return n;
+      if (errno != EINTR) return -errno;
+    }
+  }
   int fsync(int fd) override { return ::fsync(fd) == 0 ? 0 : -errno; }
   int close(int fd) override {
     // The descriptor is released even when close reports an error; never retried.
@@ -60,6 +67,13 @@ class SystemHostFiles final : public HostFiles {
   int lstat(const std::string& path, struct stat& out) override {
     return ::lstat(path.c_str(), &out) == 0 ? 0 : -errno;
   }
+  int fstat(int fd, struct stat& out) override { return ::fstat(fd, &out) == 0 ? 0 : -errno; }
+  int setNonBlocking(int fd, bool nonBlocking) override {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -errno;
+    const int wanted = nonBlocking ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0 ? 0 : -errno;
+  }
   int readLink(const std::string& path, std::string& target) override {
     char text[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), text, sizeof text - 1);
@@ -81,6 +95,12 @@ class SystemHostFiles final : public HostFiles {
     }
     ::closedir(d);
     return failure;
+  }
+  int makeFolder(const std::string& path, mode_t mode) override {
+    return ::mkdir(path.c_str(), mode) == 0 ? 0 : -errno;
+  }
+  int changeFolder(const std::string& path) override {
+    return ::chdir(path.c_str()) == 0 ? 0 : -errno;
   }
   std::optional<std::string> currentFolder() override {
     char cwd[PATH_MAX];

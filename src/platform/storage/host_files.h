@@ -1,6 +1,7 @@
 // HostFiles: every operating-system call storage makes on files and folders:
 // opening, reading, writing and flushing files, their mode and owner, renames and
-// removals, looking entries up, reading folders and the free space. The default is
+// removals, looking entries up, making, reading and entering folders and the free
+// space. The default is
 // the host's own file system; tests put a stand-in in its place that makes a chosen
 // call fail. Every call returns its result, or −errno on failure; short writes are
 // allowed and the caller carries on with the rest.
@@ -26,6 +27,10 @@ class HostFiles {
   virtual std::int64_t read(int fd, void* data, std::size_t size) = 0;
   // Bytes written at `offset` (possibly fewer than asked), or −errno.
   virtual std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) = 0;
+  // Bytes written where the descriptor stands (a pipe, a device, a file opened for
+  // appending; possibly fewer than asked), or −errno: EAGAIN when a descriptor that
+  // does not block takes nothing now.
+  virtual std::int64_t write(int fd, const void* data, std::size_t size) = 0;
   virtual int fsync(int fd) = 0;
   virtual int close(int fd) = 0;
   // The permission bits of an open file, and its owner and group (−1 leaves one as it is).
@@ -38,11 +43,20 @@ class HostFiles {
   // The entry `path` names into `out`: stat follows symbolic links, lstat does not.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
+  // The entry an open descriptor stands for.
+  virtual int fstat(int fd, struct stat& out) = 0;
+  // Makes an open descriptor wait in its reads and writes (false) or not (true).
+  virtual int setNonBlocking(int fd, bool nonBlocking) = 0;
   // The text of the symbolic link `path` into `target`.
   virtual int readLink(const std::string& path, std::string& target) = 0;
   // The names in the folder `dir` into `names`, "." and ".." left out, in the host's
   // order.
   virtual int readFolder(const std::string& dir, std::vector<std::string>& names) = 0;
+  // A new folder `path` with the permission bits `mode` (less the umask); −EEXIST when
+  // the name is taken.
+  virtual int makeFolder(const std::string& path, mode_t mode) = 0;
+  // Makes `path` the current folder.
+  virtual int changeFolder(const std::string& path) = 0;
   // The current folder's path; nullopt when the host cannot tell it.
   virtual std::optional<std::string> currentFolder() = 0;
   // Bytes free for an ordinary user on the file system holding `dir`.

@@ -1,5 +1,7 @@
 // Printer routes: files appended job after job, devices opened for writing only, and
-// commands that take the job on their standard input. Everything the operating system
+// commands that take the job on their standard input. Files, devices and the pipe's
+// ends are reached through HostFiles; starting and waiting for the command, and the
+// waits on a route, are process calls made here. Everything the operating system
 // reports is turned into the program's failure numbers here.
 #include "platform/storage/printer_routes.h"
 
@@ -15,6 +17,7 @@
 #include <csignal>
 
 #include "platform/errors.h"
+#include "platform/storage/host_files.h"
 
 extern char** environ;
 
@@ -109,16 +112,16 @@ namespace {
 
 // True when the path names a device rather than a file to append to: anything under
 // /dev/, or an existing character device, block device or FIFO elsewhere.
-bool isDevicePath(const std::string& path) {
+bool isDevicePath(HostFiles& host, const std::string& path) {
   if (path.rfind("/dev/", 0) == 0) return true;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (host.stat(path, st) != 0) return false;
   return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode);
 }
 
-bool isFifo(const std::string& path) {
+bool isFifo(HostFiles& host, const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  return host.stat(path, st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 void sleepSlice() {
@@ -128,7 +131,7 @@ void sleepSlice() {
 // Starts `/bin/sh -c command` with its standard input on a new pipe; the write end in
 // `fd`, which does not block. The child gets the default SIGPIPE action even though we
 // ignore it here; its standard output and error are this program's.
-int startCommand(const std::string& command, PrinterDevices::Impl& p) {
+int startCommand(HostFiles& host, const std::string& command, PrinterDevices::Impl& p) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return p.failed(errno);
   posix_spawn_file_actions_t actions;
@@ -147,14 +150,14 @@ int startCommand(const std::string& command, PrinterDevices::Impl& p) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
-    ::close(ends[0]);
-    ::close(ends[1]);
+    host.close(ends[0]);
+    host.close(ends[1]);
     return p.failed(rc);
   }
   // A device that goes away must not end this program: a write then fails with EPIPE,
   // which is reported like any other failure.
   std::signal(SIGPIPE, SIG_IGN);
-  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  host.setNonBlocking(ends[1], true);
   p.fd = ends[1];
   p.readEnd = ends[0];
   p.child = pid;
@@ -167,7 +170,11 @@ int startCommand(const std::string& command, PrinterDevices::Impl& p) {
 }  // namespace
 
 PrinterDevices::PrinterDevices(std::array<std::string, 3> routes)
-    : routes_(std::move(routes)), impl_(std::make_unique<Impl>()) {}
+    : routes_(std::move(routes)), host_(&systemHostFiles()), impl_(std::make_unique<Impl>()) {}
+
+void PrinterDevices::useHostFiles(HostFiles& host) {
+  host_ = &host;
+}
 
 PrinterDevices::~PrinterDevices() {
   close();
@@ -183,23 +190,23 @@ int PrinterDevices::open(int n) {
   close();
   if (n < 1 || n > 3) return impl_->failedBecause(err::kBadFileNumber, "no such printer");
   const std::string route = routeOf(n);
-  if (route[0] == '|') return startCommand(route.substr(1), *impl_);
+  HostFiles& host = *host_;
+  if (route[0] == '|') return startCommand(host, route.substr(1), *impl_);
   // Never waits in the open: a FIFO that nothing reads from fails at once (ENXIO).
-  const bool device = isDevicePath(route);
-  int fd = device ? ::open(route.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
-                  : ::open(route.c_str(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const bool device = isDevicePath(host, route);
+  const int fd =
+      device ? host.open(route, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0)
+             : host.open(route, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
-    const int e = errno;
-    if (e == ENXIO && isFifo(route))
+    const int e = -fd;
+    if (e == ENXIO && isFifo(host, route))
       return impl_->failedBecause(err::kDeviceTimeout, "nothing reads from the FIFO");
     return impl_->failed(e);
   }
   // A device, FIFO or pipe stays non-blocking: a write that finds it full waits in
   // poll (write). A file blocks as files do.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (host.fstat(fd, st) == 0 && S_ISREG(st.st_mode)) host.setNonBlocking(fd, false);
   impl_->fd = fd;
   return 0;
 }
@@ -210,10 +217,9 @@ int PrinterDevices::write(std::string_view bytes) {
   const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(p.fd, at, left);
+    const std::int64_t n = host_->write(p.fd, at, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return p.failed(errno);
+      if (n != -EAGAIN && n != -EWOULDBLOCK) return p.failed(static_cast<int>(-n));
       // The route takes no more for now: wait until it does, unless a command that
       // has ended will never take it, or the program is to quit.
       if (p.commandEnded()) return p.commandLeftTheJob();
@@ -238,7 +244,7 @@ int PrinterDevices::close() {
   Impl& p = *impl_;
   int result = 0;
   if (p.fd >= 0) {
-    if (::close(p.fd) != 0 && errno != EINTR) result = p.failed(errno);
+    if (const int e = host_->close(p.fd); e < 0) result = p.failed(-e);
     p.fd = -1;
   }
   if (p.child > 0) {
@@ -269,7 +275,7 @@ int PrinterDevices::close() {
       result = p.failedBecause(err::kDeviceIoError, "the command exited with status " +
                                                         std::to_string(WEXITSTATUS(status)));
     }
-    ::close(p.readEnd);
+    host_->close(p.readEnd);
     p.readEnd = -1;
     p.child = -1;
     p.childEnded = false;

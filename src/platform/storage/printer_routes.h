@@ -33,6 +33,8 @@
 
 namespace fenk::platform {
 
+class HostFiles;
+
 class PrinterDevices {
  public:
   // routes[n − 1] is the route of LPTn; empty means the file LPTn.PRN in the current directory.
@@ -55,6 +57,9 @@ class PrinterDevices {
   // wait was given up, or the failure number of an error the close reported. Closing
   // with no job open is no failure.
   int close();
+  // Routes every later call on files, devices and pipes through `host` (tests:
+  // FaultyFiles); the host's file system until then. No job may be open.
+  void useHostFiles(HostFiles& host);
   // Asked between the slices of a wait on a route; true ends the wait (the program is
   // to quit). Without one, waits end only when the route answers.
   void setQuitWatch(std::function<bool()> watch) { quitWatch_ = std::move(watch); }
@@ -72,6 +77,7 @@ class PrinterDevices {
  private:
   std::array<std::string, 3> routes_;
   std::function<bool()> quitWatch_;
+  HostFiles* host_;
   std::unique_ptr<Impl> impl_;
 };
 

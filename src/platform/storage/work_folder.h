@@ -2,23 +2,34 @@
 // in; FENK_HOME_FOLDER names another one instead (the desktop menu's entry sets ~/FENK,
 // so that a run from the menu does not land in the home folder or in /). That folder
 // is made when it is missing, and a folder made so gets a copy of the example
-// waveforms installed with the program.
+// waveforms installed with the program. Each example is copied through a staged write
+// (new_file.h), so that a start cut short leaves it whole or not there. The copy is
+// marked unfinished by a hidden file in the folder, made right after the folder and
+// removed once every example stands: each start that finds the mark copies what is
+// missing. An example whose name the folder holds (in any case) is left alone, so a
+// file the user has is never replaced; once the copy has finished, an example the
+// user deletes stays gone. Every call goes through HostFiles.
 #pragma once
 
-#include <filesystem>
 #include <string>
+
+#include "platform/storage/host_files.h"
 
 namespace fenk::platform {
 
-// Makes `setting` (a leading "~/" or a lone "~" stands for $HOME) the current folder,
-// making it first when it is missing and then copying the examples into it. Returns
-// false with a message when the folder cannot be made or entered; a failed copy of an
-// example is only reported on standard error.
-bool enterWorkFolder(const std::string& setting, std::string& error);
-
 // Where the examples are installed: share/fenk/examples beside the program's bin
 // folder (found from the running program, so that a moved or unpacked tree finds its
-// own).
-std::filesystem::path examplesFolder();
+// own); empty when the running program cannot be found.
+std::string examplesFolder(HostFiles& host = systemHostFiles());
+
+// Makes `setting` (a leading "~/" or a lone "~" stands for $HOME) the current folder,
+// making it and the folders above it first when they are missing, and copies into a
+// folder made so, or one whose copy is unfinished, the files of `examples` that it
+// lacks. Returns false with a message when the folder
+// cannot be made or entered; an example that cannot be copied is only reported on
+// standard error.
+bool enterWorkFolder(const std::string& setting, std::string& error,
+                     HostFiles& host = systemHostFiles(),
+                     const std::string& examples = examplesFolder());
 
 }  // namespace fenk::platform

@@ -1,6 +1,7 @@
 // The port bus's routing and its access log: line forms, runs of identical lines,
 // a run that goes on after a flush, the ports that are not logged, a log that
-// cannot be written or would wait for a reader, and a write that fails.
+// cannot be written or would wait for a reader, a write that fails, and the bound
+// that ends a log that would grow for ever.
 #include "platform/ports/port_log.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,52 @@ TEST(PortLog, AWriteThatFailsIsReportedOnceAndEndsTheLog) {
   EXPECT_EQ(err.str(),
             "fenk: the port log /dev/full could not be written (No space left on device); the "
             "accesses from here on are not logged\n");
+}
+
+// Update mode's passes differ in their count of status reads, so the log is bounded:
+// it ends at its limit with a note, whole lines before it, and says so once.
+TEST(PortLog, ALogThatReachesItsLimitEndsWithANoteAndSaysSoOnce) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("fenk-portlog-limit-" + std::to_string(getpid()) + ".log");
+  constexpr std::size_t kLimit = 400;
+  const std::string note = portLogLimitNote(kLimit) + "\n";
+  std::ostringstream err;
+  std::streambuf* const old = std::cerr.rdbuf(err.rdbuf());
+  std::string expected;
+  bool full = false;
+  {
+    PortLog log(static_cast<std::int64_t>(kLimit));
+    std::string error;
+    ASSERT_TRUE(log.open(path.string(), error)) << error;
+    // A pass: some writes, then a status run whose count varies and grows over flushes.
+    for (int pass = 0; pass < 40; ++pass) {
+      log.record(true, 0x378, static_cast<std::uint8_t>(pass));
+      for (int i = 0; i <= pass; ++i) {
+        log.record(false, 0x379, 0x77);
+        log.flush();
+      }
+      for (const std::string& line : {portLogLine(true, 0x378, static_cast<std::uint8_t>(pass)),
+                                      portLogLine(false, 0x379, 0x77, pass + 1)}) {
+        if (full || expected.size() + line.size() + 1 + note.size() > kLimit) {
+          full = true;
+        } else {
+          expected += line + "\n";
+        }
+      }
+    }
+    log.flush();
+  }
+  std::cerr.rdbuf(old);
+  const std::string text = test::slurp(path);
+  std::filesystem::remove(path);
+  EXPECT_LE(text.size(), kLimit);
+  EXPECT_EQ(text, expected + note);
+  EXPECT_EQ(note,
+            "log ends: limit of 400 bytes reached; the accesses from here on are not logged\n");
+  EXPECT_EQ(err.str(), "fenk: the port log " + path.string() +
+                           " has reached its limit of 400 bytes; the accesses from here on are "
+                           "not logged\n");
+  EXPECT_EQ(kPortLogLimit_bytes, std::int64_t{64} << 20);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "platform/sdl/sound_sdl.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_sdl.h"
+#include "platform/storage/host_files.h"
+#include "support/faulty_files.h"
 #include "support/test_files.h"
 #include "support/window_xvfb.h"
 
@@ -283,6 +285,42 @@ TEST(WindowShots, NextFreeNameIgnoresCaseAndFillsGaps) {
   EXPECT_EQ(nextShotName(dir), "FENK0002.PNG");
   fs::remove_all(dir);
   EXPECT_EQ(nextShotName(dir), std::nullopt);
+}
+
+// F12 on a full disk, or with a name that cannot be created, leaves no FENKnnnn.PNG
+// and says why; the next shot takes the first free name and is the page's PNG.
+TEST(WindowShots, AShotIsWrittenWholeOrNotAtAll) {
+  const fs::path dir = test::freshFolder("fenk-shots");
+  std::vector<std::uint8_t> page(static_cast<std::size_t>(kPagePixels), 9);
+  page[3] = 14;
+  struct Case {
+    const char* what;
+    test::FaultPlan plan;
+    const char* reason;
+  };
+  test::FaultPlan full;
+  full.diskFullAfterBytes = 100;
+  test::FaultPlan noSync;
+  noSync.fsyncErrno = EIO;
+  test::FaultPlan refused;
+  refused.failOpenOf = "FENK0000";
+  for (const Case& c : {Case{"disk full", full, "No space left on device"},
+                        Case{"flush fails", noSync, "Input/output error"},
+                        Case{"create refused", refused, "Permission denied"}}) {
+    SCOPED_TRACE(c.what);
+    test::FaultyFiles host(c.plan);
+    const std::string why = writeScreenshot(host, dir, page.data());
+    EXPECT_EQ(why, "cannot write " + (dir / "FENK0000.PNG").string() + ": " + c.reason);
+    EXPECT_TRUE(fs::is_empty(dir)) << *test::entries(dir).begin();
+  }
+  std::ofstream(dir / "FENK0000.PNG") << "the user's";
+  EXPECT_EQ(writeScreenshot(systemHostFiles(), dir, page.data()), "");
+  std::string expected;
+  ASSERT_TRUE(encodeIndexedPng(page.data(), kScreenWidth, kScreenHeight, expected));
+  EXPECT_EQ(test::slurp(dir / "FENK0001.PNG"), expected);
+  EXPECT_EQ(test::slurp(dir / "FENK0000.PNG"), "the user's");
+  EXPECT_EQ(test::entries(dir).size(), 2u);
+  fs::remove_all(dir);
 }
 
 // ---- the real window, on a private X server ----------------------------------------

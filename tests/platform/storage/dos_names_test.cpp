@@ -58,16 +58,45 @@ TEST(DosNames, NewFilesGetTheUpperCasedName) {
   EXPECT_EQ(entries(rig.dir / "waves"), (std::set<std::string>{"NEW.WAV"}));
 }
 
-TEST(DosNames, ListingMatchesIn83Form) {
+TEST(DosNames, ListingMatchesInTheDosSense) {
   const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-      {"DATA.WAV", "*.WAV", true}, {"data.wav", "*.WAV", true}, {"DATA.WAX", "*.WAV", false},
-      {"DATA", "*.WAV", false},    {"X.WAV", "?.WAV", true},    {"XY.WAV", "?.WAV", false},
-      {"DATA.WAV", "D*.*", true},  {"DATA", "*.*", true},       {"AB.C", "AB.C??", true},
+      {"DATA.WAV", "*.WAV", true},
+      {"data.wav", "*.WAV", true},
+      {"DATA.WAX", "*.WAV", false},
+      {"DATA", "*.WAV", false},
+      {"X.WAV", "?.WAV", true},
+      {"XY.WAV", "?.WAV", false},
+      {"DATA.WAV", "D*.*", true},
+      {"DATA", "*.*", true},
+      {"AB.C", "AB.C??", true},
+      // Names a save accepts, and names longer than 8.3: the parts compare in full.
+      {"*.WAV", "*.WAV", true},
+      {"A B.WAV", "*.WAV", true},
+      {"TRAIL .WAV", "*.WAV", true},
+      {"LPT2:.WAV", "*.WAV", true},
+      {"A?B.WAV", "*.WAV", true},
+      {std::string("A\x01\tB.WAV"), "*.WAV", true},
+      {"A.B.WAV", "*.WAV", true},
+      {"LONGNAME1.WAV", "*.WAV", true},
+      {"LONGNAME1.WAV", "LONGNAME.WAV", false},
+      {"A.WAVE", "*.WAV", false},
+      {"A.WAV.BAK", "*.WAV", false},
   };
   for (const auto& [name, pattern, want] : cases) {
     SCOPED_TRACE(name + " ~ " + pattern);
     EXPECT_EQ(matchesDosPattern(name, pattern), want);
   }
+  for (const char* name : {"DATA.WAV", "A", "*.WAV", "A B.WAV", "TRAIL .WAV", "\x01.WAV"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(isListedName(name));
+  }
+  for (const char* name : {".WAV", "", ".~DATA.WAV.1.0", ".~DATA.DSC.commit"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(isListedName(name));
+  }
+}
+
+TEST(DosNames, NamesThatFit83) {
   for (const char* name : {"DATA.WAV", "A", "ABCDEFGH.ABC", "X.Y", "noise.wav", "_$~!.1"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(fitsDosName(name));
@@ -77,9 +106,27 @@ TEST(DosNames, ListingMatchesIn83Form) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(fitsDosName(name));
   }
-  EXPECT_EQ(dosListingName("DATA.WAV"), "DATA    .WAV");
-  EXPECT_EQ(dosListingName("SUB"), "SUB         ");
-  EXPECT_EQ(dosListingName("A.C"), "A       .C  ");
+}
+
+TEST(DosNames, AListedNameIsLaidOutInTwelveColumnsAsItIs) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"DATA.WAV", "DATA    .WAV"},
+      {"SUB", "SUB         "},
+      {"A.C", "A       .C  "},
+      {"*.WAV", "*       .WAV"},
+      {"a b.WAV", "a b     .WAV"},
+      {"trail .WAV", "trail   .WAV"},
+      {"lpt2:.WAV", "lpt2:   .WAV"},
+      {"A?B.WAV", "A?B     .WAV"},
+      {"LONGNAME1.WAVE", "LONGNAME.WAV"},
+      {"A.B.WAV", "A.B     .WAV"},
+      {"A\aB\r.W\nV", "A?B?    .W?V"},
+      {"A.", "A       .   "},
+  };
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dosListingName(name), shown);
+  }
 }
 
 TEST(DosNames, PrinterNames) {

@@ -16,6 +16,7 @@
 
 #include "platform/storage/file_channel.h"
 #include "platform/trap.h"
+#include "support/faulty_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -217,6 +218,40 @@ TEST_F(PrinterRoutes, ReadOnlyFileIsDeviceIoError) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   PrinterDevices printers({path.string(), "", ""});
   EXPECT_EQ(printers.open(1), err::kDeviceIoError);
+}
+
+// Every call on a route's file goes through HostFiles, so a stand-in reaches them all:
+// a disk that fills up mid-job, an open or a close the host refuses.
+TEST_F(PrinterRoutes, FailuresOfTheHostFilesReachEveryRouteCall) {
+  struct Case {
+    const char* what;
+    test::FaultPlan plan;
+    int open, write, close;
+  };
+  test::FaultPlan full;
+  full.diskFullAfterBytes = 4;
+  test::FaultPlan refused;
+  refused.failOpenOf = "LPT1.PRN";
+  test::FaultPlan badClose;
+  badClose.closeErrno = EIO;
+  const Case cases[] = {
+      {"disk full mid-job", full, 0, err::kOutOfPaper, 0},
+      {"open refused", refused, err::kDeviceIoError, err::kBadFileNumber, 0},
+      {"close fails", badClose, 0, 0, err::kDeviceFault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(rig.dir / "LPT1.PRN");
+    test::FaultyFiles host(c.plan);
+    PrinterDevices printers({"", "", ""});
+    printers.useHostFiles(host);
+    EXPECT_EQ(printers.open(1), c.open);
+    EXPECT_EQ(printers.write("a job of a printer"), c.write);
+    EXPECT_EQ(printers.close(), c.close);
+    if (c.plan.diskFullAfterBytes >= 0) {
+      EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), "a jo");
+    }
+  }
 }
 
 TEST_F(PrinterRoutes, BadDeviceNumbersAndWritesWithoutAJob) {
