@@ -1,7 +1,7 @@
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
 // disk that fills up after a given number of bytes, an open, fsync, close or rename
 // that fails with a given errno, a folder that cannot be read, a mode or owner the
-// host refuses. The file channel takes it through useHostFiles.
+// host refuses, a lock that another process holds. The file channel takes it through useHostFiles.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@ struct FaultPlan {
   std::string failFolderReadOf;            // a folder read of a path containing this fails with EIO
   int fchmodErrno = 0;                     // non-zero: every fchmod fails so
   int fchownErrno = 0;                     // non-zero: every fchown fails so
+  int lockErrno = 0;                       // non-zero: every lockFile fails so, at once
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
   // sequence (press ESC once the sample file is open, for instance).
@@ -54,6 +55,8 @@ class FaultyFiles final : public platform::HostFiles {
   int unlink(const std::string& path) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
+  int fstat(int fd, struct stat& out) override { return inner_.fstat(fd, out); }
+  int lockFile(int fd, int wait_ms) override;
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
   int readLink(const std::string& path, std::string& target) override;
@@ -70,6 +73,8 @@ class FaultyFiles final : public platform::HostFiles {
   // The mode and owner calls made, failed ones included.
   int fchmodCalls() const { return fchmods_; }
   int fchownCalls() const { return fchowns_; }
+  // The lock calls made, failed ones included.
+  int lockCalls() const { return locks_; }
   // The folder reads of paths containing `pattern`, failed ones included.
   int folderReadsOf(const std::string& pattern) const;
 
@@ -83,6 +88,7 @@ class FaultyFiles final : public platform::HostFiles {
   int renames_ = 0;
   int fchmods_ = 0;
   int fchowns_ = 0;
+  int locks_ = 0;
   std::vector<std::string> folderReads_;
 };
 

@@ -21,6 +21,8 @@ class PassThroughFiles : public platform::HostFiles {
   int close(int fd) override { return host().close(fd); }
   int fchmod(int fd, mode_t mode) override { return host().fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override { return host().fchown(fd, owner, group); }
+  int fstat(int fd, struct stat& out) override { return host().fstat(fd, out); }
+  int lockFile(int fd, int wait_ms) override { return host().lockFile(fd, wait_ms); }
   int rename(const std::string& from, const std::string& to) override {
     return host().rename(from, to);
   }
