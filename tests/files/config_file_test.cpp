@@ -8,6 +8,7 @@
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
 #include "support/faulty_files.h"
+#include "support/planted_link.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
@@ -231,6 +232,21 @@ TEST(ConfigFile, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(rig.io->ports.portIn(888), c.portRestored ? 0x33 : dataBefore);
     EXPECT_EQ(rig.io->ports.portIn(890), c.portRestored ? 0x04 : controlBefore);
   }
+}
+
+TEST(ConfigFile, AQuitDoesNotWriteThroughALinkAnotherUserPlantedInASharedFolder) {
+  if (!test::canPlantAsAnotherUser()) GTEST_SKIP() << "only root can plant a link as nobody";
+  TestRig rig;
+  namespace fs = std::filesystem;
+  fs::create_directory(rig.dir / "mine");
+  spit(rig.dir / "mine" / "secret", "root's own");
+  fs::permissions(rig.dir, fs::perms::all | fs::perms::sticky_bit);
+  // Found by the look-up that ignores case.
+  ASSERT_TRUE(test::plantLinkAsNobody(rig.dir / "mine" / "secret", rig.dir / "gorvfenk.cfg"));
+  saveConfiguration(rig.s, *rig.io);
+  EXPECT_EQ(rig.trapped, (std::vector<int>{75}));
+  EXPECT_EQ(slurp(rig.dir / "mine" / "secret"), "root's own");
+  EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"gorvfenk.cfg", "mine"}));
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ int FaultyFiles::fchown(int fd, uid_t owner, gid_t group) {
   return inner_.fchown(fd, owner, group);
 }
 
+int FaultyFiles::lockFile(int fd, int wait_ms) {
+  ++locks_;
+  if (plan_.lockErrno != 0) return -plan_.lockErrno;
+  return inner_.lockFile(fd, wait_ms);
+}
+
 int FaultyFiles::stat(const std::string& path, struct stat& out) {
   return inner_.stat(path, out);
 }

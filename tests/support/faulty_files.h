@@ -1,7 +1,8 @@
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
-// disk that fills up after a given number of bytes (pwrite and write alike), an open, fsync, close
-// or rename that fails with a given errno, a folder that cannot be read, a mode or owner the host
-// refuses. The file channel takes it through useHostFiles.
+// disk that fills up after a given number of bytes (pwrite and write alike), an open,
+// fsync, close or rename that fails with a given errno, a folder that cannot be read or
+// made, a mode or owner the host refuses, a lock that another process holds. The file
+// channel takes it through useHostFiles.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct FaultPlan {
   std::string failMakeFolderOf;  // making a folder whose path contains this fails with EACCES
   int fchmodErrno = 0;           // non-zero: every fchmod fails so
   int fchownErrno = 0;           // non-zero: every fchown fails so
+  int lockErrno = 0;             // non-zero: every lockFile fails so, at once
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
   // sequence (press ESC once the sample file is open, for instance).
@@ -56,9 +58,10 @@ class FaultyFiles final : public platform::HostFiles {
   int unlink(const std::string& path) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
+  int fstat(int fd, struct stat& out) override { return inner_.fstat(fd, out); }
+  int lockFile(int fd, int wait_ms) override;
   int stat(const std::string& path, struct stat& out) override;
   int lstat(const std::string& path, struct stat& out) override;
-  int fstat(int fd, struct stat& out) override { return inner_.fstat(fd, out); }
   int setNonBlocking(int fd, bool nonBlocking) override {
     return inner_.setNonBlocking(fd, nonBlocking);
   }
@@ -78,6 +81,8 @@ class FaultyFiles final : public platform::HostFiles {
   // The mode and owner calls made, failed ones included.
   int fchmodCalls() const { return fchmods_; }
   int fchownCalls() const { return fchowns_; }
+  // The lock calls made, failed ones included.
+  int lockCalls() const { return locks_; }
   // The folder reads of paths containing `pattern`, failed ones included.
   int folderReadsOf(const std::string& pattern) const;
 
@@ -94,6 +99,7 @@ class FaultyFiles final : public platform::HostFiles {
   int renames_ = 0;
   int fchmods_ = 0;
   int fchowns_ = 0;
+  int locks_ = 0;
   std::vector<std::string> folderReads_;
 };
 

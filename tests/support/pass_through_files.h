@@ -24,6 +24,8 @@ class PassThroughFiles : public platform::HostFiles {
   int close(int fd) override { return host().close(fd); }
   int fchmod(int fd, mode_t mode) override { return host().fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override { return host().fchown(fd, owner, group); }
+  int fstat(int fd, struct stat& out) override { return host().fstat(fd, out); }
+  int lockFile(int fd, int wait_ms) override { return host().lockFile(fd, wait_ms); }
   int rename(const std::string& from, const std::string& to) override {
     return host().rename(from, to);
   }
@@ -33,7 +35,6 @@ class PassThroughFiles : public platform::HostFiles {
   int unlink(const std::string& path) override { return host().unlink(path); }
   int stat(const std::string& path, struct stat& out) override { return host().stat(path, out); }
   int lstat(const std::string& path, struct stat& out) override { return host().lstat(path, out); }
-  int fstat(int fd, struct stat& out) override { return host().fstat(fd, out); }
   int setNonBlocking(int fd, bool nonBlocking) override {
     return host().setNonBlocking(fd, nonBlocking);
   }

@@ -178,6 +178,8 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
     if (!writePair(tool, pairName(output), pairs[0], error)) throw FileError{output, error};
     return;
   }
+  if (platform::isPlantedLink(output))
+    throw FileError{output, std::string(platform::kPlantedLinkReason)};
   StagedOutput staged(output);
   if (out == Kind::Audio) {
     std::vector<std::string> warnings;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/storage/host_paths.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
 #include "printview/page_files.h"
@@ -144,6 +145,10 @@ class PageWriter {
       file_ = createNumbered(stemOrPath, extension, path_, error);
     } else {
       path_ = stemOrPath + extension;
+      if (platform::isPlantedLink(path_)) {
+        fail(path_, std::string(platform::kPlantedLinkReason));
+        return false;
+      }
       file_ = std::fopen(path_.c_str(), "wb");
       if (!file_) error = std::strerror(errno);
     }

@@ -14,6 +14,7 @@
 #include "platform/diagnostics.h"
 #include "platform/storage/binary_image.h"
 #include "platform/storage/dos_names.h"
+#include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/printer_routes.h"
@@ -103,8 +104,11 @@ std::string printerSubject(const PrinterDevices& printers, int n) {
 // A folder is searched for journals the first time the channel uses it; after that,
 // only the journal a save of this very name would have left is looked for (a crash
 // can only have left it between two runs, or another program's fenk in between).
+// A folder whose lock another save holds is searched at a later look-up; the one that
+// the channel's own staging holds (`held`) is searched under that lock.
 ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
-                                        std::set<std::string>& searchedFolders) {
+                                        std::set<std::string>& searchedFolders,
+                                        const FolderLock& held) {
   ResolvedName r = resolveDosName(name, host);
   if (r.failure != 0) return r;
   // A name that is a symbolic link was saved through to the file it points to, so its
@@ -112,8 +116,12 @@ ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
   std::string saved = r.path;
   if (r.exists && followLinks(host, r.path, saved) != 0) saved = r.path;
   const auto finish = [&](const std::string& folder, const std::string& file) {
-    if (searchedFolders.insert(folder).second) return finishInterruptedCommits(host, folder);
-    return finishInterruptedCommitOf(host, folder, baseName(file));
+    if (searchedFolders.count(folder) == 0) {
+      const FolderCleanUp look = finishInterruptedCommits(host, folder, &held);
+      if (look.searched) searchedFolders.insert(folder);
+      return look.finishedJournal;
+    }
+    return finishInterruptedCommitOf(host, folder, baseName(file), &held);
   };
   bool finished = finish(r.directory, r.path);
   if (saved != r.path && finish(dirName(saved), saved)) finished = true;
@@ -188,6 +196,9 @@ struct FileChannel::Impl {
   std::vector<StagedRename> stagedFiles;
   bool stagingFailed = false;
   unsigned tempCounter = 0;
+  // The lock of the staging's folder, from its first staged open to its commit or
+  // discard.
+  FolderLock saveLock;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
   // the same entry. Any other channel operation forgets it.
@@ -225,7 +236,7 @@ struct FileChannel::Impl {
   // The opens by mode, of a resolved name that is no folder: 0, or the failure number
   // with the channel left closed.
   int openStaged(const ResolvedName& r, FileMode mode) {
-    const StagedOpen s = openStagedFile(*host, r, tempCounter);
+    const StagedOpen s = openStagedFile(*host, r, tempCounter, saveLock);
     if (s.failure != 0) {
       cause = {s.hostErrno, std::string(s.reason)};
       return s.failure;
@@ -337,9 +348,10 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
     c.open.printer = n;
     return;
   }
-  const ResolvedName r = !c.foundName.empty() && c.foundName == name
-                             ? c.found
-                             : resolveWithCommitsFinished(*c.host, name, c.searchedFolders);
+  const ResolvedName r =
+      !c.foundName.empty() && c.foundName == name
+          ? c.found
+          : resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.saveLock);
   c.foundName.clear();
   std::string notice;
   int failure = 0;
@@ -422,7 +434,9 @@ void FileChannel::commitStaged() {
     return;
   }
   const std::vector<StagedRename> renames = std::exchange(c.stagedFiles, {});
-  if (const CommitFailure f = commitRenames(*c.host, renames); f.number != 0) {
+  const CommitFailure f = commitRenames(*c.host, renames);
+  unlockFolder(*c.host, c.saveLock);
+  if (f.number != 0) {
     c.cause.hostErrno = f.hostErrno;
     fail(f.number, "saving", f.target);
   }
@@ -439,6 +453,7 @@ void FileChannel::discardStaged() {
   for (const StagedRename& f : c.stagedFiles) c.host->unlink(f.temp);
   c.stagedFiles.clear();
   c.stagingFailed = false;
+  unlockFolder(*c.host, c.saveLock);
 }
 
 void FileChannel::writeText(std::string_view bytes, std::string_view end) {
@@ -648,7 +663,7 @@ void FileChannel::writeBytes(std::string_view bytes) {
 bool FileChannel::fileExists(std::string_view name) {
   Impl& c = *impl_;
   if (printerNumber(name) != 0) return false;
-  ResolvedName r = resolveWithCommitsFinished(*c.host, name, c.searchedFolders);
+  ResolvedName r = resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.saveLock);
   const bool exists = r.failure == 0 && r.isRegular;
   c.foundName = exists ? std::string(name) : std::string();
   if (exists) c.found = std::move(r);

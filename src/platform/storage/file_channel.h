@@ -21,7 +21,9 @@
 // new file keeps the old one's mode, and its owner when saved by root. Several files in one folder
 // are committed through a journal (staged_commit.h), and every look-up of a name first finishes a
 // commit that a crash interrupted in its folder, and removes the leftovers of saves that crashed
-// before their journal stood.
+// before their journal stood. A staging holds its folder's lock (folder_lock.h) from its first
+// staged open to its commit or discard, so another fenk's save there waits, and its files must lie
+// in that one folder; a link planted by another user in a shared folder is not followed.
 //
 // Every failure is handed to the trap with its detail (trap.h): the operation, the host
 // path or printer route, and the host's error or a reason in words.

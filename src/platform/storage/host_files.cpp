@@ -3,12 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <new>
 
 namespace fenk::platform {
@@ -54,6 +56,18 @@ class SystemHostFiles final : public HostFiles {
   int fchown(int fd, uid_t owner, gid_t group) override {
     return ::fchown(fd, owner, group) == 0 ? 0 : -errno;
   }
+  int fstat(int fd, struct stat& out) override { return ::fstat(fd, &out) == 0 ? 0 : -errno; }
+  int lockFile(int fd, int wait_ms) override {
+    // Tried again every 2 ms: a save holds its lock for milliseconds.
+    constexpr long kStep_ns = 2'000'000;
+    for (long waited_ns = 0;; waited_ns += kStep_ns) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || waited_ns >= wait_ms * 1'000'000L) return -errno;
+      const timespec step{0, kStep_ns};
+      ::nanosleep(&step, nullptr);
+    }
+  }
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
   }
@@ -67,7 +81,6 @@ class SystemHostFiles final : public HostFiles {
   int lstat(const std::string& path, struct stat& out) override {
     return ::lstat(path.c_str(), &out) == 0 ? 0 : -errno;
   }
-  int fstat(int fd, struct stat& out) override { return ::fstat(fd, &out) == 0 ? 0 : -errno; }
   int setNonBlocking(int fd, bool nonBlocking) override {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) return -errno;

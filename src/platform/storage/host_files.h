@@ -1,7 +1,7 @@
 // HostFiles: every operating-system call storage makes on files and folders:
-// opening, reading, writing and flushing files, their mode and owner, renames and
-// removals, looking entries up, making, reading and entering folders and the free
-// space. The default is
+// opening, reading, writing and flushing files, their mode and owner, advisory locks,
+// renames and removals, looking entries up, making, reading and entering folders and
+// the free space. The default is
 // the host's own file system; tests put a stand-in in its place that makes a chosen
 // call fail. Every call returns its result, or −errno on failure; short writes are
 // allowed and the caller carries on with the rest.
@@ -36,6 +36,13 @@ class HostFiles {
   // The permission bits of an open file, and its owner and group (−1 leaves one as it is).
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+  // The entry an open file is, into `out`.
+  virtual int fstat(int fd, struct stat& out) = 0;
+  // An exclusive advisory lock (flock) on the open file `fd`, held by that open of it
+  // until it is closed, and seen by every process on the host whatever its pid
+  // namespace. Waits up to `wait_ms` while another open of the file holds it: 0 when
+  // taken, −EWOULDBLOCK when it is still held then, or −errno.
+  virtual int lockFile(int fd, int wait_ms) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // A second name `to` for the file `from`; never replaces an existing `to` (−EEXIST).
   virtual int link(const std::string& from, const std::string& to) = 0;
@@ -43,8 +50,6 @@ class HostFiles {
   // The entry `path` names into `out`: stat follows symbolic links, lstat does not.
   virtual int stat(const std::string& path, struct stat& out) = 0;
   virtual int lstat(const std::string& path, struct stat& out) = 0;
-  // The entry an open descriptor stands for.
-  virtual int fstat(int fd, struct stat& out) = 0;
   // Makes an open descriptor wait in its reads and writes (false) or not (true).
   virtual int setNonBlocking(int fd, bool nonBlocking) = 0;
   // The text of the symbolic link `path` into `target`.

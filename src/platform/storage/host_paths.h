@@ -1,7 +1,11 @@
 // Host paths as storage forms them: parts separated by "/", the current
 // folder named ".", and the hidden names that the program's own files beside the
-// user's begin with (staged temporary files and commit journals).
+// user's begin with (staged temporary files and commit journals); symbolic links
+// followed as a save follows them, and the rule that refuses a link planted by
+// another user in a shared folder.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -23,7 +27,23 @@ std::string dirName(const std::string& path);
 
 // The path that `path` stands for once symbolic links in its last part are followed,
 // one after another, to a name that is no link (one that need not exist: a link may
-// point to a file still to be made). 0, or the host error: ELOOP after 40 links.
+// point to a file still to be made). 0, the host error (ELOOP after 40 links), or
+// kPlantedLink for a link that mayFollowLink refuses, where the following stops.
 int followLinks(HostFiles& host, const std::string& path, std::string& target);
+inline constexpr int kPlantedLink = -1;
+
+// The rule of the kernel's protected_symlinks, which fenk applies itself because it
+// reads a link and writes to its target rather than asking the kernel to follow it: a
+// link in a sticky folder that anyone may write (like /tmp) is followed only when it
+// belongs to the user or to the folder's owner, so that another user cannot plant one
+// there to make a save write over a file of theirs. `link` is the link's own entry.
+bool mayFollowLink(HostFiles& host, const std::string& linkPath, const struct stat& link);
+
+// For the companion tools, before they write an output at `path`: true when `path` is a
+// link, or leads through one, that the rule above refuses (say kPlantedLinkReason and
+// write nothing).
+bool isPlantedLink(const std::string& path);
+inline constexpr std::string_view kPlantedLinkReason =
+    "a link that another user put in a shared folder: not followed";
 
 }  // namespace fenk::platform

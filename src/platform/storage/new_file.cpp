@@ -7,20 +7,18 @@
 #include <cstdint>
 
 #include "platform/storage/dos_names.h"
+#include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/staged_file.h"
 
 namespace fenk::platform {
 
-int writeNewFile(HostFiles& host, const std::string& path, std::string_view bytes) {
-  struct stat st {};
-  if (host.lstat(path, st) == 0) return EEXIST;
-  ResolvedName target;
-  target.path = path;
-  target.directory = dirName(path);
-  unsigned counter = 0;
-  const StagedOpen staged = openStagedFile(host, target, counter);
+namespace {
+
+int writeStaged(HostFiles& host, const ResolvedName& target, unsigned& counter, FolderLock& lock,
+                std::string_view bytes) {
+  const StagedOpen staged = openStagedFile(host, target, counter, lock);
   if (staged.fd < 0) return staged.hostErrno != 0 ? staged.hostErrno : EEXIST;
   std::int64_t offset = 0;
   int e = writeAll(host, staged.fd, bytes.data(), bytes.size(), offset);
@@ -33,6 +31,23 @@ int writeNewFile(HostFiles& host, const std::string& path, std::string_view byte
   const CommitFailure put = commitUnderFreeName(host, staged.names);
   if (put.number == 0) return 0;
   return put.hostErrno != 0 ? put.hostErrno : EIO;
+}
+
+}  // namespace
+
+int writeNewFile(HostFiles& host, const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  if (host.lstat(path, st) == 0) return EEXIST;
+  ResolvedName target;
+  target.path = path;
+  target.directory = dirName(path);
+  unsigned counter = 0;
+  // The folder's save lock, held until the file has its name, keeps another fenk's
+  // clean-up from taking the temporary file for a crash's leftovers.
+  FolderLock lock;
+  const int e = writeStaged(host, target, counter, lock, bytes);
+  unlockFolder(host, lock);
+  return e;
 }
 
 }  // namespace fenk::platform

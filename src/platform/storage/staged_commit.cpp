@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/storage/dos_names.h"
+#include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 
@@ -197,13 +198,18 @@ int renameThroughJournal(HostFiles& host, const std::string& directory,
                               std::string(kJournalSuffix));
   const std::string journalTemp = journal + "." + std::to_string(::getpid());
   int failure = writeWholeFile(host, journalTemp, journalText(renames));
+  bool standing = false;
   if (failure == 0) {
-    if (const int r = host.rename(journalTemp, journal); r < 0) failure = -r;
+    const int r = host.rename(journalTemp, journal);
+    standing = r == 0;
+    if (r < 0) failure = -r;
   }
   if (failure == 0) failure = syncDirectory(host, directory);
   if (failure != 0) {
+    // Only this save's own journal is removed: one that a crashed save left under the
+    // name stays for its finish until this one's took its place.
     host.unlink(journalTemp);
-    host.unlink(journal);
+    if (standing) host.unlink(journal);
     removeTemps();
     return failure;
   }
@@ -220,7 +226,8 @@ int renameThroughJournal(HostFiles& host, const std::string& directory,
 
 CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& renames) {
   const bool oneFolder = std::all_of(renames.begin(), renames.end(), [&](const StagedRename& r) {
-    return r.directory == renames.front().directory;
+    return r.directory == renames.front().directory ||
+           sameFolder(host, r.directory, renames.front().directory);
   });
   if (renames.size() > 1 && oneFolder) {
     const int e = renameThroughJournal(host, renames.front().directory, renames);
@@ -247,44 +254,95 @@ CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename) {
   return {};
 }
 
-bool finishInterruptedCommits(HostFiles& host, const std::string& directory) {
+namespace {
+
+// The folder's journals and leftovers of crashed saves, as it reads now; false when it
+// cannot be read or holds none of them.
+bool crashLeftovers(HostFiles& host, const std::string& directory,
+                    std::vector<std::string>& journals, std::vector<std::string>& leftovers) {
   std::vector<std::string> names;
+  journals.clear();
+  leftovers.clear();
   if (host.readFolder(directory, names) != 0) return false;
-  std::vector<std::string> journals;
-  std::vector<std::string> leftovers;
   for (const std::string& name : names) {
     if (isJournalName(name)) journals.push_back(joinPath(directory, name));
     if (const pid_t pid = writerOf(name); pid != 0 && processIsGone(pid)) leftovers.push_back(name);
   }
-  // The staged files of a journal that could not be finished are its new files: they
-  // stay for the next finish.
-  std::set<std::string> named;
-  for (const auto& journal : journals) {
-    if (finishJournal(host, directory, journal) == 0) continue;
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> renames;
-    if (readWholeFile(host, journal, text) && parseJournal(text, renames))
-      for (const auto& rename : renames) named.insert(rename.first);
+  return !journals.empty() || !leftovers.empty();
+}
+
+// Runs `work` under the lock of `directory`: the one `held` when it locks that folder,
+// otherwise one taken without waiting. False when another save holds it.
+template <typename Work>
+bool underFolderLock(HostFiles& host, const std::string& directory, const FolderLock* held,
+                     Work work) {
+  if (held != nullptr && locksFolder(host, *held, directory)) {
+    work();
+    return true;
   }
-  // What a save that ended before its journal stood left behind: its staged files, or
-  // the journal it was writing. Only ordinary files, never through a link.
-  for (const std::string& name : leftovers) {
-    struct stat st {};
-    const std::string path = joinPath(directory, name);
-    if (named.count(name) == 0 && host.lstat(path, st) == 0 && S_ISREG(st.st_mode))
-      host.unlink(path);
+  FolderLock lock;
+  const int e = lockFolder(host, directory, 0, lock);
+  if (e == EWOULDBLOCK) return false;
+  // A folder where no lock file can be made is one where nothing could be renamed or
+  // removed either: the look is over.
+  if (e != 0) return true;
+  work();
+  unlockFolder(host, lock);
+  return true;
+}
+
+}  // namespace
+
+FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& directory,
+                                       const FolderLock* held) {
+  std::vector<std::string> journals;
+  std::vector<std::string> leftovers;
+  FolderCleanUp result;
+  // Most folders hold nothing to do: they are looked at without the lock.
+  if (!crashLeftovers(host, directory, journals, leftovers)) {
+    result.searched = true;
+    return result;
   }
-  return !journals.empty();
+  result.searched = underFolderLock(host, directory, held, [&] {
+    // Read again under the lock: a save that ended meanwhile took its files along.
+    if (!crashLeftovers(host, directory, journals, leftovers)) return;
+    // The staged files of a journal that could not be finished are its new files: they
+    // stay for the next finish.
+    std::set<std::string> named;
+    for (const auto& journal : journals) {
+      if (finishJournal(host, directory, journal) == 0) continue;
+      std::string text;
+      std::vector<std::pair<std::string, std::string>> renames;
+      if (readWholeFile(host, journal, text) && parseJournal(text, renames))
+        for (const auto& rename : renames) named.insert(rename.first);
+    }
+    // What a save that ended before its journal stood left behind: its staged files, or
+    // the journal it was writing. Only ordinary files, never through a link.
+    for (const std::string& name : leftovers) {
+      struct stat st {};
+      const std::string path = joinPath(directory, name);
+      if (named.count(name) == 0 && host.lstat(path, st) == 0 && S_ISREG(st.st_mode))
+        host.unlink(path);
+    }
+    result.finishedJournal = !journals.empty();
+  });
+  return result;
 }
 
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
-                               const std::string& targetName) {
+                               const std::string& targetName, const FolderLock* held) {
   const std::string journal =
       joinPath(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
   struct stat st {};
   if (host.stat(journal, st) != 0) return false;
-  finishJournal(host, directory, journal);
-  return true;
+  bool finished = false;
+  underFolderLock(host, directory, held, [&] {
+    // Gone once the lock is ours: the live save it was part of ended well.
+    if (host.stat(journal, st) != 0) return;
+    finishJournal(host, directory, journal);
+    finished = true;
+  });
+  return finished;
 }
 
 }  // namespace fenk::platform

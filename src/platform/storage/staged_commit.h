@@ -7,6 +7,7 @@
 // leaves the old files and some hidden temporary ones, which the next look at the
 // folder removes; a crash after it leaves the journal, and finishInterruptedCommits
 // completes its renames the next time the folder is used, so the new set stands whole.
+// "One folder" is one folder on the host, however its paths are spelt.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@
 namespace fenk::platform {
 
 class HostFiles;
+struct FolderLock;
 
 struct StagedRename {
   std::string temp;       // host path of the complete, flushed temporary file
@@ -46,17 +48,28 @@ CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& re
 // The temporary file is gone afterwards either way; hostErrno EEXIST: the name is taken.
 CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename);
 
+// What a look at a folder for the leftovers of crashed saves came to.
+struct FolderCleanUp {
+  bool searched = false;         // false: another save held the folder's lock; nothing done
+  bool finishedJournal = false;  // a journal was finished: names may have changed
+};
+
 // Completes the commits that a crash interrupted in `directory`, then removes what
 // saves that ended before their journal stood left there: the hidden staged files
-// ".~TARGET.<pid>.<n>" and journals being written ".~TARGET.commit.<pid>" of a process
-// that is gone (no process of that number runs here), ordinary files only, and none
-// that a journal still standing names. True when it finished a journal. Never fails:
-// a journal it cannot finish stays for the next time, with its files.
-bool finishInterruptedCommits(HostFiles& host, const std::string& directory);
+// ".~TARGET.<pid>.<n>" and journals being written ".~TARGET.commit.<pid>", ordinary
+// files only, and none that a journal still standing names. All of it under the
+// folder's lock (folder_lock.h), `held` when the caller holds it already, otherwise
+// taken without waiting: a save that holds it is alive, so its files are no leftovers
+// and the look is left for later. A file is removed only when, besides, no process of
+// its number runs here (a staged output of a tool that takes no lock is alive too).
+// Never fails: a journal it cannot finish stays for the next time, with its files.
+FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& directory,
+                                       const FolderLock* held = nullptr);
 
 // The same for the one commit whose first target is `targetName` in `directory` (the
-// description file of a waveform pair): a single look for its journal.
+// description file of a waveform pair): a single look for its journal, which is
+// finished under the lock as above. True when it finished one.
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
-                               const std::string& targetName);
+                               const std::string& targetName, const FolderLock* held = nullptr);
 
 }  // namespace fenk::platform

@@ -6,6 +6,13 @@
 // write: a write-protected file stays. The new file takes the old one's mode, and its
 // owner and group as far as the user may give them (root: both; anyone else: the group,
 // when a member of it); a mode or owner the host refuses is left as the new file has it.
+//
+// The files staged together (a staging) hold the lock of their folder (folder_lock.h)
+// from the first one's open on, and must all lie in that one folder, so that one
+// journal covers them: a staging whose files would lie in two folders (a pair whose
+// names are links into two folders) is refused. A link that another user planted in a
+// shared sticky folder is not followed (mayFollowLink, host_paths.h): the save is
+// refused before anything is written.
 #pragma once
 
 #include <string_view>
@@ -16,6 +23,7 @@ namespace fenk::platform {
 
 class HostFiles;
 struct ResolvedName;
+struct FolderLock;
 
 // What an open of a staged file came to: the new file open for writing and its names,
 // or the failure number with the host's error or the reason in words.
@@ -29,6 +37,11 @@ struct StagedOpen {
 
 // A new, empty staged file for the resolved name `target` (no folder). `counter`
 // numbers the temporary names of this process; it moves on with every name tried.
-StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, unsigned& counter);
+// `lock` is the staging's lock: taken here for the first file (waiting up to
+// kSaveLockWait_ms for another save in the folder), and given up by the caller once
+// the staging is committed or discarded. Before the first file is made, a journal
+// that a crashed save of the same target left is finished.
+StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, unsigned& counter,
+                          FolderLock& lock);
 
 }  // namespace fenk::platform

@@ -74,6 +74,27 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
        },
        {75},
        "fenk: saving A.TXT: Invalid cross-device link\n"},
+      {"a save while another fenk keeps the folder's lock",
+       [](LinesRig& r) {
+         r.faulty.plan().lockErrno = EWOULDBLOCK;
+         r.f.openFile("A.TXT", FileMode::Output, Replace::Staged);
+         r.f.discardStaged();
+       },
+       {75},
+       "fenk: saving A.TXT: another fenk is saving in this folder\n"},
+      {"a pair whose names are links into two folders",
+       [](LinesRig& r) {
+         fs::create_directory(r.rig.dir / "X");
+         fs::create_directory(r.rig.dir / "Y");
+         fs::create_symlink("X/p.dsc", r.rig.dir / "P.DSC");
+         fs::create_symlink("Y/p.wav", r.rig.dir / "P.WAV");
+         r.f.openFile("P.DSC", FileMode::Output, Replace::Staged);
+         r.f.closeFiles();
+         r.f.openFile("P.WAV", FileMode::Binary, Replace::Staged);
+         r.f.commitStaged();
+       },
+       {75},
+       "fenk: saving P.WAV: the files saved together would lie in two folders\n"},
       {"an open that fails, and the reads on the channel it left closed",
        [](LinesRig& r) {
          r.faulty.plan().failOpenOf = "CFG";

@@ -1,7 +1,10 @@
 // Saves through symbolic links and over other users' files: a link is saved through
 // to the file it points to (its temporary file in that file's folder) and stays a
 // link; the new file keeps the old one's mode and, saved by root, its owner and group;
-// a link to anything but an ordinary file is refused and nothing is made beside it.
+// a link to anything but an ordinary file is refused and nothing is made beside it; a
+// link that another user planted in a shared sticky folder is not followed, as the
+// kernel's protected_symlinks would not follow it; and the files of one save must lie
+// in one folder, so that one journal covers them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +14,9 @@
 
 #include "files/files_fixture.h"
 #include "platform/storage/file_channel.h"
+#include "platform/storage/host_paths.h"
 #include "support/faulty_files.h"
+#include "support/planted_link.h"
 #include "support/test_platform.h"
 
 namespace fenk::platform {
@@ -149,6 +154,102 @@ TEST_F(Saves, AHardLinkedFileIsReplacedUnderTheNameSavedAndTheOtherNameKeepsTheO
   f.commitStaged();
   EXPECT_EQ(slurp(rig.dir / "WAVE.ASC"), "new\r\n");
   EXPECT_EQ(slurp(rig.dir / "COPY.ASC"), "old");
+}
+
+TEST_F(Saves, ALinkAnotherUserPlantedInASharedFolderIsNotFollowedAndNothingIsWritten) {
+  if (!test::canPlantAsAnotherUser()) GTEST_SKIP() << "only root can plant a link as nobody";
+  // Two of root's files, and a sticky folder anyone may write, like /tmp.
+  fs::create_directory(rig.dir / "mine");
+  spit(rig.dir / "mine" / "secret", "root's own");
+  spit(rig.dir / "mine" / "other", "root's too");
+  fs::permissions(rig.dir / "mine" / "secret", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(rig.dir, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_TRUE(test::plantLinkAsNobody(rig.dir / "mine" / "secret", rig.dir / "scope.dsc"));
+  ASSERT_TRUE(test::plantLinkAsNobody(rig.dir / "mine" / "other", rig.dir / "scope.wav"));
+  const std::set<std::string> shared = entries(rig.dir);
+  f.openFile("SCOPE.DSC", FileMode::Output, Replace::Staged);
+  ASSERT_FALSE(rig.trapped.empty());
+  EXPECT_EQ(rig.trapped.front(), 75);
+  EXPECT_EQ(rig.io->trap.lastDetail().reason, "a link that another user put in a shared folder");
+  EXPECT_EQ(rig.io->trap.lastDetail().subject, "scope.dsc");
+  f.discardStaged();
+  rig.trapped.clear();
+  savePair("SCOPE", "description text", std::string(8193, 'x'));
+  EXPECT_FALSE(rig.trapped.empty());
+  EXPECT_EQ(slurp(rig.dir / "mine" / "secret"), "root's own");
+  EXPECT_EQ(slurp(rig.dir / "mine" / "other"), "root's too");
+  EXPECT_EQ(entries(rig.dir), shared);
+  EXPECT_EQ(entries(rig.dir / "mine"), (std::set<std::string>{"other", "secret"}));
+  // The tools ask the same rule before they write an output.
+  EXPECT_TRUE(isPlantedLink((rig.dir / "scope.dsc").string()));
+}
+
+TEST_F(Saves, ALinkInASharedFolderIsFollowedWhenItIsTheUsersOrTheFolderOwners) {
+  if (!test::canPlantAsAnotherUser()) GTEST_SKIP() << "only root can give a link to nobody";
+  struct Case {
+    const char* label;
+    fs::perms folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const fs::perms shared = fs::perms::all | fs::perms::sticky_bit;
+  const std::vector<Case> cases = {
+      {"sticky, anyone may write, another user's link", shared, 0, test::kNobody, false},
+      {"the link of the folder's owner", shared, test::kNobody, test::kNobody, true},
+      {"the user's own link", shared, test::kNobody, 0, true},
+      {"not sticky", fs::perms::all, 0, test::kNobody, true},
+      {"sticky, only its group may write", shared & ~fs::perms::others_write, 0, test::kNobody,
+       true},
+  };
+  fs::create_directory(rig.dir / "real");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    rig.trapped.clear();
+    const fs::path folder = rig.dir / "shared";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    spit(rig.dir / "real" / "wave.asc", "old");
+    fs::create_symlink(rig.dir / "real" / "wave.asc", folder / "WAVE.ASC");
+    ASSERT_EQ(::lchown((folder / "WAVE.ASC").c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    fs::permissions(folder, c.folderMode);
+    f.openFile("shared/WAVE.ASC", FileMode::Output, Replace::Staged);
+    f.writeTextLine(std::string_view("new"));
+    f.closeFiles();
+    f.commitStaged();
+    EXPECT_EQ(rig.trapped.empty(), c.followed);
+    EXPECT_EQ(slurp(rig.dir / "real" / "wave.asc"), c.followed ? "new\r\n" : "old");
+    EXPECT_EQ(isPlantedLink((folder / "WAVE.ASC").string()), !c.followed);
+    EXPECT_TRUE(fs::is_symlink(folder / "WAVE.ASC"));
+  }
+}
+
+TEST_F(Saves, APairWhoseNamesAreLinksIntoTwoFoldersIsRefusedAndBothOldFilesStay) {
+  // One journal covers one folder: a crash between the two renames would leave the
+  // pair mixed, so such a save is refused before its second file is made.
+  fs::create_directory(rig.dir / "d");
+  fs::create_directory(rig.dir / "w");
+  spit(rig.dir / "d" / "wave.dsc", "old dsc");
+  spit(rig.dir / "w" / "wave.wav", "old wav");
+  fs::create_symlink("d/wave.dsc", rig.dir / "WAVE.DSC");
+  fs::create_symlink("w/wave.wav", rig.dir / "WAVE.WAV");
+  savePair("WAVE", "new", "AB");
+  ASSERT_FALSE(rig.trapped.empty());
+  EXPECT_EQ(rig.trapped.front(), 75);
+  EXPECT_EQ(slurp(rig.dir / "d" / "wave.dsc"), "old dsc");
+  EXPECT_EQ(slurp(rig.dir / "w" / "wave.wav"), "old wav");
+  EXPECT_EQ(entries(rig.dir / "d"), (std::set<std::string>{"wave.dsc"}));
+  EXPECT_EQ(entries(rig.dir / "w"), (std::set<std::string>{"wave.wav"}));
+  // One folder under two spellings is one folder: that pair saves, through its journal.
+  fs::remove(rig.dir / "WAVE.WAV");
+  spit(rig.dir / "d" / "wave.wav", "old wav");
+  fs::create_symlink(rig.dir / "d" / "wave.wav", rig.dir / "WAVE.WAV");
+  rig.trapped.clear();
+  savePair("WAVE", "new", "AB");
+  EXPECT_TRUE(rig.trapped.empty());
+  EXPECT_EQ(slurp(rig.dir / "d" / "wave.dsc"), "new\r\n");
+  EXPECT_EQ(slurp(rig.dir / "d" / "wave.wav"), "AB");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// A symbolic link planted by another user: made by a child process that has become
+// the user nobody, as a user sharing a sticky folder like /tmp would make it. Only root
+// can become another user; the tests that need one skip without it.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fenk::test {
+
+// The user and group the planting child becomes.
+inline constexpr uid_t kNobody = 65534;
+
+inline bool canPlantAsAnotherUser() {
+  return ::geteuid() == 0;
+}
+
+// Makes the link `link` to `target` as nobody; true when it stands, owned by nobody.
+// The folder of `link` must let nobody in and let them make it (a sticky 1777 folder).
+inline bool plantLinkAsNobody(const std::filesystem::path& target,
+                              const std::filesystem::path& link) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    _exit(symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return false;
+  struct stat st {};
+  return lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == kNobody;
+}
+
+}  // namespace fenk::test
