@@ -42,8 +42,9 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   parts.video = window ? makeSdlVideo(settings) : makeHeadlessVideo();
   parts.sound = (window && settings.sound) ? makeSdlSound() : std::make_unique<SilentSound>();
   parts.time = makeSystemTimeSource();
-  parts.font = std::make_unique<Font8x8>(builtinFont());
-  if (!settings.fontPath.empty() && !loadPsfFont(settings.fontPath, *parts.font, error))
+  parts.font = std::make_unique<Font8x8>();
+  if (settings.fontPath.empty() ? !loadInstalledFont(*parts.font, error)
+                                : !loadPsfFont(settings.fontPath, *parts.font, error))
     return nullptr;
   parts.printerRoutes = settings.lpt;
   parts.commandLine = std::move(commandLine);
