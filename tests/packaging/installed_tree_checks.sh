@@ -76,7 +76,8 @@ check_mime_type() {
 check_runs() {
   local bin="$1" out
   out="$("$bin/fenk" --version)" || { echo "fenk --version failed"; failed=1; }
-  [[ "$out" == "fenk $version" ]] || { echo "fenk --version printed \"$out\""; failed=1; }
+  [[ "${out%%$'\n'*}" == "fenk $version" && "$out" == *"License GPLv3+"* ]] ||
+    { echo "fenk --version printed \"$out\""; failed=1; }
   mkdir -p "$work/home"
   printf '<shot start.png>Q' >"$work/keys"
   out="$(cd "$work" && HOME="$work/home" FENK_HOME_FOLDER='~/FENK' FENK_VIDEO=headless \

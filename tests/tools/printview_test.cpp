@@ -436,11 +436,11 @@ TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
     const char* out;  // a part of standard output ("" for none at all)
     const char* err;  // a part of standard error ("" for none at all)
   } cases[] = {
-      {"--help", 0, "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]", ""},
+      {"--help", 0, "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]", ""},
       {"-h", 0, "Exit status:", ""},
       {"--pdf job.prn --help x y", 0, "--as-printed", ""},
-      {"--version", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
-      {"-V", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
+      {"--version", 0, "fenk-printview (fenk) " FENK_PRINTVIEW_VERSION "\nCopyright (C) ", ""},
+      {"-V", 0, "License GPLv3+", ""},
       {"", 2, "", "no job file given"},
       {"-x job.prn", 2, "", "unknown option '-x'"},
       {"--pdfs job.prn", 2, "", "unknown option '--pdfs'"},
@@ -457,6 +457,8 @@ TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
       {"--pdf -o /dev/full job.prn", 1, "", "/dev/full: No space left on device"},
       {"-- job.prn", 0, "job-1.png: 1 x 8 dots", ""},
       {"--output=named.png job.prn", 0, "named-1.png: 1 x 8 dots, PCL raster, 75 dpi\n", ""},
+      {"-oglued.png job.prn", 0, "glued-1.png: 1 x 8 dots", ""},
+      {"-x job.prn", 2, "", "\nTry 'fenk-printview --help' for more information.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
 #include "printview/page_files.h"
@@ -34,7 +35,7 @@ constexpr int kNotWritten = 1;  // nothing, or not everything, was written
 constexpr int kBadUsage = 2;
 
 constexpr const char* kHelp =
-    "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
+    "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
     "       fenk-printview [OPTIONS] -            (the job from standard input)\n"
     "\n"
     "Shows what a printer would have printed from a job that fenk wrote (LPT1.PRN, say):\n"
@@ -44,7 +45,7 @@ constexpr const char* kHelp =
     "Options:\n"
     "  --pdf              one PDF, a page for each printed page at the printed size\n"
     "  -o, --output FILE  the PDF file, or the name in front of -1.png, -2.png, ...\n"
-    "                     (a .png at its end is left out)\n"
+    "                     (a .png at its end is left out); also -oFILE, --output=FILE\n"
     "  --as-printed       the paper's orientation, the screen turned a quarter turn\n"
     "                     clockwise; PNG pages keep one pixel per printer dot\n"
     "  -h, --help         show this help and exit\n"
@@ -80,9 +81,7 @@ struct Options {
 };
 
 int badUsage(const std::string& message) {
-  std::cerr << "fenk-printview: " << message << "\n"
-            << "usage: fenk-printview [--pdf] [--as-printed] [-o FILE] JOBFILE|- [OUTPREFIX]\n"
-            << "Try 'fenk-printview --help' for more.\n";
+  std::cerr << app::usageErrorText("fenk-printview", message);
   return kBadUsage;
 }
 
@@ -221,7 +220,7 @@ int run(int argc, char** argv) {
   for (const auto& a : args) {
     if (a == "--") break;
     if (a == "-V" || a == "--version") {
-      std::cout << "fenk-printview " FENK_VERSION "\n";
+      std::cout << app::versionText("fenk-printview");
       return kWritten;
     }
   }
@@ -238,10 +237,12 @@ int run(int argc, char** argv) {
       options.pdf = true;
     } else if (a == "--as-printed") {
       options.asPrinted = true;
-    } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
+    } else if (a.rfind("-o", 0) == 0 || a == "--output" || a.rfind("--output=", 0) == 0) {
       if (options.output) return badUsage("the output is named twice");
       if (a.size() > 8 && a[8] == '=') {
         options.output = a.substr(9);
+      } else if (a.size() > 2 && a[1] == 'o') {
+        options.output = a.substr(2);  // -oFILE, as getopt reads it
       } else if (i + 1 < args.size()) {
         options.output = args[++i];
       } else {

@@ -15,7 +15,11 @@ fs::path examplesFolder() {
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return (program.parent_path() / FENK_EXAMPLES_FROM_BINDIR).lexically_normal();
+  const fs::path installed = (program.parent_path() / FENK_EXAMPLES_FROM_BINDIR).lexically_normal();
+  // A program run from its build folder (./run.sh runs build-run/fenk) has them beside it.
+  const fs::path built = program.parent_path() / "examples";
+  if (!fs::is_directory(installed, ec) && fs::is_directory(built, ec)) return built;
+  return installed;
 }
 
 namespace {

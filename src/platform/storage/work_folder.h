@@ -18,7 +18,7 @@ bool enterWorkFolder(const std::string& setting, std::string& error);
 
 // Where the examples are installed: share/fenk/examples beside the program's bin
 // folder (found from the running program, so that a moved or unpacked tree finds its
-// own).
+// own), or, for a program in its build folder, the examples folder beside it.
 std::filesystem::path examplesFolder();
 
 }  // namespace fenk::platform
