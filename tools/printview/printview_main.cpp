@@ -22,6 +22,7 @@
 #include "printview/job_io.h"
 #include "printview/page_files.h"
 #include "printview/page_picture.h"
+#include "printview/paper.h"
 
 #ifndef FENK_VERSION
 #define FENK_VERSION "unknown"
@@ -43,7 +44,11 @@ constexpr const char* kHelp =
     "(IBM/Epson) of the job, black dots on white paper, as PNG pages or as one PDF.\n"
     "\n"
     "Options:\n"
-    "  --pdf              one PDF, a page for each printed page at the printed size\n"
+    "  --pdf              one PDF, a page for each printed page\n"
+    "  --paper a4|letter|printed\n"
+    "                     the PDF's pages: the sheet, with the printed image where the\n"
+    "                     printer puts it, or the printed area alone (default: the\n"
+    "                     locale's paper, LC_PAPER)\n"
     "  -o, --output FILE  the PDF file, or the name in front of -1.png, -2.png, ...\n"
     "                     (a .png at its end is left out); also -oFILE, --output=FILE\n"
     "  --as-printed       the paper's orientation, the screen turned a quarter turn\n"
@@ -76,6 +81,7 @@ constexpr const char* kHelp =
 struct Options {
   bool pdf = false;
   bool asPrinted = false;
+  std::optional<Paper> paper;         // --paper; the locale's when not given
   std::optional<std::string> output;  // -o / --output
   std::vector<std::string> words;     // JOBFILE [OUTPREFIX]
 };
@@ -188,7 +194,10 @@ class PageWriter {
       pdf_ = std::make_unique<PdfDocument>(file_);
     }
     std::string error;
-    if (!pdf_->addPage(picture, error)) {
+    const PdfPlacement placement =
+        placeOnPaper(picture, page, options_.paper.value_or(Paper::printed),
+                     options_.asPrinted ? Orientation::asPrinted : Orientation::upright);
+    if (!pdf_->addPage(picture, placement, error)) {
       fail(path_, error);
       pdfBroken_ = true;
       return;
@@ -237,6 +246,16 @@ int run(int argc, char** argv) {
       options.pdf = true;
     } else if (a == "--as-printed") {
       options.asPrinted = true;
+    } else if (a == "--paper" || a.rfind("--paper=", 0) == 0) {
+      std::string word;
+      if (a.size() > 7) {
+        word = a.substr(8);
+      } else if (i + 1 < args.size()) {
+        word = args[++i];
+      }
+      Paper paper{};
+      if (!parsePaper(word, paper)) return badUsage("--paper is a4, letter or printed");
+      options.paper = paper;
     } else if (a.rfind("-o", 0) == 0 || a == "--output" || a.rfind("--output=", 0) == 0) {
       if (options.output) return badUsage("the output is named twice");
       if (a.size() > 8 && a[8] == '=') {
@@ -254,6 +273,7 @@ int run(int argc, char** argv) {
     }
   }
   if (options.words.empty()) return badUsage("no job file given");
+  if (!options.paper) options.paper = localePaper();
   if (options.words.size() > 2) return badUsage("too many words: '" + options.words[2] + "'");
   if (options.words.size() == 2 && options.output)
     return badUsage("give the output either with -o or as OUTPREFIX, not both");
