@@ -159,7 +159,7 @@ Files: GORVFENK.CFG (the settings), NAME.DSC and NAME.WAV (waveforms),
   set (~/FENK when fenk is started from the desktop menu).
 
 Exit status: 0 after Q, 1 when the window cannot be opened, 2 for a bad
-setting or key script, 3 for a headless run that ran out of keys.
+setting, key script or option, 3 for a headless run that ran out of keys.
 
 More in fenk(1).
 )";
