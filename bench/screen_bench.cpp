@@ -29,7 +29,7 @@ struct Rig {
   SilentSound silent;
   Speaker speaker{silent};
   std::ostringstream out;
-  Screen screen{trap, *video, speaker, builtinFont(), out};
+  Screen screen{trap, *video, speaker, installedFont(), out};
   Rig() {
     screen.openGraphics();
     screen.setTextGrid(43);

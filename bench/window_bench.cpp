@@ -127,8 +127,8 @@ pid_t launch(const std::vector<std::string>& argv, const fs::path& dir) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     unsetenv("FENK_KEYS");
     unsetenv("FENK_VIDEO");
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(126);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -4,6 +4,7 @@
 // from the window or the headless parts, and runs the program on it.
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "platform/examples_hint.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
@@ -42,8 +44,9 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   parts.video = window ? makeSdlVideo(settings) : makeHeadlessVideo();
   parts.sound = (window && settings.sound) ? makeSdlSound() : std::make_unique<SilentSound>();
   parts.time = makeSystemTimeSource();
-  parts.font = std::make_unique<Font8x8>(builtinFont());
-  if (!settings.fontPath.empty() && !loadPsfFont(settings.fontPath, *parts.font, error))
+  parts.font = std::make_unique<Font8x8>();
+  if (settings.fontPath.empty() ? !loadInstalledFont(*parts.font, error)
+                                : !loadPsfFont(settings.fontPath, *parts.font, error))
     return nullptr;
   parts.printerRoutes = settings.lpt;
   parts.commandLine = std::move(commandLine);
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
       std::cout << fenk::app::helpText() << std::flush;
       return 0;
     case fenk::app::CommandOption::version:
-      std::cout << fenk::app::versionText() << std::flush;
+      std::cout << fenk::app::versionText("fenk") << std::flush;
       return 0;
     case fenk::app::CommandOption::none:
       break;
@@ -102,17 +105,40 @@ int main(int argc, char** argv) {
   std::unique_ptr<fenk::state::ScopeState> state;
   std::unique_ptr<QuitSignals> signals;
   try {
+    fenk::app::StartOptions options;
+    std::string error;
+    if (!fenk::app::parseStartOptions(words, options, error)) {
+      std::cerr << fenk::app::usageErrorText("fenk", error) << std::flush;
+      return 2;
+    }
     // The command line after the program name, as DOS handed it over: one text.
     std::string commandLine;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t i = 0; i < options.dosWords.size(); ++i) {
       if (i > 0) commandLine += ' ';
-      commandLine += words[i];
+      commandLine += options.dosWords[i];
     }
     Settings settings;
-    std::string error;
     if (!readSettings(settings, error)) {
       reportToStandardError("fenk: " + error);
       return 2;
+    }
+    // A pair to open: the run works in its folder, whatever FENK_HOME_FOLDER says.
+    fenk::app::PairToOpen pair;
+    if (!options.openPath.empty()) {
+      std::error_code ec;
+      if (!fenk::app::pairToOpen(options.openPath, pair, error)) {
+        reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) + ": " + error);
+        return 2;
+      }
+      std::filesystem::current_path(pair.folder, ec);
+      if (ec) {
+        reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) +
+                              ": cannot enter its folder: " + ec.message());
+        return 2;
+      }
+      settings.homeFolder.clear();
+    } else if (options.desktop && settings.homeFolder.empty()) {
+      settings.homeFolder = "~/FENK";
     }
     // The work folder comes first: every file the run reads or writes after this, key
     // script and font included, is found from there.
@@ -120,11 +146,16 @@ int main(int argc, char** argv) {
       reportToStandardError("fenk: " + error);
       return 2;
     }
+    if (options.openPath.empty())
+      if (const std::string hint = examplesHint(); !hint.empty())
+        reportToStandardError("fenk: " + hint);
     io = createPlatform(settings, commandLine, error);
     if (!io) {
       reportToStandardError("fenk: " + error);
       return 2;
     }
+    if (!options.openPath.empty())
+      for (std::string& key : fenk::app::keysToLoad(pair)) io->keys.pushKey(std::move(key));
     state = std::make_unique<fenk::state::ScopeState>();
     // The simulated adapters acquire with the settings the program works with.
     io->ports.setSimulationSettings(&state->current);

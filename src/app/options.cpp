@@ -1,7 +1,26 @@
-// --help and --version: what they recognise and what they print.
+// --help, --version, --open and --desktop: what they recognise and what they print.
 #include "app/options.h"
 
+#include "platform/key_codes.h"
+
 namespace fenk::app {
+
+namespace {
+
+// How many characters L's prompt takes.
+constexpr std::size_t kNameCharacters = 8;
+
+bool endsWithExtension(const std::string& name, std::string_view extension) {
+  if (name.size() < extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = name[name.size() - extension.size() + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 CommandOption commandOption(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
@@ -11,19 +30,109 @@ CommandOption commandOption(const std::vector<std::string>& words) {
   return CommandOption::none;
 }
 
-std::string versionText() {
-  return "fenk " FENK_VERSION "\n";
+bool parseStartOptions(const std::vector<std::string>& words, StartOptions& options,
+                       std::string& problem) {
+  options = StartOptions{};
+  const auto takePath = [&](const std::string& path) {
+    if (!options.openPath.empty()) {
+      problem = "a pair to open is named twice";
+      return false;
+    }
+    options.openPath = path;
+    return true;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "--open" || w.rfind("--open=", 0) == 0) {
+      std::string path;
+      if (w.size() > 7) {
+        path = w.substr(7);
+      } else if (i + 1 < words.size()) {
+        path = words[++i];
+      }
+      if (path.empty()) {
+        problem = "option '--open' needs the name of a pair";
+        return false;
+      }
+      if (!takePath(path)) return false;
+    } else if (w == "--desktop") {
+      options.desktop = true;
+      if (i + 1 < words.size() && words[i + 1].find('/') != std::string::npos &&
+          !takePath(words[++i]))
+        return false;
+    } else {
+      options.dosWords.push_back(w);
+    }
+  }
+  return true;
+}
+
+bool pairToOpen(const std::string& path, PairToOpen& pair, std::string& reason) {
+  const std::size_t slash = path.rfind('/');
+  pair.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (endsWithExtension(name, ".DSC") || endsWithExtension(name, ".WAV"))
+    name.resize(name.size() - 4);
+  pair.name = name;
+  if (name.empty()) {
+    reason = "no name of a pair";
+  } else if (name.size() > kNameCharacters) {
+    reason = "the name is longer than the 8 characters that L takes";
+  } else if (name.front() == '.') {
+    reason = "the name starts with a point";
+  } else {
+    for (const char c : name)
+      if (c < ' ' || c > '~' || c == '\\')
+        reason = "the name has a character that L cannot be given";
+  }
+  return reason.empty();
+}
+
+std::vector<std::string> keysToLoad(const PairToOpen& pair) {
+  std::vector<std::string> keys{"L"};
+  for (const char c : pair.name) keys.emplace_back(1, c);
+  keys.emplace_back(platform::kKeyEnter);
+  return keys;
+}
+
+std::string versionText(std::string_view program, std::string_view more) {
+  std::string text(program);
+  if (program != "fenk") text += " (fenk)";
+  text += " " FENK_VERSION "\n";
+  text += more;
+  text +=
+      "Copyright (C) 2026 fenk maintainers\n"
+      "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  return text;
+}
+
+std::string usageErrorText(std::string_view program, std::string_view problem) {
+  std::string text(program);
+  text += ": ";
+  text += problem;
+  text += "\nTry '";
+  text += program;
+  text += " --help' for more information.\n";
+  return text;
 }
 
 std::string helpText() {
   return R"(Usage: fenk [M]
+       fenk --open NAME [M]    start in NAME's folder with the pair NAME loaded
+       fenk --desktop [FILE]   as the desktop starts it: in ~/FENK, or FILE opened
        fenk --help | -h        this text
-       fenk --version | -V     the name and version
+       fenk --version | -V     the name, version and licence
 
 fenk is the host program of the FENK, a two-channel storage oscilloscope
 adapter on the parallel port. It runs in a window, or headless for scripts,
 and is driven from the keyboard. A command line of M alone (either case)
 selects the monochrome colour scheme; any other text, or none, the colours.
+Every word that is not one of the options above is the program's own DOS
+command line, unknown options included: they are not refused.
+--open NAME (NAME, NAME.DSC or NAME.WAV) types L and the name at the start,
+as you would: the description is shown until a key is pressed.
 
 Settings, from the environment:
   FENK_VIDEO=window|headless    FENK_SOUND=on|off
@@ -50,7 +159,7 @@ Files: GORVFENK.CFG (the settings), NAME.DSC and NAME.WAV (waveforms),
   set (~/FENK when fenk is started from the desktop menu).
 
 Exit status: 0 after Q, 1 when the window cannot be opened, 2 for a bad
-setting or key script, 3 for a headless run that ran out of keys.
+setting, key script or option, 3 for a headless run that ran out of keys.
 
 More in fenk(1).
 )";

@@ -76,17 +76,28 @@ TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
 }
 
 TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
-  // Permissions do not bind root: root runs the program as the user nobody.
+  // Permissions do not bind root: root runs the program as the user nobody. The build
+  // may lie in a folder nobody cannot enter (a clone in root's home folder, or in a
+  // mktemp -d folder), so nobody runs a copy of the program in the test's own folder.
   fenk::test::Launch save = launch("SRO\\WAVE<Enter>sine<Enter>" + kThenQuit);
   if (geteuid() == 0) {
-    save.args = {"--reuid=65534", "--regid=65534", "--clear-groups", save.program};
-    save.program = "setpriv";
     fenk::test::Launch probe;
     probe.program = "setpriv";
     probe.args = {"--version"};
     probe.env = save.env;
     if (fenk::test::runProgram(probe).status == 127) GTEST_SKIP() << "root, no setpriv";
     ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    const fs::path copy = dir_ / ".fenk";
+    fs::copy_file(save.program, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    save.args = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.string()};
+    save.program = "setpriv";
+    probe.args = {"--reuid=65534", "--regid=65534", "--clear-groups", copy.string(), "--version"};
+    probe.dir = dir_;
+    if (fenk::test::runProgram(probe).status != 0)
+      GTEST_SKIP() << "the user nobody cannot reach " << dir_.string()
+                   << " (a folder above it is private): no run without root's rights";
   }
   fs::create_directory(dir_ / "RO");
   fs::permissions(dir_ / "RO", fs::perms::owner_read | fs::perms::owner_exec |

@@ -220,7 +220,7 @@ RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
     parts.video = std::make_unique<WaitlessVideo>(*clock);
     parts.time = std::move(clock);
     parts.sound = std::make_unique<fenk::platform::SilentSound>();
-    parts.font = std::make_unique<fenk::platform::Font8x8>(fenk::platform::builtinFont());
+    parts.font = std::make_unique<fenk::platform::Font8x8>(fenk::platform::installedFont());
     parts.printerRoutes = printerRoutes;
     parts.commandLine = run.commandLine;
     parts.textOut = &textOut;

@@ -102,7 +102,7 @@ class Soak {
  public:
   // The printers write to `printerRoutes` (all /dev/null unless given).
   Soak(std::uint32_t seed, long keys, std::array<std::string, 3> printerRoutes = {})
-      : seed_(seed), target_(keys), rng_(seed), reader_(platform::builtinFont()) {
+      : seed_(seed), target_(keys), rng_(seed), reader_(platform::installedFont()) {
     TestPlatformOptions options;
     auto t = std::make_unique<SoakTime>();
     options.video = std::make_unique<KeyFeeder>(*this, *t);

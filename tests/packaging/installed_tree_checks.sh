@@ -27,7 +27,9 @@ check_desktop_files() {
   icon="$(sed -n 's/^Icon=//p' "$entry")"
   [[ -n "$icon" && -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
     { echo "the desktop entry's icon \"$icon\" is not installed"; failed=1; }
-  grep -q '^Exec=.* fenk$' "$entry" || { echo "the desktop entry does not start fenk"; failed=1; }
+  grep -q '^Exec=fenk --desktop %f$' "$entry" ||
+    { echo "the desktop entry does not start fenk with the file it opens"; failed=1; }
+  check_mime_type "$root" "$entry"
   for png in "$root"/share/icons/hicolor/*x*/apps/"$icon".png; do
     [[ -f "$png" ]] || { echo "no PNG icon \"$icon\" is installed"; failed=1; continue; }
     size="$(basename "$(dirname "$(dirname "$png")")")"
@@ -50,12 +52,32 @@ check_desktop_files() {
   fi
 }
 
+# check_mime_type ROOT ENTRY: the installed MIME type matches .DSC files in any case, and
+# the desktop entry opens it.
+check_mime_type() {
+  local root="$1" entry="$2" type
+  type="$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$root/share/mime/packages/fenk.xml")"
+  grep -qx "MimeType=$type;" "$entry" ||
+    { echo "the desktop entry does not open the MIME type \"$type\""; failed=1; }
+  if command -v update-mime-database >/dev/null; then
+    mkdir -p "$work/mime/packages"
+    cp "$root/share/mime/packages/fenk.xml" "$work/mime/packages/"
+    update-mime-database "$work/mime" >"$work/mime.log" 2>&1 ||
+      { cat "$work/mime.log"; echo "update-mime-database refuses fenk.xml"; failed=1; }
+    grep -qx "50:$type:\*\.dsc" "$work/mime/globs2" 2>/dev/null ||
+      { echo "the MIME type $type does not match *.dsc in any case"; failed=1; }
+  else
+    echo "update-mime-database is not installed (shared-mime-info): the MIME type is not checked"
+  fi
+}
+
 # check_runs BIN: the installed fenk tells its version, and runs headless from a
 # folder of its own with the installed examples copied into it.
 check_runs() {
   local bin="$1" out
   out="$("$bin/fenk" --version)" || { echo "fenk --version failed"; failed=1; }
-  [[ "$out" == "fenk $version" ]] || { echo "fenk --version printed \"$out\""; failed=1; }
+  [[ "${out%%$'\n'*}" == "fenk $version" && "$out" == *"License GPLv3+"* ]] ||
+    { echo "fenk --version printed \"$out\""; failed=1; }
   mkdir -p "$work/home"
   printf '<shot start.png>Q' >"$work/keys"
   out="$(cd "$work" && HOME="$work/home" FENK_HOME_FOLDER='~/FENK' FENK_VIDEO=headless \

@@ -470,7 +470,7 @@ TEST_F(ConvertRun, BadUsageIsRefusedWithStatus2) {
       {"", "an INPUT and an OUTPUT are wanted"},
       {"T", "an INPUT and an OUTPUT are wanted"},
       {"T T T out.csv", "at most two inputs"},
-      {"--frobnicate T out.csv", "unknown option --frobnicate"},
+      {"--frobnicate T out.csv", "unknown option '--frobnicate'"},
       {"T out.csv --full-scale 3", "--full-scale is one of 1, 2, 5, 10, 20 and 50 volts"},
       {"T out.csv --full-scale", "--full-scale needs a value"},
       {"T out.png --scale 17", "--scale is a whole number 1 ... 16"},
@@ -491,7 +491,7 @@ TEST_F(ConvertRun, BadUsageIsRefusedWithStatus2) {
     const RunResult r = convert(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("fenk-convert: " + std::string(c.says), 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Try 'fenk-convert --help'."), std::string::npos);
+    EXPECT_NE(r.err.find("\nTry 'fenk-convert --help' for more information.\n"), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "OUT.DSC"));
@@ -585,7 +585,7 @@ TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
 TEST_F(ConvertRun, HelpAndVersionAnswerAndEndWith0) {
   const RunResult help = convert("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: fenk-convert [OPTIONS] INPUT [INPUT2] OUTPUT\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Usage: fenk-convert [OPTIONS] INPUT [INPUT2] OUTPUT\n", 0), 0u);
   EXPECT_NE(help.out.find("(s - 128) * F / 256 volts"), std::string::npos);
   EXPECT_EQ(help.out.find("built without libsigrok") == std::string::npos, haveSigrok());
   const RunResult version = convert("-V");

@@ -385,11 +385,12 @@ TEST_F(PrintViewCommand, PngPagesAsPrintedAndUprightWithTheirResolution) {
   }
 }
 
-// What the PDF holds: one page per printed page at the size of the printed area, its dots
-// sharp, so that a rendering at the dots' resolution gives the upright picture back.
+// What the PDF holds on --paper printed: one page per printed page at the size of the
+// printed area, its dots sharp, so that a rendering at the dots' resolution gives the
+// upright picture back.
 TEST_F(PrintViewCommand, PdfPagesHaveThePrintedSizeAndShowTheUprightPicture) {
   writeBothDumps("LPT1.PRN");
-  const ToolRun r = run("--pdf LPT1.PRN");
+  const ToolRun r = run("--pdf --paper printed LPT1.PRN");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "LPT1.pdf, page 1: 640 x 560 dots, PCL raster, 75 dpi\n"
@@ -426,6 +427,38 @@ TEST_F(PrintViewCommand, PdfPagesHaveThePrintedSizeAndShowTheUprightPicture) {
   }
 }
 
+// On paper, every page is the sheet (turned with the picture when upright), and the
+// locale says which sheet when --paper does not.
+TEST_F(PrintViewCommand, PdfPagesOnPaperAreTheSheet) {
+  writeBothDumps("LPT1.PRN");
+  const struct {
+    const char* args;
+    const char* mediaBox;
+  } cases[] = {
+      {"--paper a4", "/MediaBox [ 0 0 841.889764 595.275591 ]"},
+      {"--paper=Letter", "/MediaBox [ 0 0 792 612 ]"},
+      {"--as-printed --paper letter", "/MediaBox [ 0 0 612 792 ]"},
+      {"--as-printed --paper A4", "/MediaBox [ 0 0 595.275591 841.889764 ]"},
+      // The C locale's paper is A4.
+      {"", "/MediaBox [ 0 0 841.889764 595.275591 ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::filesystem::remove(dir_ / "LPT1.pdf");
+    const ToolRun r =
+        test::runShell(dir_, std::string("LC_ALL= LANG= LC_PAPER=C '") +
+                                 FENK_PRINTVIEW_BINARY "' --pdf " + c.args + " LPT1.PRN");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pdf = test::slurp(dir_ / "LPT1.pdf");
+    std::size_t boxes = 0;
+    for (std::size_t at = pdf.find(c.mediaBox); at != std::string::npos;
+         at = pdf.find(c.mediaBox, at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 2u) << "both pages on the sheet";
+  }
+  EXPECT_EQ(run("--pdf --paper a5 LPT1.PRN").status, 2);
+}
+
 TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
   write("empty.prn", "");
   write("text.prn", "Hello, printer\r\n\f");
@@ -436,11 +469,11 @@ TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
     const char* out;  // a part of standard output ("" for none at all)
     const char* err;  // a part of standard error ("" for none at all)
   } cases[] = {
-      {"--help", 0, "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]", ""},
+      {"--help", 0, "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]", ""},
       {"-h", 0, "Exit status:", ""},
       {"--pdf job.prn --help x y", 0, "--as-printed", ""},
-      {"--version", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
-      {"-V", 0, "fenk-printview " FENK_PRINTVIEW_VERSION "\n", ""},
+      {"--version", 0, "fenk-printview (fenk) " FENK_PRINTVIEW_VERSION "\nCopyright (C) ", ""},
+      {"-V", 0, "License GPLv3+", ""},
       {"", 2, "", "no job file given"},
       {"-x job.prn", 2, "", "unknown option '-x'"},
       {"--pdfs job.prn", 2, "", "unknown option '--pdfs'"},
@@ -457,6 +490,8 @@ TEST_F(PrintViewCommand, CommandLineHelpVersionAndStatuses) {
       {"--pdf -o /dev/full job.prn", 1, "", "/dev/full: No space left on device"},
       {"-- job.prn", 0, "job-1.png: 1 x 8 dots", ""},
       {"--output=named.png job.prn", 0, "named-1.png: 1 x 8 dots, PCL raster, 75 dpi\n", ""},
+      {"-oglued.png job.prn", 0, "glued-1.png: 1 x 8 dots", ""},
+      {"-x job.prn", 2, "", "\nTry 'fenk-printview --help' for more information.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -554,9 +589,10 @@ TEST_F(PrintViewCommand, PrintToPdfRouteGivesTheDumpedScreenUpright) {
   write("k", "<shot s.png>P11Y1Q");
   const ToolRun fenk = test::runFenk(
       dir_, {},
-      test::environmentWith({"FENK_VIDEO=headless", "FENK_KEYS_TIMEOUT=5", "FENK_KEYS=k",
-                             "FENK_LPT1=|'" FENK_PRINTVIEW_BINARY "' --pdf -o OUT.pdf -"},
-                            {"FENK_KEYS", "FENK_LPT1"}));
+      test::environmentWith(
+          {"FENK_VIDEO=headless", "FENK_KEYS_TIMEOUT=5", "FENK_KEYS=k",
+           "FENK_LPT1=|'" FENK_PRINTVIEW_BINARY "' --pdf --paper printed -o OUT.pdf -"},
+          {"FENK_KEYS", "FENK_LPT1"}));
   ASSERT_FALSE(fenk.hung);
   EXPECT_EQ(fenk.status, 0) << fenk.err;
   EXPECT_EQ(fenk.out,

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "audio_files.h"
 #include "code_page.h"
 #include "convert_kinds.h"
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, o)) return kDone;
     return run(o);
   } catch (const UsageError& e) {
-    std::cerr << "fenk-convert: " << e.text << "\nTry 'fenk-convert --help'.\n";
+    std::cerr << app::usageErrorText("fenk-convert", e.text);
     return kBadUsage;
   } catch (const FileError& e) {
     std::cerr << "fenk-convert: " << e.file << ": " << e.text << "\n";

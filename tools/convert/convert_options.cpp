@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "app/options.h"
 #include "code_page.h"
 #include "sigrok_files.h"
 #include "state/scope_state.h"
@@ -13,7 +14,7 @@ namespace {
 
 void printHelp() {
   std::cout <<
-      R"(usage: fenk-convert [OPTIONS] INPUT [INPUT2] OUTPUT
+      R"(Usage: fenk-convert [OPTIONS] INPUT [INPUT2] OUTPUT
 
 Converts fenk's waveform pairs (NAME.DSC with NAME.WAV) to and from the formats other
 programs read. The kind of each side comes from its name:
@@ -105,7 +106,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
       return false;
     }
     if (arg == "-V" || arg == "--version") {
-      std::cout << "fenk-convert (fenk) " << FENK_VERSION << "\n" << sigrokVersion() << "\n";
+      std::cout << app::versionText("fenk-convert", sigrokVersion() + "\n");
       return false;
     }
     if ((arg == "--raw" || arg == "--force") && inlineValue)
@@ -145,7 +146,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
       if (o.inputFormat.empty() || o.inputFormat[0] == ':')
         throw UsageError{"--input-format names a libsigrok input module"};
     } else {
-      throw UsageError{"unknown option " + arg};
+      throw UsageError{"unknown option '" + arg + "'"};
     }
   }
   return true;

@@ -117,8 +117,16 @@ bool PdfDocument::failed(std::string& error) const {
 }
 
 bool PdfDocument::addPage(const PagePicture& picture, std::string& error) {
-  const double widthPt = 72.0 * picture.width() / picture.dpiX();
-  const double heightPt = 72.0 * picture.height() / picture.dpiY();
+  return addPage(
+      picture,
+      {72.0 * picture.width() / picture.dpiX(), 72.0 * picture.height() / picture.dpiY(), 0, 0},
+      error);
+}
+
+bool PdfDocument::addPage(const PagePicture& picture, const PdfPlacement& placement,
+                          std::string& error) {
+  const double widthPt = placement.pageWidth;
+  const double heightPt = placement.pageHeight;
   if (!surface_) {
     surface_ = cairo_pdf_surface_create_for_stream(cairoWrite, this, widthPt, heightPt);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "fenk-printview");
@@ -153,6 +161,7 @@ bool PdfDocument::addPage(const PagePicture& picture, std::string& error) {
   cairo_t* cr = cairo_create(surface_);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
+  cairo_translate(cr, placement.left, placement.top);
   cairo_scale(cr, 72.0 / picture.dpiX(), 72.0 / picture.dpiY());
   cairo_pattern_t* dots = cairo_pattern_create_for_surface(mask);
   cairo_pattern_set_filter(dots, CAIRO_FILTER_NEAREST);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "printview/page_picture.h"
+#include "printview/paper.h"
 
 namespace fenk::printview {
 
@@ -31,6 +32,8 @@ class PdfDocument {
   // A page of the picture's size in points (1/72 inch), the dots drawn as sharp cells.
   // False with the reason in `error`.
   bool addPage(const PagePicture& picture, std::string& error);
+  // The same on a page of the placement's size, the picture at its place on white paper.
+  bool addPage(const PagePicture& picture, const PdfPlacement& placement, std::string& error);
   // Ends the document; false with the reason when it could not be written whole. The
   // file is left open.
   bool finish(std::string& error);

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "platform/storage/host_paths.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
 #include "printview/page_files.h"
 #include "printview/page_picture.h"
+#include "printview/paper.h"
 
 #ifndef FENK_VERSION
 #define FENK_VERSION "unknown"
@@ -35,7 +37,7 @@ constexpr int kNotWritten = 1;  // nothing, or not everything, was written
 constexpr int kBadUsage = 2;
 
 constexpr const char* kHelp =
-    "usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
+    "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
     "       fenk-printview [OPTIONS] -            (the job from standard input)\n"
     "\n"
     "Shows what a printer would have printed from a job that fenk wrote (LPT1.PRN, say):\n"
@@ -43,9 +45,13 @@ constexpr const char* kHelp =
     "(IBM/Epson) of the job, black dots on white paper, as PNG pages or as one PDF.\n"
     "\n"
     "Options:\n"
-    "  --pdf              one PDF, a page for each printed page at the printed size\n"
+    "  --pdf              one PDF, a page for each printed page\n"
+    "  --paper a4|letter|printed\n"
+    "                     the PDF's pages: the sheet, with the printed image where the\n"
+    "                     printer puts it, or the printed area alone (default: the\n"
+    "                     locale's paper, LC_PAPER)\n"
     "  -o, --output FILE  the PDF file, or the name in front of -1.png, -2.png, ...\n"
-    "                     (a .png at its end is left out)\n"
+    "                     (a .png at its end is left out); also -oFILE, --output=FILE\n"
     "  --as-printed       the paper's orientation, the screen turned a quarter turn\n"
     "                     clockwise; PNG pages keep one pixel per printer dot\n"
     "  -h, --help         show this help and exit\n"
@@ -76,14 +82,13 @@ constexpr const char* kHelp =
 struct Options {
   bool pdf = false;
   bool asPrinted = false;
+  std::optional<Paper> paper;         // --paper; the locale's when not given
   std::optional<std::string> output;  // -o / --output
   std::vector<std::string> words;     // JOBFILE [OUTPREFIX]
 };
 
 int badUsage(const std::string& message) {
-  std::cerr << "fenk-printview: " << message << "\n"
-            << "usage: fenk-printview [--pdf] [--as-printed] [-o FILE] JOBFILE|- [OUTPREFIX]\n"
-            << "Try 'fenk-printview --help' for more.\n";
+  std::cerr << app::usageErrorText("fenk-printview", message);
   return kBadUsage;
 }
 
@@ -194,7 +199,10 @@ class PageWriter {
       pdf_ = std::make_unique<PdfDocument>(file_);
     }
     std::string error;
-    if (!pdf_->addPage(picture, error)) {
+    const PdfPlacement placement =
+        placeOnPaper(picture, page, options_.paper.value_or(Paper::printed),
+                     options_.asPrinted ? Orientation::asPrinted : Orientation::upright);
+    if (!pdf_->addPage(picture, placement, error)) {
       fail(path_, error);
       pdfBroken_ = true;
       return;
@@ -226,7 +234,7 @@ int run(int argc, char** argv) {
   for (const auto& a : args) {
     if (a == "--") break;
     if (a == "-V" || a == "--version") {
-      std::cout << "fenk-printview " FENK_VERSION "\n";
+      std::cout << app::versionText("fenk-printview");
       return kWritten;
     }
   }
@@ -243,10 +251,22 @@ int run(int argc, char** argv) {
       options.pdf = true;
     } else if (a == "--as-printed") {
       options.asPrinted = true;
-    } else if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) {
+    } else if (a == "--paper" || a.rfind("--paper=", 0) == 0) {
+      std::string word;
+      if (a.size() > 7) {
+        word = a.substr(8);
+      } else if (i + 1 < args.size()) {
+        word = args[++i];
+      }
+      Paper paper{};
+      if (!parsePaper(word, paper)) return badUsage("--paper is a4, letter or printed");
+      options.paper = paper;
+    } else if (a.rfind("-o", 0) == 0 || a == "--output" || a.rfind("--output=", 0) == 0) {
       if (options.output) return badUsage("the output is named twice");
       if (a.size() > 8 && a[8] == '=') {
         options.output = a.substr(9);
+      } else if (a.size() > 2 && a[1] == 'o') {
+        options.output = a.substr(2);  // -oFILE, as getopt reads it
       } else if (i + 1 < args.size()) {
         options.output = args[++i];
       } else {
@@ -258,6 +278,7 @@ int run(int argc, char** argv) {
     }
   }
   if (options.words.empty()) return badUsage("no job file given");
+  if (!options.paper) options.paper = localePaper();
   if (options.words.size() > 2) return badUsage("too many words: '" + options.words[2] + "'");
   if (options.words.size() == 2 && options.output)
     return badUsage("give the output either with -o or as OUTPREFIX, not both");

@@ -12,7 +12,7 @@ std::unique_ptr<Platform> makeHeadlessPlatform(HeadlessParts parts) {
   made.video = parts.video ? std::move(parts.video) : makeHeadlessVideo();
   made.sound = parts.sound ? std::move(parts.sound) : std::make_unique<SilentSound>();
   made.time = parts.time ? std::move(parts.time) : makeSystemTimeSource();
-  made.font = std::make_unique<Font8x8>(builtinFont());
+  made.font = std::make_unique<Font8x8>(installedFont());
   made.printerRoutes = std::move(parts.printerRoutes);
   made.commandLine = std::move(parts.commandLine);
   made.textOut = parts.textOut;

@@ -1,5 +1,5 @@
 // The headless platform that the companion tools, the tests, the benchmarks and the
-// fuzz targets run the program's procedures on: headless video, the built-in glyphs,
+// fuzz targets run the program's procedures on: headless video, the installed glyphs,
 // and the parts a caller brings, each left empty getting its default. Nothing is
 // shown and no key is read from a keyboard: keys come from the key script or a test.
 #pragma once

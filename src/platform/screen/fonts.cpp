@@ -1,4 +1,5 @@
-// Loading a PSF console font in place of the built-in glyphs (FENK_FONT). PSF1 and
+// Loading the glyphs from PSF console fonts: Debian's installed ones, or the one
+// FENK_FONT names. PSF1 and
 // PSF2 are read, gzip-compressed or plain (zlib reads both); only fonts of 8 × 8
 // glyphs with at least 256 of them fit the 8 × 8 text cells, and the first 256
 // glyphs are taken as code page 437 codes 0 … 255.
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +98,42 @@ bool loadPsfFont(const std::string& path, Font8x8& font, std::string& error) {
   for (std::size_t g = 0; g < 256; ++g)
     for (std::size_t r = 0; r < 8; ++r) font[g][r] = d[offset + g * 8 + r];
   return true;
+}
+
+bool loadConsoleFont(const std::string& folder, Font8x8& font, std::string& error) {
+  const std::string main = folder + "/" + kConsoleFont;
+  const std::string extras = folder + "/" + kConsoleFontExtras;
+  Font8x8 glyphs{};
+  Font8x8 extraGlyphs{};
+  std::string why;
+  if (!loadPsfFont(main, glyphs, why) || !loadPsfFont(extras, extraGlyphs, why)) {
+    error = "cannot read the console fonts " + shownValue(main) + " and " + kConsoleFontExtras +
+            " (Debian package console-data): " + why;
+    return false;
+  }
+  // Code page 437's cent sign, yen sign and right guillemet, which cp865 has not.
+  glyphs[0x9B] = extraGlyphs[0xBD];
+  glyphs[0x9D] = extraGlyphs[0xBE];
+  glyphs[0xAF] = extraGlyphs[0xAF];
+  font = glyphs;
+  return true;
+}
+
+bool loadInstalledFont(Font8x8& font, std::string& error) {
+  return loadConsoleFont(FENK_CONSOLE_FONTS, font, error);
+}
+
+const Font8x8& installedFont() {
+  static const Font8x8 font = [] {
+    Font8x8 read{};
+    std::string error;
+    if (!loadInstalledFont(read, error)) {
+      reportToStandardError(std::string(program_invocation_short_name) + ": " + error);
+      std::exit(2);
+    }
+    return read;
+  }();
+  return font;
 }
 
 }  // namespace fenk::platform

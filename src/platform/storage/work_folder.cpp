@@ -133,7 +133,14 @@ void copyExamples(HostFiles& host, const std::string& examples, const std::strin
 std::string examplesFolder(HostFiles& host) {
   std::string program;
   if (host.readLink("/proc/self/exe", program) != 0 || program.empty()) return {};
-  return lexicallyNormal(joinPath(dirName(program), FENK_EXAMPLES_FROM_BINDIR));
+  const std::string installed =
+      lexicallyNormal(joinPath(dirName(program), FENK_EXAMPLES_FROM_BINDIR));
+  // A program run from its build folder (./run.sh runs build-run/fenk) has them beside it.
+  const std::string built = joinPath(dirName(program), "examples");
+  struct stat st {};
+  const bool installedThere = host.stat(installed, st) == 0 && S_ISDIR(st.st_mode);
+  if (!installedThere && host.stat(built, st) == 0 && S_ISDIR(st.st_mode)) return built;
+  return installed;
 }
 
 bool enterWorkFolder(const std::string& setting, std::string& error, HostFiles& host,

@@ -19,7 +19,8 @@ namespace fenk::platform {
 
 // Where the examples are installed: share/fenk/examples beside the program's bin
 // folder (found from the running program, so that a moved or unpacked tree finds its
-// own); empty when the running program cannot be found.
+// own), or, for a program in its build folder, the examples folder beside it; empty
+// when the running program cannot be found.
 std::string examplesFolder(HostFiles& host = systemHostFiles());
 
 // Makes `setting` (a leading "~/" or a lone "~" stands for $HOME) the current folder,

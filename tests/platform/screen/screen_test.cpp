@@ -520,7 +520,7 @@ TEST(ScreenModes, OpenGraphicsOnADisplayWithoutTheModeFailsAndStaysInTextMode) {
   SilentSound silent;
   Speaker speaker(silent);
   std::ostringstream out;
-  Screen scr(trap, video, speaker, builtinFont(), out);
+  Screen scr(trap, video, speaker, installedFont(), out);
   scr.openGraphics();
   EXPECT_EQ(trapped, std::vector<int>{5});
   EXPECT_FALSE(scr.inGraphicsMode());
