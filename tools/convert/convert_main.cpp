@@ -23,6 +23,7 @@
 #include "convert_options.h"
 #include "csv_files.h"
 #include "pair_files.h"
+#include "platform/process_start.h"
 #include "platform/storage/host_paths.h"
 #include "plot_picture.h"
 #include "signal_scaling.h"
@@ -227,6 +228,8 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openClosedStandardStreams();
+  platform::ignoreFileSizeSignal();
   try {
     Options o;
     if (!parseOptions(argc, argv, o)) return kDone;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_start.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
 #include "printview/page_files.h"
@@ -306,5 +307,7 @@ int run(int argc, char** argv) {
 }  // namespace fenk::printview
 
 int main(int argc, char** argv) {
+  fenk::platform::openClosedStandardStreams();
+  fenk::platform::ignoreFileSizeSignal();
   return fenk::printview::run(argc, argv);
 }
