@@ -2,6 +2,8 @@
 // sound-card WAV into a pair that fenk loads and draws, what sigrok-cli makes of a
 // session, bad usage, unreadable files and outputs that must not be replaced.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "e2e/run_folder.h"
 #include "pair_files.h"
 #include "sigrok_files.h"
+#include "support/standard_streams.h"
 
 namespace fenk::convert {
 namespace {
@@ -345,6 +348,62 @@ TEST_F(ConvertRun, AnExistingOutputIsReplacedOnlyWithForce) {
   // No temporary file is left behind.
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << e.path();
+}
+
+// The temporary file is made new under a name no one can guess: a link planted at the
+// name it once had (".~NAME.<pid>.0") leads nowhere. What runs killed outright left,
+// the tool's temporary files and libzip's beside a session, the next run removes.
+TEST_F(ConvertRun, TheStagedOutputTakesNoPlantedLinkAndLeftoversOfGoneRunsGo) {
+  writeTestPair("T", testPair());
+  std::ofstream(dir_ / "victim") << "keep me";
+  const RunResult planted =
+      shell("ln -s victim .~out.csv.$$.0 && exec '" FENK_CONVERT_BINARY "' T out.csv");
+  ASSERT_EQ(planted.status, 0) << planted.err;
+  EXPECT_EQ(slurp(dir_ / "victim"), "keep me");
+  EXPECT_EQ(slurp(dir_ / "out.csv").rfind("time_s,ch1_V\n", 0), 0u);
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().rfind(".~out.csv.", 0) == 0) fs::remove(e.path());
+
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string pid = std::to_string(gone);
+  const std::vector<std::string> leftovers = {".~t.png." + pid + ".123456789",
+                                              ".~o.sr." + pid + ".987654321.Ab12Cd"};
+  for (const auto& name : leftovers) std::ofstream(dir_ / name) << "cut short";
+  // A name of another form, and one of a process that runs, stay.
+  const std::vector<std::string> kept = {".~o.sr.1.2.toolong7",
+                                         ".~o.sr." + std::to_string(::getpid()) + ".5.Ab12Cd"};
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "not ours to remove";
+  ASSERT_EQ(convert("T t.png").status, 0);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+}
+
+// A file size limit, with SIGXFSZ at its default as a shell leaves it: the write fails
+// with one line and status 1, and the old file stays as it was.
+TEST_F(ConvertRun, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+  writeTestPair("T", testPair());
+  std::ofstream(dir_ / "t.csv") << "the old file";
+  const RunResult r = shell("ulimit -f 2; exec '" FENK_CONVERT_BINARY "' --force T t.csv");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fenk-convert: t.csv: cannot write it: File too large\n");
+  EXPECT_EQ(slurp(dir_ / "t.csv"), "the old file");
+  EXPECT_EQ(test::entries(dir_), (std::set<std::string>{"T.DSC", "T.WAV", "t.csv"}));
+}
+
+// Started with its standard descriptors closed, the tool finds /dev/null on them.
+TEST_F(ConvertRun, ClosedStandardStreamsAreOpenedOnDevNull) {
+  test::Launch launch;
+  launch.program = FENK_CONVERT_BINARY;
+  launch.args = {"in.csv", "OUT"};
+  launch.env = test::environmentWith({}, {});
+  launch.dir = dir_;
+  const test::ClosedStreamsRun r =
+      test::runWithClosedStreams(launch, dir_ / "in.csv", "time_s,ch1_V\n0,1\n0.001,-1\n");
+  for (const std::string& target : r.streams) EXPECT_EQ(target, "/dev/null");
+  EXPECT_EQ(r.run.status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "OUT.DSC"));
 }
 
 TEST_F(ConvertRun, HelpAndVersionAnswerAndEndWith0) {

@@ -25,6 +25,7 @@
 #include "pair_files.h"
 #include "platform/process_start.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/staged_temp.h"
 #include "plot_picture.h"
 #include "signal_scaling.h"
 #include "sigrok_files.h"
@@ -148,9 +149,16 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
     return;
   }
   StagedOutput staged(output);
+  if (!staged.ok(error)) throw FileError{output, error};
   if (out == Kind::Session) {
     std::vector<std::string> warnings;
-    const bool written = writeSession(staged.temp(), list, error, warnings);
+    bool written = false;
+    {
+      // libzip writes the archive under a temporary name of its own and renames it
+      // over ours: a quit signal waits for that, and then removes ours.
+      const platform::QuitSignalsHeld held;
+      written = writeSession(staged.temp(), list, error, warnings);
+    }
     warn(warnings);
     if (!written) {
       struct stat st {};

@@ -82,4 +82,15 @@ void removeOnQuitSignals(const std::string& temp) {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+QuitSignalsHeld::QuitSignalsHeld() {
+  sigset_t quit;
+  sigemptyset(&quit);
+  for (const int s : kQuitSignals) sigaddset(&quit, s);
+  ::sigprocmask(SIG_BLOCK, &quit, &before_);
+}
+
+QuitSignalsHeld::~QuitSignalsHeld() {
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
 }  // namespace fenk::platform

@@ -6,6 +6,8 @@
 // that a link planted under the name never redirects the write.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace fenk::platform {
@@ -19,5 +21,19 @@ int createStagedTemp(const std::string& target, std::string& temp);
 // process as the signal does by default. An empty path removes nothing. One path at a
 // time, for the whole process; the handlers are put in place at the first call.
 void removeOnQuitSignals(const std::string& temp);
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it exists, for the time a library writes
+// temporary files of its own that no handler can name: a signal that comes meanwhile
+// takes effect once they are renamed or removed.
+class QuitSignalsHeld {
+ public:
+  QuitSignalsHeld();
+  ~QuitSignalsHeld();
+  QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+  QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;  // the signal mask before
+};
 
 }  // namespace fenk::platform
