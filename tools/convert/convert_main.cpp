@@ -15,10 +15,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bounded_input.h"
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
@@ -27,6 +29,7 @@
 #include "platform/storage/host_paths.h"
 #include "platform/storage/staged_temp.h"
 #include "plot_picture.h"
+#include "session_checks.h"
 #include "signal_scaling.h"
 #include "sigrok_files.h"
 #include "staged_output.h"
@@ -64,11 +67,10 @@ struct Input {
   std::optional<SigrokChannel> channel;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError{path, std::string("cannot read it: ") + std::strerror(errno)};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileError{path, "cannot read it"};
+// The whole text of a CSV input, within its bound.
+std::string csvInput(const std::string& path) {
+  std::string text, error;
+  if (!readBounded(path, kMaxCsvBytes, text, error)) throw FileError{path, error};
   return text;
 }
 
@@ -82,7 +84,11 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       break;
     case Kind::Csv: {
       in.channel.emplace();
-      auto analog = readCsv(slurp(path), o.raw, error, warnings, path);
+      auto analog = readCsv(csvInput(path), o.raw, error, warnings, path);
+      if (analog && analog->values.size() > kMaxInputSamples) {
+        analog.reset();
+        error = tooManyValues();
+      }
       if (analog)
         in.channel->analog = std::move(*analog);
       else
@@ -92,6 +98,9 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
     case Kind::Session:
     case Kind::Audio:
     case Kind::Other:
+      if (kind == Kind::Session ? !checkSession(path, error)
+                                : !sizeWithin(path, kMaxSigrokInputBytes, error))
+        throw FileError{path, error};
       in.channel =
           readSigrok(path, kind == Kind::Session,
                      kind == Kind::Audio && o.inputFormat.empty() ? "wav" : o.inputFormat, error);
@@ -102,6 +111,18 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
   warn(warnings);
   if (!in.pair && !in.channel) throw FileError{path, error};
   return in;
+}
+
+// The fenk member of a session as fenk's L reads a .DSC: at most its first
+// kMaxDescriptionFileBytes, the rest as if the member ended there.
+std::string ownDescriptionFile(const Input& in) {
+  std::string text = *in.channel->fenkDsc;
+  if (text.size() > kMaxDescriptionFileBytes) {
+    text.resize(kMaxDescriptionFileBytes);
+    warn({in.path + ": its fenk-1.dsc is longer than " + std::to_string(kMaxDescriptionFileBytes) +
+          " bytes: read as if it ended there"});
+  }
+  return text;
 }
 
 // The pair an input makes: its own, or its channel quantised.
@@ -118,7 +139,7 @@ Pair pairOf(const Input& in, const Options& o) {
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
   std::optional<files::WaveformDescription> own =
-      in.channel->fenkDsc ? files::parseDescriptionFile(*in.channel->fenkDsc) : std::nullopt;
+      in.channel->fenkDsc ? files::parseDescriptionFile(ownDescriptionFile(in)) : std::nullopt;
   bool exact = false;
   const auto ownRate = own ? sessionRate(own->settings.timePerSample, exact) : std::nullopt;
   const bool ownHolds =
@@ -208,8 +229,10 @@ int run(const Options& o) {
     throw FileError{output, "exists (--force replaces it)"};
 
   std::vector<Input> read;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const ReadDeadline deadline(inputs[i]);
     read.push_back(readInput(tool, inputs[i], kinds[i], o));
+  }
 
   std::vector<Pair> pairs;
   for (const auto& in : read) pairs.push_back(pairOf(in, o));
@@ -247,6 +270,13 @@ int main(int argc, char** argv) {
     return kBadUsage;
   } catch (const FileError& e) {
     std::cerr << "fenk-convert: " << e.file << ": " << e.text << "\n";
+    return kFileFailed;
+  } catch (const fs::filesystem_error& e) {
+    // A name the host refuses to look at: too long, a loop of links, no permission.
+    std::cerr << "fenk-convert: " << e.path1().string() << ": " << e.code().message() << "\n";
+    return kFileFailed;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "fenk-convert: not enough memory for the files given\n";
     return kFileFailed;
   }
 }
