@@ -157,7 +157,10 @@ class PageWriter {
   bool openFile(const std::string& stemOrPath, const std::string& extension) {
     std::string error;
     if (numbered_) {
+      // A new file under a number of its own: no old file to keep, but a quit signal
+      // removes it while it is not whole.
       file_ = createNumbered(stemOrPath, extension, path_, error);
+      if (file_) platform::removeOnQuitSignals(path_);
     } else {
       path_ = stemOrPath + extension;
       if (!openNamed(error)) file_ = nullptr;
@@ -224,6 +227,7 @@ class PageWriter {
     const bool closed = failure == 0;
     if (whole && !closed) fail(path_, std::strerror(failure));
     file_ = nullptr;
+    if (numbered_) platform::removeOnQuitSignals("");
     if (!temp_.empty()) {
       if (!whole || !closed) {
         dropTemp();
