@@ -18,6 +18,7 @@
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
+#include "platform/process_start.h"
 #include "platform/quit_signals.h"
 #include "platform/screen/fonts.h"
 #include "platform/screen/png_writer.h"
@@ -88,6 +89,10 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
 
 int main(int argc, char** argv) {
   std::set_terminate(onTerminate);
+  // Before any file or pipe is opened: the wake pipe of the quit signals, say, must not
+  // take a closed standard error and read the program's own lines as signals.
+  openClosedStandardStreams();
+  ignoreFileSizeSignal();
   // --help and --version come before anything else: no setting is read, no folder or
   // file is touched and no window opens.
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);

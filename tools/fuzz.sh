@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
 # into build-fuzz and runs each for SECONDS (default 5) on a copy of its seed corpus:
-# the file readers and loaders and the key-script parser (fuzz/*_fuzz.cpp, seeds in
-# fuzz/corpus/<target>/) and the print job decoder of fenk-printview (seeds in
-# tools/printview/corpus/). Fails when a target finds a fault; the input that shows it
+# the file readers and loaders, the key-script parser and fenk-convert's CSV and session
+# readers (fuzz/*_fuzz.cpp, seeds in fuzz/corpus/<target>/) and the print job decoder of
+# fenk-printview (seeds in tools/printview/corpus/). Fails when a target finds a fault; the input that shows it
 # is kept in build-fuzz/findings/<target>/. Each run starts from a fresh copy of the
 # seeds in build-fuzz/corpus/<target>/, where the inputs it finds stay until the next
 # run; the committed seeds stay as they are.

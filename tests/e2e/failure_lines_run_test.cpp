@@ -75,6 +75,35 @@ TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
   EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG"));
 }
 
+TEST_F(FailureLinesRun, AFileSizeLimitFailsTheSaveAndDoesNotKillTheRun) {
+  // As a shell leaves it: SIGXFSZ at its default, which would end the run mid-write.
+  std::ofstream(dir_ / "WAVE.DSC", std::ios::binary) << "old description";
+  fenk::test::Launch limited = launch("SWAVE<Enter>sine<Enter>" + kThenQuit);
+  limited.fileSize_bytes = 8192;
+  limited.fileSizeSignalKept = true;
+  const RunResult r = fenk::test::runProgram(limited);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  EXPECT_EQ(r.err, "fenk: saving WAVE.WAV: File too large\n");
+  EXPECT_EQ(slurp(dir_ / "WAVE.DSC"), "old description");
+  EXPECT_FALSE(fs::exists(dir_ / "WAVE.WAV"));
+}
+
+TEST_F(FailureLinesRun, ClosedStandardStreamsTakeNoFileOrPipeOfTheRun) {
+  // Standard output and error closed: the failing save's lines go nowhere, and the run
+  // goes on to the second save and quits as Q does.
+  fenk::test::Launch closed = launch("SNO\\WAVE<Enter>sine<Enter>" + kThenQuit.substr(0, 12) +
+                                     "SGOOD<Enter>good<Enter>" + kThenQuit);
+  closed.closedStreams = {1, 2};
+  const RunResult r = fenk::test::runProgram(closed);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "GOOD.DSC"));
+  EXPECT_TRUE(fs::exists(dir_ / "GOOD.WAV"));
+  EXPECT_TRUE(fs::exists(dir_ / "GORVFENK.CFG"));
+}
+
 TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
   // Permissions do not bind root: root runs the program as the user nobody. The build
   // may lie in a folder nobody cannot enter (a clone in root's home folder, or in a

@@ -88,8 +88,9 @@ RunningProgram::RunningProgram(const Launch& launch) {
       const rlimit limit{launch.addressSpace_bytes, launch.addressSpace_bytes};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
+    for (const int fd : launch.closedStreams) ::close(fd);
     if (launch.fileSize_bytes > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, launch.fileSizeSignalKept ? SIG_DFL : SIG_IGN);
       const rlimit limit{launch.fileSize_bytes, launch.fileSize_bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

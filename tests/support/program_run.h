@@ -29,6 +29,11 @@ struct Launch {
   std::filesystem::path outFile, errFile;
   std::uint64_t addressSpace_bytes = 0;  // a limit on its address space, unless 0
   std::uint64_t fileSize_bytes = 0;  // a limit on the files it writes (SIGXFSZ ignored), unless 0
+  // SIGXFSZ left at its default under that limit, as a shell leaves it: the program
+  // must ignore it itself.
+  bool fileSizeSignalKept = false;
+  // Standard descriptors (0, 1, 2) the program starts with closed.
+  std::vector<int> closedStreams;
 };
 
 struct ProgramRun {

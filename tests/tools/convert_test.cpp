@@ -3,6 +3,8 @@
 // session, bad usage, unreadable files and outputs that must not be replaced.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "e2e/run_folder.h"
 #include "pair_files.h"
 #include "sigrok_files.h"
+#include "support/standard_streams.h"
 
 namespace fenk::convert {
 namespace {
@@ -580,6 +583,210 @@ TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "TONE.DSC"));
+}
+
+// The temporary file is made new under a name no one can guess: a link planted at the
+// name it once had (".~NAME.<pid>.0") leads nowhere. What runs killed outright left,
+// the tool's temporary files and libzip's beside a session, the next run removes.
+TEST_F(ConvertRun, TheStagedOutputTakesNoPlantedLinkAndLeftoversOfGoneRunsGo) {
+  writeTestPair("T", testPair());
+  std::ofstream(dir_ / "victim") << "keep me";
+  const RunResult planted =
+      shell("ln -s victim .~out.csv.$$.0 && exec '" FENK_CONVERT_BINARY "' T out.csv");
+  ASSERT_EQ(planted.status, 0) << planted.err;
+  EXPECT_EQ(slurp(dir_ / "victim"), "keep me");
+  EXPECT_EQ(slurp(dir_ / "out.csv").rfind("time_s,ch1_V\n", 0), 0u);
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().rfind(".~out.csv.", 0) == 0) fs::remove(e.path());
+
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string pid = std::to_string(gone);
+  const std::vector<std::string> leftovers = {".~t.png." + pid + ".123456789",
+                                              ".~o.sr." + pid + ".987654321.Ab12Cd"};
+  for (const auto& name : leftovers) std::ofstream(dir_ / name) << "cut short";
+  // A name of another form, and one of a process that runs, stay.
+  const std::vector<std::string> kept = {".~o.sr.1.2.toolong7",
+                                         ".~o.sr." + std::to_string(::getpid()) + ".5.Ab12Cd"};
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "not ours to remove";
+  ASSERT_EQ(convert("T t.png").status, 0);
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+}
+
+// A file size limit, with SIGXFSZ at its default as a shell leaves it: the write fails
+// with one line and status 1, and the old file stays as it was.
+TEST_F(ConvertRun, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+  writeTestPair("T", testPair());
+  std::ofstream(dir_ / "t.csv") << "the old file";
+  const RunResult r = shell("ulimit -f 2; exec '" FENK_CONVERT_BINARY "' --force T t.csv");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "fenk-convert: t.csv: cannot write it: File too large\n");
+  EXPECT_EQ(slurp(dir_ / "t.csv"), "the old file");
+  EXPECT_EQ(test::entries(dir_), (std::set<std::string>{"T.DSC", "T.WAV", "t.csv"}));
+}
+
+// Started with its standard descriptors closed, the tool finds /dev/null on them.
+TEST_F(ConvertRun, ClosedStandardStreamsAreOpenedOnDevNull) {
+  test::Launch launch;
+  launch.program = FENK_CONVERT_BINARY;
+  launch.args = {"in.csv", "OUT"};
+  launch.env = test::environmentWith({}, {});
+  launch.dir = dir_;
+  const test::ClosedStreamsRun r =
+      test::runWithClosedStreams(launch, dir_ / "in.csv", "time_s,ch1_V\n0,1\n0.001,-1\n");
+  for (const std::string& target : r.streams) EXPECT_EQ(target, "/dev/null");
+  EXPECT_EQ(r.run.status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "OUT.DSC"));
+}
+
+// Rewrites the members of the session `name` in the folder: each (member, text) pair
+// replaces or adds that member, stored compressed; a text "<zeros N>" is N zero bytes.
+void rewriteSession(const fs::path& dir, const std::string& name,
+                    const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string script =
+      "import sys, zipfile\n"
+      "src = sys.argv[1]\n"
+      "old = zipfile.ZipFile(src)\n"
+      "kept = {i.filename: old.read(i.filename) for i in old.infolist()}\n"
+      "old.close()\n"
+      "new = {}\n";
+  for (const auto& [member, text] : members) {
+    std::string literal;
+    for (const unsigned char c : text)
+      literal += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    script += text.rfind("<zeros ", 0) == 0
+                  ? "new['" + member + "'] = bytes(" + text.substr(7, text.size() - 8) + ")\n"
+                  : "new['" + member + "'] = b'" + literal + "'\n";
+  }
+  script +=
+      "kept.update(new)\n"
+      "with zipfile.ZipFile(src, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    for k, v in kept.items(): z.writestr(k, v)\n";
+  test::spit(dir / "rewrite.py", script);
+  ASSERT_EQ(test::runShell(dir, "python3 rewrite.py " + name).status, 0);
+  fs::remove(dir / "rewrite.py");
+}
+
+// What a pair can take bounds what is read: inputs larger, or of more values, than
+// twice the largest buffer are refused with one line and status 1, a large regular
+// file without reading it. Within the bound, longer data is cut as before.
+TEST_F(ConvertRun, InputsBeyondWhatAPairCanTakeAreRefused) {
+  std::string many = "v\n";
+  for (int k = 0; k < 65537; ++k) many += "1\n";
+  std::ofstream(dir_ / "many.csv") << many;
+  std::ofstream(dir_ / "huge.csv") << "v\n1\n";
+  fs::resize_file(dir_ / "huge.csv", std::uintmax_t{1} << 30);
+  std::ofstream(dir_ / "long.wav", std::ios::binary) << soundCardWav(48000, 70000);
+  std::ofstream(dir_ / "vast.wav", std::ios::binary) << soundCardWav(8000, 100);
+  fs::resize_file(dir_ / "vast.wav", std::uintmax_t{1} << 30);
+  std::ofstream(dir_ / "vast.sr") << "PK";
+  fs::resize_file(dir_ / "vast.sr", std::uintmax_t{1} << 30);
+  const std::string values = ": holds more than 65536 values, more than a pair can take\n";
+  const struct {
+    const char* args;
+    std::string err;
+    bool sigrok;
+  } cases[] = {
+      {"many.csv OUT", "fenk-convert: many.csv" + values, false},
+      {"huge.csv OUT",
+       "fenk-convert: huge.csv: larger than 16777216 bytes, more than a pair can take\n", false},
+      {"long.wav OUT", "fenk-convert: long.wav" + values, true},
+      {"vast.wav OUT",
+       "fenk-convert: vast.wav: larger than 4259840 bytes, more than a pair can take\n", true},
+      {"vast.sr OUT",
+       "fenk-convert: vast.sr: larger than 16777216 bytes, more than a pair can take\n", true},
+  };
+  for (const auto& c : cases) {
+    if (c.sigrok && !haveSigrok()) continue;
+    SCOPED_TRACE(c.args);
+    const RunResult r = convert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(dir_ / "OUT.DSC"));
+  }
+  std::string within = "v\n";
+  for (int k = 0; k < 40000; ++k) within += "1\n";
+  std::ofstream(dir_ / "within.csv") << within;
+  const RunResult cut = convert("within.csv --full-scale 5 OUT");
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_NE(cut.err.find("holds 40000 samples, the largest buffer 32767: the rest is cut"),
+            std::string::npos)
+      << cut.err;
+}
+
+// A session is checked before libsigrok sees it: the channels, unit size and rate its
+// metadata declares, and how far its members expand. A huge channel count made the
+// loading spin for ever; a zip bomb expanded without end.
+TEST_F(ConvertRun, ASessionIsCheckedBeforeItIsLoaded) {
+  if (!haveSigrok()) GTEST_SKIP() << "built without libsigrok";
+  writeTestPair("T", testPair());
+  const std::string device = "[global]\nsigrok version=0.5.2\n\n[device 1]\n";
+  const struct {
+    const char* name;
+    std::string member, text;
+    const char* err;
+  } cases[] = {
+      {"channels.sr", "metadata",
+       device + "samplerate=20 kHz\ntotal analog=4000000000\nanalog1=CH1\n",
+       "its metadata, line 6: total analog is 4000000000, more than the 64 channels read"},
+      {"probes.sr", "metadata", device + "samplerate=20 kHz\ntotal probes=99999\ntotal analog=1\n",
+       "its metadata, line 6: total probes is 99999, more than the 64 channels read"},
+      {"unit.sr", "metadata", device + "samplerate=20 kHz\ntotal probes=8\nunitsize=0\n",
+       "its metadata, line 7: a unit size of 0 bytes"},
+      {"rate.sr", "metadata", device + "samplerate=-1\ntotal analog=1\nanalog1=CH1\n",
+       "its metadata, line 5: no sample rate: -1"},
+      {"bomb.sr", "analog-1-1-2", "<zeros 100000000>",
+       "its members expand to more than 67108864 bytes, more than a pair can take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(convert(std::string("T ") + c.name).status, 0);
+    rewriteSession(dir_, c.name, {{c.member, c.text}});
+    const RunResult r = convert(std::string(c.name) + " OUT");
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("fenk-convert: ") + c.name + ": " + c.err + "\n");
+  }
+}
+
+// The fenk member of a session is read as L reads a .DSC: its first 64 KiB, the rest
+// as if it ended there; a member cut so has no settings for the pair.
+TEST_F(ConvertRun, TheFenkMemberOfASessionIsReadWithinTheBoundOfADescriptionFile) {
+  if (!haveSigrok()) GTEST_SKIP() << "built without libsigrok";
+  writeTestPair("T", testPair());
+  ASSERT_EQ(convert("T t.sr").status, 0);
+  rewriteSession(
+      dir_, "t.sr",
+      {{"fenk-1.dsc", std::string(200000, 'x') + "\r\n 0 \r\n 5 \r\n .05 \r\n 4095 \r\n -1 \r\n"}});
+  const RunResult r = convert("t.sr BACK");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("fenk-convert: warning: t.sr: its fenk-1.dsc is longer than 65536 bytes: "
+                       "read as if it ended there"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(dir_ / "BACK.DSC").substr(0, 6), "t.sr\r\n");
+}
+
+// Names the host refuses to look at give one line naming the file, and status 1.
+TEST_F(ConvertRun, NamesTheHostRefusesGiveOneLineAndStatus1) {
+  writeTestPair("T", testPair());
+  fs::create_directory_symlink("loop", dir_ / "loop");
+  const std::string longName(300, 'a');
+  const struct {
+    std::string args, err;
+  } cases[] = {
+      {"T " + longName + ".csv", "fenk-convert: " + longName + ".csv: File name too long\n"},
+      {"T loop/x.csv", "fenk-convert: loop/x.csv: Too many levels of symbolic links\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult r = convert(c.args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(ConvertRun, HelpAndVersionAnswerAndEndWith0) {

@@ -17,6 +17,7 @@
 #include "printview/job_io.h"
 #include "printview/page_picture.h"
 #include "support/memory_printer.h"
+#include "support/standard_streams.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -530,6 +531,62 @@ TEST_F(PrintViewCommand, AJobLargerThanTheBoundIsRefused) {
   EXPECT_FALSE(exists("fenk-print-1.png"));
   EXPECT_FALSE(exists("fenk-print.pdf"));
   EXPECT_EQ(run("just.prn").status, 0);  // exactly at the bound
+}
+
+// A named output is staged: the job itself is never written over, and a write that
+// fails (here past a file size limit, with SIGXFSZ at its default as a shell leaves it)
+// keeps the old file whole and leaves no temporary file.
+TEST_F(PrintViewCommand, NamedOutputsReplaceTheOldFileOnlyWhenWholeAndNeverTheJob) {
+  writeBothDumps("job.pdf");
+  writeBothDumps("j-1.png");
+  const std::string job = test::slurp(dir_ / "job.pdf");
+  for (const char* args : {"--pdf job.pdf", "j-1.png j"}) {
+    SCOPED_TRACE(args);
+    const ToolRun r = run(args);
+    EXPECT_EQ(r.status, 1);
+    const std::string self =
+        std::string(args).find("pdf") != std::string::npos ? "job.pdf" : "j-1.png";
+    EXPECT_NE(
+        r.err.find("fenk-printview: " + self + ": is the job being read: it is not written over\n"),
+        std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(test::slurp(dir_ / "job.pdf"), job);
+  EXPECT_EQ(test::slurp(dir_ / "j-1.png"), job);
+
+  write("old.pdf", "the old PDF");
+  write("old-1.png", "the old page");
+  for (const char* args : {"--pdf -o old.pdf job.pdf", "job.pdf old"}) {
+    SCOPED_TRACE(args);
+    const ToolRun r =
+        test::runShell(dir_, "ulimit -f 2; '" FENK_PRINTVIEW_BINARY "' " + std::string(args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(test::slurp(dir_ / "old.pdf"), "the old PDF");
+  EXPECT_EQ(test::slurp(dir_ / "old-1.png"), "the old page");
+  EXPECT_EQ(test::entries(dir_),
+            (std::set<std::string>{"j-1.png", "j-2.png", "job.pdf", "old-1.png", "old.pdf"}));
+
+  ASSERT_EQ(run("--pdf -o old.pdf job.pdf").status, 0);
+  EXPECT_EQ(test::slurp(dir_ / "old.pdf").substr(0, 5), "%PDF-");
+}
+
+// With its standard descriptors closed the command finds /dev/null on them, and the job
+// it reads takes a descriptor of its own.
+TEST_F(PrintViewCommand, ClosedStandardStreamsAreOpenedOnDevNull) {
+  test::TestRig rig;
+  drawPattern(rig);
+  test::Launch launch;
+  launch.program = FENK_PRINTVIEW_BINARY;
+  launch.args = {"job.fifo", "out"};
+  launch.env = test::environmentWith({}, {});
+  launch.dir = dir_;
+  const test::ClosedStreamsRun r =
+      test::runWithClosedStreams(launch, dir_ / "job.fifo", dumpLaserJet(rig, 75, state::kFalse));
+  for (const std::string& target : r.streams) EXPECT_EQ(target, "/dev/null");
+  EXPECT_EQ(r.run.status, 0);
+  EXPECT_TRUE(exists("out-1.png"));
 }
 
 // From a pipe every job takes the first free number; a job from a file redirected to

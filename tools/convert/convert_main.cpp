@@ -17,19 +17,24 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
 #include "audio_files.h"
+#include "bounded_input.h"
 #include "code_page.h"
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
 #include "pair_files.h"
+#include "platform/process_start.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/staged_temp.h"
 #include "plot_picture.h"
+#include "session_checks.h"
 #include "signal_scaling.h"
 #include "sigrok_files.h"
 #include "staged_output.h"
@@ -80,11 +85,10 @@ struct Input {
   std::optional<SigrokChannel> channel;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError{path, std::string("cannot read it: ") + std::strerror(errno)};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileError{path, "cannot read it"};
+// The whole text of a CSV input, within its bound.
+std::string csvInput(const std::string& path) {
+  std::string text, error;
+  if (!readBounded(path, kMaxCsvBytes, text, error)) throw FileError{path, error};
   return text;
 }
 
@@ -98,7 +102,11 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       break;
     case Kind::Csv: {
       in.channel.emplace();
-      auto analog = readCsv(slurp(path), o.raw, error, warnings, path, o.channel);
+      auto analog = readCsv(csvInput(path), o.raw, error, warnings, path, o.channel);
+      if (analog && analog->values.size() > kMaxInputSamples) {
+        analog.reset();
+        error = tooManyValues();
+      }
       if (analog)
         in.channel->analog = std::move(*analog);
       else
@@ -107,7 +115,14 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
     }
     case Kind::Audio:
       if (o.inputFormat.empty()) {
-        if (auto audio = readAudio(path, o.channel, error)) {
+        // libsndfile reads a file bounded as libsigrok's formats are, then its values.
+        if (!sizeWithin(path, kMaxSigrokInputBytes, error)) throw FileError{path, error};
+        auto audio = readAudio(path, o.channel, error);
+        if (audio && audio->analog.values.size() > kMaxInputSamples) {
+          audio.reset();
+          error = tooManyValues();
+        }
+        if (audio) {
           in.channel.emplace();
           in.channel->analog = std::move(audio->analog);
           in.channel->title = std::move(audio->title);
@@ -117,6 +132,9 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       [[fallthrough]];
     case Kind::Session:
     case Kind::Other:
+      if (kind == Kind::Session ? !checkSession(path, error)
+                                : !sizeWithin(path, kMaxSigrokInputBytes, error))
+        throw FileError{path, error};
       in.channel = readSigrok(path, kind == Kind::Session, o.inputFormat, o.channel, error);
       break;
     case Kind::Png:
@@ -131,6 +149,18 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
   warn(warnings);
   if (!in.pair && !in.channel) throw FileError{path, error};
   return in;
+}
+
+// The fenk member of a session as fenk's L reads a .DSC: at most its first
+// kMaxDescriptionFileBytes, the rest as if the member ended there.
+std::string ownDescriptionFile(const Input& in) {
+  std::string text = *in.channel->fenkDsc;
+  if (text.size() > kMaxDescriptionFileBytes) {
+    text.resize(kMaxDescriptionFileBytes);
+    warn({in.path + ": its fenk-1.dsc is longer than " + std::to_string(kMaxDescriptionFileBytes) +
+          " bytes: read as if it ended there"});
+  }
+  return text;
 }
 
 // The pair an input makes: its own, or its channel quantised.
@@ -149,7 +179,7 @@ Pair pairOf(const Input& in, const Options& o) {
   // A session written by fenk-convert carries the pair's own settings; they hold while
   // the channel still has the pair's length and rate.
   std::optional<files::WaveformDescription> own =
-      in.channel->fenkDsc ? files::parseDescriptionFile(*in.channel->fenkDsc) : std::nullopt;
+      in.channel->fenkDsc ? files::parseDescriptionFile(ownDescriptionFile(in)) : std::nullopt;
   bool exact = false;
   const auto ownRate = own ? sessionRate(own->settings.timePerSample, exact) : std::nullopt;
   const bool ownHolds =
@@ -182,6 +212,7 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
   if (platform::isPlantedLink(output))
     throw FileError{output, std::string(platform::kPlantedLinkReason)};
   StagedOutput staged(output);
+  if (!staged.ok(error)) throw FileError{output, error};
   if (out == Kind::Audio) {
     std::vector<std::string> warnings;
     const bool written = writeAudio(staged.temp(), list, error, warnings);
@@ -189,7 +220,13 @@ void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
     if (!written) throw FileError{output, error};
   } else if (out == Kind::Session) {
     std::vector<std::string> warnings;
-    const bool written = writeSession(staged.temp(), list, error, warnings);
+    bool written = false;
+    {
+      // libzip writes the archive under a temporary name of its own and renames it
+      // over ours: a quit signal waits for that, and then removes ours.
+      const platform::QuitSignalsHeld held;
+      written = writeSession(staged.temp(), list, error, warnings);
+    }
     warn(warnings);
     if (!written) {
       struct stat st {};
@@ -299,8 +336,10 @@ int run(const Options& o) {
     throw FileError{output, "exists (--force replaces it)"};
 
   std::vector<Input> read;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const ReadDeadline deadline(inputs[i]);
     read.push_back(readInput(tool, inputs[i], kinds[i], o));
+  }
 
   std::vector<Pair> pairs;
   for (const auto& in : read) pairs.push_back(pairOf(in, o));
@@ -327,6 +366,8 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openClosedStandardStreams();
+  platform::ignoreFileSizeSignal();
   try {
     Options o;
     if (!parseOptions(argc, argv, o)) return kDone;
@@ -336,6 +377,13 @@ int main(int argc, char** argv) {
     return kBadUsage;
   } catch (const FileError& e) {
     std::cerr << "fenk-convert: " << e.file << ": " << e.text << "\n";
+    return kFileFailed;
+  } catch (const fs::filesystem_error& e) {
+    // A name the host refuses to look at: too long, a loop of links, no permission.
+    std::cerr << "fenk-convert: " << e.path1().string() << ": " << e.code().message() << "\n";
+    return kFileFailed;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "fenk-convert: not enough memory for the files given\n";
     return kFileFailed;
   }
 }

@@ -7,12 +7,14 @@
 #include <sys/time.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 
+#include "bounded_input.h"
 #include "state/number_text.h"
 
 namespace fenk::convert {
@@ -93,11 +95,12 @@ std::optional<std::string> readMember(const std::string& path, const std::string
   std::optional<std::string> text;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat(archive, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-      st.size < (1u << 20)) {
+  if (zip_stat(archive, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
     if (zip_file_t* f = zip_fopen(archive, name.c_str(), 0)) {
-      std::string bytes(static_cast<std::size_t>(st.size), '\0');
-      if (zip_fread(f, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size))
+      // One byte past the bound tells a longer member.
+      const zip_uint64_t want = std::min<zip_uint64_t>(st.size, kMaxDescriptionFileBytes + 1);
+      std::string bytes(static_cast<std::size_t>(want), '\0');
+      if (zip_fread(f, bytes.data(), want) == static_cast<zip_int64_t>(want))
         text = std::move(bytes);
       zip_fclose(f);
     }
@@ -144,6 +147,10 @@ void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* da
   const gint at = g_slist_index(analog->meaning->channels, feed.channel);
   if (at < 0 || analog->num_samples == 0) return;
   const guint channels = g_slist_length(analog->meaning->channels);
+  if (feed.values.size() + analog->num_samples > kMaxInputSamples) {
+    feed.error = tooManyValues();
+    return;
+  }
   std::vector<float> values(std::size_t{analog->num_samples} * channels);
   const int r = sr_analog_to_float(analog, values.data());
   if (r != SR_OK) {
@@ -365,7 +372,7 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
     GString* chunk = g_string_sized_new(1 << 16);
     bool added = false;
     std::vector<char> bytes(1 << 16);
-    while (file && error.empty()) {
+    while (file && error.empty() && feed.error.empty()) {
       file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       const auto n = static_cast<gssize>(file.gcount());
       if (n <= 0) break;

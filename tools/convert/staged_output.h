@@ -1,8 +1,12 @@
 // An output file of fenk-convert other than a pair (a pair goes through the program's
 // own save): written by its writer under a hidden temporary name beside it, then put
 // in place by the platform's staged commit (platform/storage/staged_commit.h), so that
-// a crash leaves either the old file or the whole new one. A temporary file left by a
-// crash has the form of the program's own, which its next look at the folder removes.
+// a crash leaves either the old file or the whole new one.
+//
+// The temporary file is created only where no file or link stands, under a name no one
+// can guess (platform/storage/staged_temp.h), and SIGINT, SIGTERM and SIGHUP remove it.
+// What a run killed outright left in the folder, its temporary file and libzip's beside
+// it, is removed by the next run that writes there, as the program removes its own.
 #pragma once
 
 #include <string>
@@ -11,12 +15,16 @@ namespace fenk::convert {
 
 class StagedOutput {
  public:
+  // Removes the leftovers of runs that are gone from the target's folder, then creates
+  // the temporary file; ok() tells whether that worked.
   explicit StagedOutput(const std::string& target);
   // Removes the temporary file unless it was committed.
   ~StagedOutput();
   StagedOutput(const StagedOutput&) = delete;
   StagedOutput& operator=(const StagedOutput&) = delete;
 
+  // False with the reason ("cannot write it: …") when no temporary file could be made.
+  bool ok(std::string& error) const;
   // The host path to write the output to.
   const std::string& temp() const { return temp_; }
 
@@ -28,7 +36,13 @@ class StagedOutput {
 
  private:
   std::string target_, temp_, folder_;
+  int createErrno_ = 0;
   bool committed_ = false;
 };
+
+// Removes from `folder` what runs that are gone left there: the program's staged files
+// and journals (platform::finishInterruptedCommits) and the temporary files libzip
+// makes beside a staged session, ".~NAME.<pid>.<n>.XXXXXX".
+void removeLeftovers(const std::string& folder);
 
 }  // namespace fenk::convert

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -18,7 +19,11 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/process_start.h"
+#include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/staged_commit.h"
+#include "platform/storage/staged_temp.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
 #include "printview/page_files.h"
@@ -106,11 +111,21 @@ std::string without(const std::string& s, const std::string& extension) {
   return endsWith(s, extension) ? s.substr(0, s.size() - extension.size()) : s;
 }
 
-// Writes the pages of one job where the options say, as they are decoded.
+// The file a job was read from, to be told apart from the outputs; none for a pipe.
+struct JobIdentity {
+  bool known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Writes the pages of one job where the options say, as they are decoded. A named
+// output that is a file, or not there yet, is written under a temporary name beside it
+// and renamed over it once it is whole, so that a kill or a full disk leaves the old
+// file as it was; a device or a pipe named as the output is written directly.
 class PageWriter {
  public:
-  PageWriter(const Options& options, bool numbered, std::string name)
-      : options_(options), numbered_(numbered), name_(std::move(name)) {}
+  PageWriter(const Options& options, bool numbered, std::string name, JobIdentity job)
+      : options_(options), numbered_(numbered), name_(std::move(name)), job_(job) {}
   ~PageWriter() { closeFile(false); }
   PageWriter(const PageWriter&) = delete;
   PageWriter& operator=(const PageWriter&) = delete;
@@ -147,29 +162,97 @@ class PageWriter {
   bool openFile(const std::string& stemOrPath, const std::string& extension) {
     std::string error;
     if (numbered_) {
+      // A new file under a number of its own: no old file to keep, but a quit signal
+      // removes it while it is not whole.
       file_ = createNumbered(stemOrPath, extension, path_, error);
+      if (file_) platform::removeOnQuitSignals(path_);
     } else {
       path_ = stemOrPath + extension;
       if (platform::isPlantedLink(path_)) {
         fail(path_, std::string(platform::kPlantedLinkReason));
         return false;
       }
-      file_ = std::fopen(path_.c_str(), "wb");
-      if (!file_) error = std::strerror(errno);
+      if (!openNamed(error)) file_ = nullptr;
     }
-    if (!file_) fail(path_, "cannot create: " + error);
+    if (!file_ && !error.empty()) fail(path_, "cannot create: " + error);
     return file_ != nullptr;
   }
 
-  // Closes the open file; a regular file that was not written whole is removed (a
-  // device named as the output is left alone). True when it was written whole.
+  // Opens the named output path_: staged beside the file it names (through a link, the
+  // file the link points to), or directly when that is a device or a pipe. Refuses the
+  // job's own file. False with the reason in `error`, or reported already when empty.
+  bool openNamed(std::string& error) {
+    struct stat st {};
+    target_ = path_;
+    if (::stat(path_.c_str(), &st) == 0) {
+      if (job_.known && st.st_dev == job_.device && st.st_ino == job_.inode) {
+        fail(path_, "is the job being read: it is not written over");
+        return false;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (!file_) error = std::strerror(errno);
+        return file_ != nullptr;
+      }
+      if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
+    }
+    const int fd = platform::createStagedTemp(target_, temp_);
+    if (fd < 0) {
+      error = std::strerror(-fd);
+      return false;
+    }
+    // The new file keeps the old one's permissions.
+    if (st.st_mode != 0) ::fchmod(fd, st.st_mode & 07777);
+    platform::removeOnQuitSignals(temp_);
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+      error = std::strerror(errno);
+      ::close(fd);
+      dropTemp();
+    }
+    return file_ != nullptr;
+  }
+
+  void dropTemp() {
+    if (temp_.empty()) return;
+    platform::removeOnQuitSignals("");
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  // Closes the open file; one that was not written whole is removed (a device named as
+  // the output is left alone), a staged one that was is renamed over its target. True
+  // when it was written whole and stands under its name.
   bool closeFile(bool whole) {
     if (!file_) return false;
     struct stat st {};
     const bool regular = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
-    const bool closed = std::fclose(file_) == 0;
-    if (whole && !closed) fail(path_, std::strerror(errno));
+    int failure = 0;
+    if (std::fflush(file_) != 0 || (!temp_.empty() && ::fsync(fileno(file_)) != 0)) failure = errno;
+    if (std::fclose(file_) != 0 && failure == 0) failure = errno;
+    const bool closed = failure == 0;
+    if (whole && !closed) fail(path_, std::strerror(failure));
     file_ = nullptr;
+    if (numbered_) platform::removeOnQuitSignals("");
+    if (!temp_.empty()) {
+      if (!whole || !closed) {
+        dropTemp();
+        return false;
+      }
+      auto& host = platform::systemHostFiles();
+      const platform::CommitFailure f =
+          platform::commitRenames(host, {{temp_, target_, platform::dirName(target_)}});
+      platform::removeOnQuitSignals("");
+      temp_.clear();
+      if (f.number != 0 || f.hostErrno != 0) {
+        fail(path_, std::strerror(f.hostErrno ? f.hostErrno : EIO));
+        return false;
+      }
+      return true;
+    }
     if ((!whole || !closed) && regular) std::remove(path_.c_str());
     return whole && closed;
   }
@@ -213,8 +296,10 @@ class PageWriter {
   const Options& options_;
   const bool numbered_;
   const std::string name_;  // the PDF file (its stem when numbered) or the PNG prefix
+  const JobIdentity job_;
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::string target_, temp_;  // a staged file: the file it replaces, and its own name
   std::unique_ptr<PdfDocument> pdf_;
   bool pdfBroken_ = false;
   std::string pdfLines_;  // one line for each page of the PDF
@@ -288,6 +373,7 @@ int run(int argc, char** argv) {
   const std::string jobName = fromStdin ? "standard input" : jobPath;
 
   int fd = 0;
+  JobIdentity identity;
   if (!fromStdin) {
     fd = ::open(jobPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -297,6 +383,7 @@ int run(int argc, char** argv) {
     }
   }
   struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) identity = {true, st.st_dev, st.st_ino};
   const bool numbered =
       fromStdin && fstat(0, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
   std::string job, error;
@@ -320,7 +407,7 @@ int run(int argc, char** argv) {
            (options.pdf ? ".pdf" : "");
   if (numbered && options.pdf) name = without(name, ".pdf");
 
-  PageWriter writer(options, numbered, name);
+  PageWriter writer(options, numbered, name, identity);
   decodePrintJob(job, DecodeLimits{},
                  [&writer](PrintedPage&& page) { writer.page(std::move(page)); });
   const int status = writer.finish();
@@ -332,5 +419,7 @@ int run(int argc, char** argv) {
 }  // namespace fenk::printview
 
 int main(int argc, char** argv) {
+  fenk::platform::openClosedStandardStreams();
+  fenk::platform::ignoreFileSizeSignal();
   return fenk::printview::run(argc, argv);
 }

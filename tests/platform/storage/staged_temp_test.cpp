@@ -1,0 +1,129 @@
+// The companion tools' temporary files: each one new, under a name of the program's
+// staged form that no one can guess; removed by SIGINT, SIGTERM and SIGHUP, which then
+// end the process as they would; and, left by a process killed outright, removed by
+// the next look at the folder once that process is gone.
+#include "platform/storage/staged_temp.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "platform/storage/host_files.h"
+#include "platform/storage/staged_commit.h"
+#include "support/test_files.h"
+
+namespace fenk::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StagedTemp : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::freshFolder("fenk-staged-temp"); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs `body` in a child process, which writes the temporary file's name into a pipe;
+  // the name, and the child's wait status in `status`.
+  template <class Body>
+  std::string inChild(Body body, int& status) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      body(fds[1]);
+      _exit(0);
+    }
+    ::close(fds[1]);
+    std::string name;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+      name.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(child, &status, 0);
+    return name;
+  }
+
+  fs::path dir_;
+};
+
+void tell(int fd, const std::string& text) {
+  [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+TEST_F(StagedTemp, EachFileIsNewUnderAnUnguessableNameOfTheStagedForm) {
+  const std::string target = (dir_ / "out.png").string();
+  std::set<std::string> names;
+  for (int k = 0; k < 8; ++k) {
+    std::string temp;
+    const int fd = createStagedTemp(target, temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    names.insert(fs::path(temp).filename().string());
+  }
+  EXPECT_EQ(names.size(), 8u);
+  const std::regex form("\\.~out\\.png\\." + std::to_string(::getpid()) + "\\.[1-9][0-9]{8}");
+  for (const auto& n : names) EXPECT_TRUE(std::regex_match(n, form)) << n;
+}
+
+TEST_F(StagedTemp, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    int status = 0;
+    const std::string temp = inChild(
+        [&](int out) {
+          std::string name;
+          const int fd = createStagedTemp((dir_ / "out.csv").string(), name);
+          removeOnQuitSignals(name);
+          [[maybe_unused]] const ssize_t n = ::write(fd, "partial", 7);
+          tell(out, name);
+          ::raise(sig);
+        },
+        status);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_FALSE(fs::exists(temp));
+  }
+  // Held back, the signal comes once they are let through, and removes the file then.
+  int status = 0;
+  const std::string temp = inChild(
+      [&](int out) {
+        std::string name;
+        ::close(createStagedTemp((dir_ / "o.sr").string(), name));
+        removeOnQuitSignals(name);
+        {
+          const QuitSignalsHeld held;
+          ::raise(SIGTERM);
+          tell(out, fs::exists(name) ? name : "");
+        }
+        _exit(3);
+      },
+      status);
+  ASSERT_FALSE(temp.empty());
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(StagedTemp, AFileThatAGoneProcessLeftIsRemovedByTheNextLookAtTheFolder) {
+  int status = 0;
+  const std::string temp = inChild(
+      [&](int out) {
+        std::string name;
+        ::close(createStagedTemp((dir_ / "out.csv").string(), name));
+        tell(out, name);
+      },
+      status);
+  ASSERT_TRUE(fs::exists(temp));
+  finishInterruptedCommits(systemHostFiles(), dir_.string());
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+}  // namespace
+}  // namespace fenk::platform
