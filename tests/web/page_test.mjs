@@ -83,10 +83,10 @@ function readShot(file) {
 
 // Runs the host's fenk headless in a folder holding the examples, with `script` as its
 // keys and a shot at the end; the shot's colour numbers.
-function headlessShot(script, args = []) {
+function headlessShot(script, args = [], only = null) {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'fenk-web-shot-')), dir = path.join(top, 'work');
   fs.mkdirSync(dir);
-  for (const f of fs.readdirSync(path.join(site, 'examples')))
+  for (const f of only || fs.readdirSync(path.join(site, 'examples')))
     fs.copyFileSync(path.join(site, 'examples', f), path.join(dir, f));
   // The script and the shot stay outside the work folder, which the file list shows.
   const shotFile = path.join(top, 'shot.png');
@@ -158,10 +158,15 @@ async function canvasColours(page) {
   return {width: rgb.width, height: rgb.height, pixels};
 }
 
-function firstDifference(a, b) {
+// null when the pictures agree (outside the pixel rows [from, to) of ignoreRows).
+function firstDifference(a, b, ignoreRows = []) {
   if (a.width !== b.width || a.height !== b.height) return `size ${a.width}x${a.height} vs ${b.width}x${b.height}`;
   let count = 0, first = -1;
-  for (let i = 0; i < a.pixels.length; i++) if (a.pixels[i] !== b.pixels[i]) { count++; if (first < 0) first = i; }
+  for (let i = 0; i < a.pixels.length; i++) {
+    const y = Math.floor(i / a.width);
+    if (ignoreRows.some(([from, to]) => y >= from && y < to)) continue;
+    if (a.pixels[i] !== b.pixels[i]) { count++; if (first < 0) first = i; }
+  }
   if (!count) return null;
   const x = first % a.width, y = Math.floor(first / a.width);
   return `${count} pixels differ, the first at (${x}, ${y}): canvas ${a.pixels[first]}, headless ${b.pixels[first]}`;
@@ -176,7 +181,11 @@ const screens = [
    script: 'LAMWAVE<Enter><Enter>' + '+'.repeat(19) + '<Enter>'},
   {name: 'the load dialog', keys: ['L'], script: 'L'},
   {name: 'the save dialog', keys: ['S'], script: 'S'},
-  {name: 'the file list', keys: ['F'], script: 'F'},
+  // The file list names the folder (/work in the page) and its free space: those two
+  // text rows are the host's own. It lists in the folder's own order, so the folder
+  // holds one pair.
+  {name: 'the file list', keys: ['F'], script: 'F', only: ['SINE.DSC', 'SINE.WAV'],
+   ignoreRows: [[272, 280], [288, 296]]},
   {name: 'the print dialog', keys: ['P'], script: 'P'},
   {name: 'the monochrome scheme', query: '?mono', args: ['M'], keys: [], script: ''},
   {name: 'update mode stopped with ESC', keys: ['B', '1', 'U', {pause: 300}, 'Escape'], script: 'B1U<wait 20><Esc>'},
@@ -206,9 +215,16 @@ try {
       const context = await browser.createBrowserContext();
       try {
         const page = await openPage(context, base, s.query || '');
+        if (s.only) {
+          await page.evaluate((keep) => {
+            for (const name of Module.fenkWeb.files().keys())
+              if (!keep.includes(name)) FS.unlink(Module.fenkWeb.folder + '/' + name);
+          }, s.only);
+        }
         await press(page, s.keys);
         await idle(page);
-        const diff = firstDifference(await canvasColours(page), headlessShot(s.script, s.args || []));
+        const diff = firstDifference(await canvasColours(page), headlessShot(s.script, s.args || [], s.only),
+                                     s.ignoreRows);
         check(!diff, diff);
         check(page.errors.length === 0, page.errors.join('; '));
         if (screenshot && s.name === 'a loaded pair') await page.screenshot({path: screenshot});
@@ -258,7 +274,8 @@ try {
       check(diff === null || /pixels differ/.test(diff), diff);
       const cdp = await page.createCDPSession();
       const downloads = path.join(dir, 'downloads');
-      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads,
+                                                     browserContextId: context.id});
       await page.click('#list');
       await page.waitForSelector('#files a.download');
       await page.evaluate(() => {
@@ -295,6 +312,28 @@ try {
       check(size[0] > 100 && size[1] > 100, 'page of ' + size.join(' x '));
     } finally {
       await context.close();
+    }
+  });
+
+  await test('Q ends the run with the closing text and a way to start again', async () => {
+    const context = await browser.createBrowserContext();
+    const top = fs.mkdtempSync(path.join(os.tmpdir(), 'fenk-web-quit-'));
+    try {
+      fs.writeFileSync(path.join(top, 'keys'), 'Q');
+      const host = spawnSync(path.resolve(fenk), [], {cwd: top, timeout: 30000, encoding: 'latin1',
+        env: {...process.env, FENK_VIDEO: 'headless', FENK_SOUND: 'off', FENK_KEYS: path.join(top, 'keys')}});
+      const page = await openPage(context, base);
+      await page.keyboard.press('Q');
+      await page.waitForSelector('#restart', {visible: true});
+      const shown = await page.evaluate(() => ({text: document.getElementById('text').textContent,
+                                                status: document.body.dataset.exitStatus}));
+      check(shown.status === String(host.status), `exit status ${shown.status}, headless ${host.status}`);
+      check(shown.text === host.stdout, `closing text ${JSON.stringify(shown.text)}, headless ${JSON.stringify(host.stdout)}`);
+      await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+      await page.waitForFunction(() => Module.fenkWeb && Module.fenkWeb.frames > 0);
+    } finally {
+      await context.close();
+      fs.rmSync(top, {recursive: true, force: true});
     }
   });
 

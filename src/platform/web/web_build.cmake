@@ -94,7 +94,7 @@ target_link_options(fenk PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_fenk_web_decode_job','_fenk_web_job_page_width','_fenk_web_job_page_height','_fenk_web_job_page_ink','_fenk_web_job_release']"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','ccall','UTF8ToString','stringToUTF8']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   --pre-js ${web_dir}/page/fenk_pre.js)
 set_property(TARGET fenk APPEND PROPERTY LINK_DEPENDS ${web_dir}/page/fenk_pre.js)
 

@@ -94,6 +94,17 @@ var Module = (function () {
   };
 
   // ---- the toolbar -------------------------------------------------------------------
+  // Calls into the program while it waits: straight to the export (ccall would take the
+  // pending wait for the call's own).
+  function callWithText(name, text) {
+    var size = lengthBytesUTF8(text) + 1, at = Module._malloc(size);
+    stringToUTF8(text, at, size);
+    try {
+      return Module['_' + name](at);
+    } finally {
+      Module._free(at);
+    }
+  }
   function blurAfter(f) { return function (e) { f(e); if (e.currentTarget.blur) e.currentTarget.blur(); }; }
   function folderPath(name) { return Module.fenkWeb.folder + '/' + name; }
   function entries() {
@@ -112,7 +123,7 @@ var Module = (function () {
     files.forEach(function (file) {
       chain = chain.then(function () { return file.arrayBuffer(); }).then(function (buffer) {
         var name = file.name;
-        if (!Module.ccall('fenk_web_fits_dos_name', 'number', ['string'], [name])) {
+        if (!callWithText('fenk_web_fits_dos_name', name)) {
           alert(name + ': not a DOS name (at most 8 characters, a point and 3 more); not added.');
           return;
         }
@@ -141,14 +152,14 @@ var Module = (function () {
   function showJob(name) {
     var box = $('job');
     box.textContent = '';
-    var count = Module.ccall('fenk_web_decode_job', 'number', ['string'], [folderPath(name)]);
+    var count = callWithText('fenk_web_decode_job', folderPath(name));
     var title = document.createElement('h2');
     title.textContent = name + ': ' + count + (count === 1 ? ' page' : ' pages');
     box.appendChild(title);
     for (var i = 0; i < count; i++) {
-      var w = Module.ccall('fenk_web_job_page_width', 'number', ['number'], [i]);
-      var h = Module.ccall('fenk_web_job_page_height', 'number', ['number'], [i]);
-      var ink = Module.ccall('fenk_web_job_page_ink', 'number', ['number'], [i]);
+      var w = Module._fenk_web_job_page_width(i);
+      var h = Module._fenk_web_job_page_height(i);
+      var ink = Module._fenk_web_job_page_ink(i);
       var c = document.createElement('canvas');
       c.width = w;
       c.height = h;
@@ -162,7 +173,7 @@ var Module = (function () {
       im.src = c.toDataURL('image/png');
       box.appendChild(im);
     }
-    Module.ccall('fenk_web_job_release', null, [], []);
+    Module._fenk_web_job_release();
   }
   function showFolder() {
     var body = $('files').tBodies[0];
