@@ -292,6 +292,42 @@ try {
     }
   });
 
+  await test('an added file keeps to the DOS names and asks before replacing', async () => {
+    const context = await browser.createBrowserContext();
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fenk-web-clash-'));
+    try {
+      const page = await openPage(context, base);
+      const sine = await page.evaluate(() => Array.from(FS.readFile(Module.fenkWeb.folder + '/SINE.WAV')));
+      fs.writeFileSync(path.join(dir, 'sine.wav'), Buffer.from('new samples'));
+      fs.writeFileSync(path.join(dir, 'too-long-a-name.wav'), Buffer.from('x'));
+      const add = async (file, answer) => {
+        const dialogs = [];
+        const onDialog = (d) => { dialogs.push(d.type()); answer ? d.accept() : d.dismiss(); };
+        page.on('dialog', onDialog);
+        const done = await page.evaluate(() => fenkPage.additions);
+        const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#add')]);
+        await chooser.accept([path.join(dir, file)]);
+        await page.waitForFunction((n) => fenkPage.additions > n, {}, done);
+        page.off('dialog', onDialog);
+        return dialogs;
+      };
+      const names = () => page.evaluate(() => Array.from(Module.fenkWeb.files().keys()).sort().join(' '));
+      const before = await names();
+      check((await add('too-long-a-name.wav', true)).join() === 'alert', 'a long name is not refused');
+      check((await add('sine.wav', false)).join() === 'confirm', 'no question before replacing');
+      check((await names()) === before, 'the folder changed: ' + (await names()));
+      const kept = await page.evaluate(() => Array.from(FS.readFile(Module.fenkWeb.folder + '/SINE.WAV')));
+      check(JSON.stringify(kept) === JSON.stringify(sine), 'SINE.WAV replaced without a yes');
+      await add('sine.wav', true);
+      check((await names()) === before, 'the folder has another name: ' + (await names()));
+      const replaced = await page.evaluate(() => new TextDecoder().decode(FS.readFile(Module.fenkWeb.folder + '/SINE.WAV')));
+      check(replaced === 'new samples', 'SINE.WAV not replaced');
+    } finally {
+      await context.close();
+      fs.rmSync(dir, {recursive: true, force: true});
+    }
+  });
+
   await test("a P command's job is in the folder and shows as a page", async () => {
     const context = await browser.createBrowserContext();
     try {

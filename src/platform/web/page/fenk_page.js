@@ -135,7 +135,10 @@ var Module = (function () {
     });
     return chain.then(function () {
       if (added) return Module.fenkWeb.sync();
-    }).then(showFolder);
+    }).then(function () {
+      showFolder();
+      window.fenkPage.additions++;
+    });
   }
   function download(name) {
     var data = FS.readFile(folderPath(name));
@@ -185,7 +188,7 @@ var Module = (function () {
       a.textContent = name;
       a.title = 'Download ' + name;
       a.className = 'download';
-      a.onclick = function (e) { e.preventDefault(); download(name); };
+      a.onclick = blurAfter(function (e) { e.preventDefault(); download(name); });
       tr.insertCell().appendChild(a);
       tr.insertCell().textContent = size + ' bytes';
       var cell = tr.insertCell();
@@ -193,7 +196,7 @@ var Module = (function () {
         var b = document.createElement('button');
         b.textContent = 'Show pages';
         b.className = 'show-job';
-        b.onclick = function () { showJob(name); };
+        b.onclick = blurAfter(function () { showJob(name); });
         cell.appendChild(b);
       }
     });
@@ -223,6 +226,6 @@ var Module = (function () {
       addFiles(e.dataTransfer.files);
     });
   });
-  window.fenkPage = {options: options, addFiles: addFiles, showFolder: showFolder, showJob: showJob};
+  window.fenkPage = {additions: 0, options: options, addFiles: addFiles, showFolder: showFolder, showJob: showJob};
   return module;
 })();
