@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "platform/platform.h"
+#include "platform/web/text_screen_web.h"
 #include "platform/web/web_platform.h"
 #include "state/scope_state.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  std::unique_ptr<Platform> io = makeWebPlatform(commandLine);
+  TextScreenWeb textScreen;
+  std::unique_ptr<Platform> io = makeWebPlatform(commandLine, textScreen);
   std::string error;
   if (!io->ports.configure("sim", "", error)) {
     reportToStandardError("fenk: " + error);
@@ -26,5 +28,6 @@ int main(int argc, char** argv) {
   auto state = std::make_unique<fenk::state::ScopeState>();
   io->ports.setSimulationSettings(&state->current);
   const int status = fenk::app::runProgram(*state, *io);
+  textScreen.flush();
   return endWebRun(status);
 }

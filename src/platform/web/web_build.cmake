@@ -47,7 +47,7 @@ endfunction()
 
 fenk_web_sources(core_sources state platform platform/screen platform/input platform/storage
                  platform/ports console display adapter files print app)
-add_library(fenk_web_core STATIC ${core_sources} ${FONT_TABLE} ${web_dir}/no_ppdev.cpp)
+add_library(fenk_web_core STATIC ${core_sources} ${FONT_TABLE} ${web_dir}/port_ppdev_web.cpp)
 target_include_directories(fenk_web_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(fenk_web_core PRIVATE FENK_VERSION="${PROJECT_VERSION}"
                                                  FENK_EXAMPLES_FROM_BINDIR="examples")
@@ -58,7 +58,7 @@ add_executable(fenk-make-examples ${PROJECT_SOURCE_DIR}/tools/examples/make_exam
                                   ${PROJECT_SOURCE_DIR}/tools/convert/pair_files.cpp
                                   ${PROJECT_SOURCE_DIR}/tools/convert/signal_scaling.cpp
                                   ${PROJECT_SOURCE_DIR}/src/platform/headless/headless_platform.cpp
-                                  ${web_dir}/node_headless_video.cpp)
+                                  ${web_dir}/video_headless_node.cpp)
 target_include_directories(fenk-make-examples PRIVATE ${PROJECT_SOURCE_DIR}/tools/convert)
 target_link_libraries(fenk-make-examples PRIVATE fenk_web_core)
 # Instantiated at once: this emcc fetches the wasm asynchronously with node's fetch, which
@@ -78,7 +78,7 @@ add_custom_command(
 
 # The page's program: main_web.cpp, the browser backend and the printer job decoder.
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-list(REMOVE_ITEM web_sources ${web_dir}/node_headless_video.cpp ${web_dir}/no_ppdev.cpp)
+list(REMOVE_ITEM web_sources ${web_dir}/video_headless_node.cpp ${web_dir}/port_ppdev_web.cpp)
 # fenk-printview's decoder, built as the tools build it (its own warnings are set for
 # the host's 64-bit sizes).
 add_library(fenk_web_printview STATIC ${PROJECT_SOURCE_DIR}/tools/printview/job_decoder.cpp

@@ -1,7 +1,7 @@
 // The page's half of the browser backend, built into fenk.js: the canvas, the key
 // queue and the waits, Web Audio, the text screen and the work folder kept in the
 // browser's IndexedDB. The C++ side reaches it through Module.fenkWeb
-// (src/platform/web/web_page.cpp); the page (fenk_page.js) sets Module.fenkOptions.
+// (src/platform/web/page_bridge_web.cpp); the page (fenk_page.js) sets Module.fenkOptions.
 Module.fenkWeb = (function () {
   'use strict';
   var EGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -1,6 +1,6 @@
 // The calls into the page's script, through EM_JS. Each body only hands over to the
 // page's own object (Module.fenkWeb, page/fenk_pre.js), where the browser work is done.
-#include "platform/web/web_page.h"
+#include "platform/web/page_bridge_web.h"
 
 #include <emscripten.h>
 #include <emscripten/em_js.h>
