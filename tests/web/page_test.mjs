@@ -373,6 +373,48 @@ try {
     }
   });
 
+  await test('the URL parameters size the screen', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      // The viewport of 1400 x 900 takes the page at 2 x 2, and at 1 x 1 as 4:3 (the
+      // toolbar is above it).
+      const cases = [['', '1280px 700px'], ['?scale=1', '640px 350px'], ['?scale=3', '1920px 1050px'],
+                     ['?aspect=4:3', '640px 480px'], ['?scale=2&aspect=4:3', '1280px 960px']];
+      for (const [query, expected] of cases) {
+        const page = await openPage(context, base, query);
+        const size = await page.evaluate(() => {
+          const c = document.getElementById('screen');
+          return `${c.style.width} ${c.style.height}`;
+        });
+        check(size === expected, `${query || 'no parameter'}: ${size}, expected ${expected}`);
+        await page.close();
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  await test('keys stay with the program, F5, Ctrl+R and F12 with the browser', async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await openPage(context, base);
+      const kept = await page.evaluate(() => {
+        const keys = [['F1', 'F1', {}], ['Tab', 'Tab', {}], ['KeyS', 's', {ctrlKey: true}],
+                      ['KeyQ', 'q', {altKey: true}], ['Backspace', 'Backspace', {}],
+                      ['F5', 'F5', {}], ['KeyR', 'r', {ctrlKey: true}], ['F12', 'F12', {}]];
+        return keys.map(([code, key, mods]) => {
+          const e = new KeyboardEvent('keydown', {code, key, ...mods, cancelable: true, bubbles: true});
+          window.dispatchEvent(e);
+          return e.defaultPrevented;
+        });
+      });
+      check(JSON.stringify(kept) === JSON.stringify([true, true, true, true, true, false, false, false]),
+            'kept from the browser: ' + kept.join(' '));
+    } finally {
+      await context.close();
+    }
+  });
+
   await test('at the menu the page costs at most 1 % of a core', async () => {
     const context = await browser.createBrowserContext();
     try {
