@@ -3,9 +3,10 @@
 //   state ← platform ← subsystems (console, display, adapter, files, print) ← app ← main
 //
 // Each layer may include only the layers of its row in kAllowed; the platform's own
-// folders (screen, input, storage, ports) count as one layer, and its two backends
-// (platform/sdl, platform/headless) are layers of their own that only main.cpp names.
-// SDL's headers belong to platform/sdl alone. Besides, the program's folders reach the
+// folders (screen, input, storage, ports) count as one layer, and its backends
+// (platform/sdl, platform/headless, platform/web) are layers of their own that only the
+// mains name (main.cpp, and main_web.cpp of the web edition). SDL's headers belong to
+// platform/sdl alone, emscripten's to platform/web. Besides, the program's folders reach the
 // machine only through the platform: none of them includes file streams, clocks or
 // threads, or calls the C library's file and console output.
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform", {"state", "platform"}},
     {"platform/headless", {"state", "platform", "platform/headless"}},
     {"platform/sdl", {"state", "platform", "platform/sdl"}},
+    {"platform/web", {"state", "platform", "platform/headless", "platform/web"}},
     {"console", {"state", "platform", "console"}},
     {"display", {"state", "platform", "display"}},
     {"adapter", {"state", "platform", "console", "display", "adapter"}},
@@ -36,8 +38,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"print", {"state", "platform", "console", "print"}},
     {"app", {"state", "platform", "console", "display", "adapter", "files", "print", "app"}},
     {"main",
-     {"state", "platform", "platform/headless", "platform/sdl", "console", "display", "adapter",
-      "files", "print", "app"}},
+     {"state", "platform", "platform/headless", "platform/sdl", "platform/web", "console",
+      "display", "adapter", "files", "print", "app"}},
 };
 
 // The layer of a path relative to src/ ("platform/storage/dos_names.h" is in "platform").
@@ -45,11 +47,11 @@ std::string layerOf(const fs::path& relative) {
   auto part = relative.begin();
   if (part == relative.end()) return "";
   const std::string first = part->string();
-  if (first == "main.cpp") return "main";
+  if (first == "main.cpp" || first == "main_web.cpp") return "main";
   if (first != "platform") return first;
   if (++part == relative.end()) return "platform";
   const std::string second = part->string();
-  if (second == "sdl" || second == "headless") return "platform/" + second;
+  if (second == "sdl" || second == "headless" || second == "web") return "platform/" + second;
   return "platform";
 }
 
@@ -58,6 +60,7 @@ std::string layerOf(const fs::path& relative) {
 std::vector<std::string> wrongIncludes(const fs::path& src) {
   const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
   const std::regex sdl(R"(^\s*#\s*include\s*<SDL[^>]*>)");
+  const std::regex emscripten(R"(^\s*#\s*include\s*<emscripten[^>]*>)");
   std::vector<std::string> hits;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
@@ -74,6 +77,8 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
         wrong = allowed == kAllowed.end() || allowed->second.count(target) == 0;
       } else if (std::regex_search(line, sdl)) {
         wrong = layer != "platform/sdl";
+      } else if (std::regex_search(line, emscripten)) {
+        wrong = layer != "platform/web";
       }
       if (wrong) hits.push_back(relative.string() + ":" + std::to_string(n) + ": " + line);
     }
@@ -99,7 +104,9 @@ TEST(Boundary, AnIncludeAgainstTheDirectionsIsFound) {
   const std::vector<std::string> expected = {
       "console/reaches_up.h:4: #include \"app/startup.h\"",
       "platform/storage/names_a_backend.h:4: #include <SDL.h>",
-      "platform/storage/names_a_backend.h:7: #include \"platform/sdl/window_sdl.h\"",
+      "platform/storage/names_a_backend.h:5: #include <emscripten.h>",
+      "platform/storage/names_a_backend.h:8: #include \"platform/sdl/window_sdl.h\"",
+      "platform/storage/names_a_backend.h:9: #include \"platform/web/web_platform.h\"",
       "state/reaches_up.h:4: #include \"platform/trap.h\"",
   };
   EXPECT_EQ(hits, expected) << listed(hits);

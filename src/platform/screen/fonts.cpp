@@ -1,6 +1,6 @@
 // Loading the glyphs from PSF console fonts: Debian's installed ones, or the one
 // FENK_FONT names. PSF1 and
-// PSF2 are read, gzip-compressed or plain (zlib reads both); only fonts of 8 × 8
+// PSF2 are read, gzip-compressed or plain (font_file.h); only fonts of 8 × 8
 // glyphs with at least 256 of them fit the 8 × 8 text cells, and the first 256
 // glyphs are taken as code page 437 codes 0 … 255.
 //
@@ -9,11 +9,6 @@
 //         flags, glyph count, bytes per glyph, height, width; glyphs at header size
 #include "platform/screen/fonts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,43 +16,11 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/screen/font_file.h"
 
 namespace fenk::platform {
 
 namespace {
-
-// A font file is a few kilobytes; anything larger than this, packed or unpacked, is
-// not a font.
-constexpr std::size_t kMaxFontBytes = std::size_t{1} << 20;
-
-// Reads the whole font file, unpacked, into `data`; "" or a message. Only a regular
-// file is read, and it is opened without waiting, so that a FIFO or a device named by
-// mistake is refused at once instead of holding up the start.
-std::string readWhole(const std::string& path, std::vector<std::uint8_t>& data) {
-  const std::string unreadable = "cannot read the font " + shownValue(path);
-  const std::string tooLarge = "the font " + shownValue(path) + " is larger than any font (" +
-                               std::to_string(kMaxFontBytes) + " bytes at most)";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return unreadable;
-  struct stat st {};
-  std::string why;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    why = "the font " + shownValue(path) + " is not a regular file";
-  else if (static_cast<std::uint64_t>(st.st_size) > kMaxFontBytes)
-    why = tooLarge;
-  gzFile f = why.empty() ? gzdopen(fd, "rb") : nullptr;
-  if (!f) {
-    ::close(fd);
-    return why.empty() ? unreadable : why;
-  }
-  std::uint8_t buf[4096];
-  int n;
-  while ((n = gzread(f, buf, sizeof buf)) > 0 && data.size() <= kMaxFontBytes)
-    data.insert(data.end(), buf, buf + n);
-  gzclose(f);
-  if (data.size() > kMaxFontBytes) return tooLarge;
-  return n < 0 ? unreadable : "";
-}
 
 std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint32_t>(d[at + k]); };
@@ -68,7 +31,7 @@ std::uint32_t u32(const std::vector<std::uint8_t>& d, std::size_t at) {
 
 bool loadPsfFont(const std::string& path, Font8x8& font, std::string& error) {
   std::vector<std::uint8_t> d;
-  if (std::string why = readWhole(path, d); !why.empty()) {
+  if (std::string why = readFontFile(path, d); !why.empty()) {
     error = std::move(why);
     return false;
   }

@@ -9,7 +9,8 @@
 #include <SDL.h>
 
 #include <string>
-#include <string_view>
+
+#include "platform/input/cp437_text.h"
 
 namespace fenk::platform {
 
@@ -20,11 +21,5 @@ struct KeyDownMeaning {
 
 // What a key press (or a repeat of a held key) means to the program.
 KeyDownMeaning keyDownMeaning(SDL_Scancode scancode, SDL_Keycode keycode, Uint16 mod);
-
-// The code page 437 byte for a printable character, or -1 when it has none there.
-// Control characters and the glyph-only codes below 32 and 127 give -1.
-int cp437FromUnicode(char32_t c);
-// The text as code page 437 bytes; characters without one are dropped.
-std::string cp437FromUtf8(std::string_view utf8);
 
 }  // namespace fenk::platform

@@ -1,7 +1,9 @@
-// Fixture of the boundary test: a platform folder that names the window backend.
+// Fixture of the boundary test: a platform folder that names the window and web backends.
 #pragma once
 
 #include <SDL.h>
+#include <emscripten.h>
 
 #include "platform/screen/screen.h"
 #include "platform/sdl/window_sdl.h"
+#include "platform/web/web_platform.h"

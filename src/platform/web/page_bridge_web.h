@@ -1,0 +1,32 @@
+// The page's side of the browser backend: the few calls into the page's script
+// (page/fenk_pre.js) that the backend makes, declared as plain functions. The canvas,
+// the key queue, Web Audio, the clock and the text screen all live in the page; this
+// header is the one seam between them and the program.
+#pragma once
+
+#include <cstdint>
+
+namespace fenk::platform::web {
+
+// Shows a 640 × 350 page of colour numbers on the canvas (colours of the EGA palette).
+void drawPage(const std::uint8_t* pixels);
+// Sleeps until a key event is queued or timeout_ms passes (negative: no limit; 0: only
+// gives the browser its turn). The page draws and syncs its storage meanwhile.
+void waitForEvent(int timeout_ms);
+// Takes the oldest queued key event: its code and key texts into the buffers (NUL-ended)
+// and its WebModifier bits as the result; −1 when none is queued.
+int takeKeyEvent(char* code, int codeSize, char* key, int keySize);
+// Shows the graphics screen (true) or the text screen that follows it (false).
+void showGraphics(bool graphics);
+// Appends UTF-8 text to the text screen.
+void writeText(const char* utf8, int length);
+// A square tone through Web Audio; returns at once.
+void playTone(double frequency_hz, double duration_ms);
+// The run has ended with this exit status.
+void runEnded(int status);
+// performance.now(), in milliseconds with a fraction.
+double now_ms();
+// The local date and time: year, month, day, hour, minute, second, hundredths.
+void localTime(int fields[7]);
+
+}  // namespace fenk::platform::web

@@ -1,0 +1,20 @@
+// The browser's video: the shown page on the canvas, keys from the page's queue.
+//
+// Waiting: every wait of the program sleeps in the page (ASYNCIFY) until a key event or
+// its deadline, so that a program at its menu costs the page nothing. The screen is
+// drawn when the program waits, which is when the browser shows anything at all; a
+// loop that only polls gives the browser its turn every kYieldEvery_ms.
+#pragma once
+
+#include <memory>
+
+#include "platform/video_backend.h"
+
+namespace fenk::platform {
+
+// A loop that polls without waiting hands the browser its turn this often.
+inline constexpr double kYieldEvery_ms = 50.0;
+
+std::unique_ptr<VideoBackend> makeWebVideo();
+
+}  // namespace fenk::platform

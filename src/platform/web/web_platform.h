@@ -1,0 +1,22 @@
+// The browser backend assembled, for main_web.cpp: the canvas video (video_web.h), Web
+// Audio (sound_web.h), the page's clock (clock_web.h) and the text screen
+// (text_screen_web.h), with the built-in glyphs and the LPTn.PRN printer files.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace fenk::platform {
+
+// A platform on the page's canvas and keyboard; `commandLine` as DOS handed it over,
+// text mode output to `textScreen`, which must outlive the platform.
+std::unique_ptr<Platform> makeWebPlatform(std::string commandLine, std::ostream& textScreen);
+
+// Tells the page that the run has ended with `status` (it shows the closing text and a
+// way to start again); returns `status`.
+int endWebRun(int status);
+
+}  // namespace fenk::platform
