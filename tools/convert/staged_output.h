@@ -1,8 +1,9 @@
 // An output file of fenk-convert other than a pair (a pair goes through the program's
 // own save): written by its writer under a hidden temporary name beside it, then put
 // in place by the platform's staged commit (platform/storage/staged_commit.h), so that
-// a crash leaves either the old file or the whole new one. A temporary file left by a
-// crash has the form of the program's own, which its next look at the folder removes.
+// a crash leaves either the old file or the whole new one. Its temporary name has the
+// form of the program's own, so fenk clears a leftover one as it clears its own
+// (docs/file-formats.md).
 #pragma once
 
 #include <string>
