@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/storage/folder_entries.h"
 #include "state/fixed4.h"
 
 namespace fenk::platform {
@@ -42,16 +43,6 @@ enum class FieldKind;
 
 enum class FileMode { Input, Output, Binary };
 enum class Replace { Direct, Staged };
-
-// The entries of a folder that a listing shows, and the space free there.
-struct FolderListing {
-  struct Entry {
-    std::string name;  // the host name, an 8.3 one
-    bool isFolder = false;
-  };
-  std::vector<Entry> entries;  // sorted by name
-  std::uint64_t freeBytes = 0;
-};
 
 class FileChannel {
  public:
