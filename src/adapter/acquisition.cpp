@@ -37,7 +37,7 @@ std::int64_t acquisitionTime_us(const state::ScopeState& s) {
 // that answers when its buffer is full costs one wake-up per 10 ms of acquisition, and
 // one that never answers costs a hundred a second, whatever port is behind the reads.
 // Only the number of repeated reads of an unchanged status depends on the pacing; the
-// port accesses and their order do not.
+// port accesses and their order do not. docs/adapter-port.md tells users the same.
 class StatusWait {
  public:
   StatusWait(platform::Platform& io, std::int64_t acquisition_us)

@@ -23,7 +23,9 @@ inline constexpr std::string_view kKeyBackspace = "\b";
 inline constexpr std::string_view kKeyTab = "\t";
 
 namespace scan {
-inline constexpr char kF1 = 59;  // F2 … F10 follow: 60 … 68
+inline constexpr char kCtrl2 = 3;      // Ctrl+2: NUL and the 2 key's scan code
+inline constexpr char kShiftTab = 15;  // Shift+TAB: NUL and the TAB key's scan code
+inline constexpr char kF1 = 59;        // F2 … F10 follow: 60 … 68
 inline constexpr char kHome = 71;
 inline constexpr char kUp = 72;
 inline constexpr char kPgUp = 73;

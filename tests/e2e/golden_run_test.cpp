@@ -33,10 +33,9 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "platform/headless/sound_silent.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
-#include "platform/screen/fonts.h"
 #include "platform/screen/png_writer.h"
 #include "state/scope_state.h"
 #include "support/program_run.h"
@@ -215,16 +214,16 @@ RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
   std::ostringstream textOut;
   std::string starved;
   {
-    fenk::platform::PlatformParts parts;
+    fenk::platform::HeadlessParts parts;
     auto clock = std::make_unique<TestClock>();
     parts.video = std::make_unique<WaitlessVideo>(*clock);
     parts.time = std::move(clock);
-    parts.sound = std::make_unique<fenk::platform::SilentSound>();
-    parts.font = std::make_unique<fenk::platform::Font8x8>(fenk::platform::installedFont());
     parts.printerRoutes = printerRoutes;
     parts.commandLine = run.commandLine;
     parts.textOut = &textOut;
-    fenk::platform::Platform io(std::move(parts));
+    const std::unique_ptr<fenk::platform::Platform> made =
+        fenk::platform::makeHeadlessPlatform(std::move(parts));
+    fenk::platform::Platform& io = *made;
     if (io.ports.configure("sim", portLog, outcome.err)) {
       io.keys.setTimeout_s(10);
       io.keys.setOnStarved([&](const std::string& why) {

@@ -1,13 +1,7 @@
-// fenk-convert: waveform pairs to and from the formats other programs read: sigrok
-// sessions (.sr, through libsigrok), CSV with time and volts, and PNG pictures of the
-// plot as fenk draws it; into a pair also from the formats libsigrok reads (WAV audio,
-// raw analog data, …). The kind of each side comes from its name; a pair is named by
-// its .DSC file or its bare name. Exit status: 0 done, 1 a file could not be read or
-// written, 2 bad usage. An existing output is replaced only with --force, and never
-// when it is one of the inputs.
-//
-// This unit reads the inputs, makes pairs of them and writes the output; the command
-// line is convert_options.h, the kinds of file convert_kinds.h.
+// fenk-convert: waveform pairs to and from the formats other programs read. This
+// unit reads the inputs, makes pairs of them and writes the output, never over one
+// of the inputs; the command line is convert_options.h, the kinds of file
+// convert_kinds.h, and fenk-convert(1) is the user's account of all three.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -4,21 +4,18 @@
 // states it: a cycle start or a trigger arms it, it is ready once armed for the
 // answer time, and the stop disarms it; the host-clock pulses are only counted.
 //
-// The answer time is what the acquisition of the buffer takes, bufferLast + 1 samples
-// at the time per sample, held between a shortest and a longest time; it is measured
-// on the platform's clock, so a run on a test's clock repeats exactly. The port
-// carries neither the buffer size nor the time per sample, and the simulation has no
-// settings of its own: it is told once where the program keeps the settings it
-// acquires with, and reads them when it decides whether it has answered.
-//
-// The data and control registers answer as a PC port does through the ppdev driver
-// and fenk's ppdev backend (they start at 0x00 and 0x0C, a PC printer port after its
-// reset); the status register reads 0x77, or 0x7F while bit 3 is set; writes to it
-// are ignored:
+// The answer time is the acquisition time of the settings it is told
+// (setSimulationSettings), held by its SimTiming, on the platform's clock, so a run
+// on a test's clock repeats exactly. The registers answer as a PC port does through
+// fenk's ppdev backend (data and control start at 0x00 and 0x0C); the status register
+// reads 0x77, or 0x7F while bit 3 is set, and ignores writes:
 //
 //   register  reads back
 //   data      the last value written; 0xFF while control bit 5 (reverse) is set
 //   control   bits 0 … 3 and bit 5 as last written; bits 4, 6 and 7 read 0
+//
+// docs/adapter-port.md describes the simulated adapter for users, with the
+// acquisition times of the settings.
 #pragma once
 
 #include <cstdint>

@@ -110,7 +110,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
     case SDL_SCANCODE_BACKSPACE:
       return {ctrl ? "\x7f" : std::string(kKeyBackspace), true};
     case SDL_SCANCODE_TAB:
-      return {shift ? extendedKey(15) : std::string(kKeyTab), true};
+      return {shift ? extendedKey(scan::kShiftTab) : std::string(kKeyTab), true};
     default:
       break;
   }
@@ -143,7 +143,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode sc, SDL_Keycode key, Uint16 mod) {
       case SDLK_MINUS:
         return {"\x1f", true};
       case SDLK_2:
-        return {extendedKey(3), true};
+        return {extendedKey(scan::kCtrl2), true};
       default:
         break;
     }

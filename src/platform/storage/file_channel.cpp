@@ -3,7 +3,6 @@
 #include "platform/storage/file_channel.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "platform/diagnostics.h"
 #include "platform/storage/binary_image.h"
 #include "platform/storage/dos_names.h"
+#include "platform/storage/folder_entries.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
@@ -127,29 +127,6 @@ ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
   if (saved != r.path && finish(dirName(saved), saved)) finished = true;
   if (finished) r = resolveDosName(name, host);
   return r;
-}
-
-// The entries of the current folder that a listing of `pattern` shows, sorted by name
-// (host folders have no stable order of their own); false when the memory left is too
-// little. A folder that cannot be read shows none.
-bool matchingEntries(HostFiles& host, std::string_view pattern,
-                     std::vector<FolderListing::Entry>& out) {
-  std::vector<std::string> names;
-  if (host.readFolder(".", names) == -ENOMEM) return false;
-  try {
-    std::erase_if(names, [&](const std::string& n) {
-      return !isListedName(n) || !matchesDosPattern(n, pattern);
-    });
-    std::sort(names.begin(), names.end());
-    for (std::string& n : names) {
-      struct stat st {};
-      if (host.stat(n, st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
-      out.push_back({std::move(n), S_ISDIR(st.st_mode)});
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -692,7 +669,7 @@ std::string FileChannel::currentFolder() {
 std::optional<FolderListing> FileChannel::listFolder(std::string_view pattern) {
   HostFiles& host = *impl_->host;
   FolderListing listing;
-  if (!matchingEntries(host, pattern, listing.entries)) {
+  if (!readMatchingEntries(host, pattern, listing.entries)) {
     fail(err::kOutOfMemory, "listing", std::string(pattern), kNoMemory);
     return std::nullopt;
   }

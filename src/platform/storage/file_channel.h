@@ -1,32 +1,28 @@
 // FileChannel: the program's one file channel (channel 1) and the file services
 // around it: text lines and fields, words at byte positions, raw bytes (also to the
 // printer devices "LPT1" … "LPT3"), existence, deletion and the folder's entries.
-// Every failure goes to the trap with its number and the operation then returns as
-// if it had completed, without further effect.
+// Every failure goes to the trap with its number and its detail (trap.h: the
+// operation, the host path or printer route, the host's error or a reason in words),
+// and the operation then returns as if it had completed, without further effect.
 //
 // Names are DOS names resolved on the host (dos_names.h): any case finds an existing
 // file, a new file gets the upper-cased name. Text output is collected and written
 // out in large pieces; a binary channel works on an image of the file in memory,
 // read from the file only as far as the channel's reads and writes reach and written
-// out when the channel is closed (binary_image.h). Failures of those writes are reported by the
-// operation that performs them (at the latest closeFiles). A text file opened for
-// input is read whole when it is opened, up to 64 KiB: a longer one is read as if it
-// ended there, with a line on standard error that says so.
+// out when the channel is closed (binary_image.h). Failures of those writes are
+// reported by the operation that performs them (at the latest closeFiles). A text
+// file opened for input is read whole when it is opened, up to 64 KiB: a longer one
+// is read as if it ended there, with a line on standard error that says so.
 //
 // Staged replacement: a file opened with Replace::Staged is written under a hidden
-// temporary name beside its target (staged_file.h) and flushed to disk when closed; commitStaged
-// then renames every file staged since the last commit or discard over its target (the name it has
-// on disk when it exists; for a symbolic link, the file it points to, so the link stays), and
-// discardStaged removes them, so the old files stay untouched until the new ones are complete. The
-// new file keeps the old one's mode, and its owner when saved by root. Several files in one folder
-// are committed through a journal (staged_commit.h), and every look-up of a name first finishes a
-// commit that a crash interrupted in its folder, and removes the leftovers of saves that crashed
-// before their journal stood. A staging holds its folder's lock (folder_lock.h) from its first
-// staged open to its commit or discard, so another fenk's save there waits, and its files must lie
-// in that one folder; a link planted by another user in a shared folder is not followed.
-//
-// Every failure is handed to the trap with its detail (trap.h): the operation, the host
-// path or printer route, and the host's error or a reason in words.
+// temporary name beside its target (staged_file.h); commitStaged puts every file
+// staged since the last commit or discard in place of its target (staged_commit.h),
+// and discardStaged removes them, so the old files stay until the new ones are
+// complete. Every look-up of a name first finishes a commit that a crash interrupted
+// in its folder. A staging holds its folder's lock (folder_lock.h) from its first
+// staged open to its commit or discard, so another fenk's save there waits.
+// docs/file-formats.md holds the rest of a save's rules: links, modes and owners, the
+// one-folder rule, and what a crash leaves.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/storage/folder_entries.h"
 #include "state/fixed4.h"
 
 namespace fenk::platform {
@@ -48,16 +45,6 @@ enum class FieldKind;
 
 enum class FileMode { Input, Output, Binary };
 enum class Replace { Direct, Staged };
-
-// The entries of a folder that a listing shows, and the space free there.
-struct FolderListing {
-  struct Entry {
-    std::string name;  // the host name as it is (dosListingName lays it out)
-    bool isFolder = false;
-  };
-  std::vector<Entry> entries;  // sorted by name
-  std::uint64_t freeBytes = 0;
-};
 
 class FileChannel {
  public:

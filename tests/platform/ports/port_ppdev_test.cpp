@@ -6,18 +6,14 @@
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "platform/ports/port_bus.h"
 #include "platform/ports/port_sim.h"
 #include "platform/screen/screen_model.h"
+#include "support/program_run.h"
 
 namespace fenk::platform {
 namespace {
@@ -206,20 +202,15 @@ TEST(PpdevPort, MalformedSettingsAreRefused) {
 }
 
 TEST(PpdevPort, ProgramStopsBeforeTheScreenOpensWhenTheDeviceIsMissing) {
-  const auto err =
-      std::filesystem::temp_directory_path() / ("fenk-ppdev-" + std::to_string(getpid()) + ".err");
-  const std::string command = "FENK_VIDEO=headless FENK_PORT=/dev/nonexistent-parport " +
-                              std::string(FENK_BINARY) + " >/dev/null 2>" + err.string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  std::ifstream in(err);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(
-      line,
-      "fenk: cannot open the parallel port /dev/nonexistent-parport: No such file or directory");
-  std::filesystem::remove(err);
+  test::Launch launch;
+  launch.program = FENK_BINARY;
+  launch.env = test::environmentWith({"FENK_VIDEO=headless", "FENK_PORT=/dev/nonexistent-parport"},
+                                     {"FENK_*"});
+  const test::ProgramRun r = test::runProgram(launch);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "fenk: cannot open the parallel port /dev/nonexistent-parport: No such file or "
+            "directory");
 }
 
 }  // namespace
