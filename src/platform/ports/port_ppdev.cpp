@@ -87,8 +87,7 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, PpdevCalls& 
   if (calls.control(fd, PPCLAIM, nullptr) != 0) {
     // A claim that waited its time out found the port held by another process.
     const int claimErrno = errno == EINTR ? EBUSY : errno;
-    error =
-        "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(claimErrno);
+    error = "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(claimErrno);
     calls.closeDevice(fd);
     return nullptr;
   }
