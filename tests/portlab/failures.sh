@@ -3,8 +3,9 @@
 #   - a user outside the group lp: "Permission denied", status 2; the user in the group
 #     (every other run here) works;
 #   - a missing device and a path that is no parport each give their own line, status 2;
-#   - a port that another process holds claimed: PPCLAIM waits until it is released, so
-#     fenk waits too (stopped here after 4 s, status 143 from the guest's timeout);
+#   - a port that another process holds claimed: fenk's claim waits two seconds, then
+#     gives the busy line, status 2 (the guest's timeout, status 143, would show a claim
+#     that waits on); the port is claimed as usual once the holder has let go;
 #   - an exclusive holder (PPEXCL) cannot have the port while lp is loaded;
 #   - lp printing to the same port: fenk claims it between lp's writes and runs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -19,7 +20,7 @@ fenk_run missing FENK_PORT=/dev/parport7
 fenk_run noparport FENK_PORT=/dev/null
 $P hold /dev/parport0 8 >/out/hold.txt 2>&1 &
 sleep 1
-LAB_TIMEOUT=4 fenk_run held FENK_PORT=/dev/parport0
+LAB_TIMEOUT=6 fenk_run held FENK_PORT=/dev/parport0
 wait
 $P hold /dev/parport0 1 excl >/out/hold-excl.txt 2>&1
 (dd if=/dev/zero bs=1k count=1000 of=/dev/lp0 >/out/lp.txt 2>&1) &
@@ -36,7 +37,7 @@ check_run denied 2 "fenk: cannot open the parallel port /dev/parport0: Permissio
 check_run member 0 ""
 check_run missing 2 "fenk: cannot open the parallel port /dev/parport7: No such file or directory"
 check_run noparport 2 "fenk: cannot claim the parallel port /dev/null: Inappropriate ioctl for device"
-check_run held 143 ""
+check_run held 2 "fenk: cannot claim the parallel port /dev/parport0: Device or resource busy"
 [[ ! -s "$s/held/stdout" ]] || fail "held: fenk got the port while another process held it"
 expect_file "$s/hold-excl.txt" "probe: cannot claim /dev/parport0: No such device or address" \
   "an exclusive claim beside lp"

@@ -7,7 +7,7 @@
 //     and once a block of accesses repeated back to back (the passes of update mode and
 //     of data logging) counts as one: the number of passes may differ, every pass must
 //     be the same sequence. A wait may have no reads at all on one side (ESC came
-//     before the line was read again).
+//     before the line was read again). Lines that are no access are passed over.
 //   fenk-portlab-check shots HOST_DIR GUEST_DIR [FILE:X,Y,W,H ...]
 //     Every PNG shot in HOST_DIR has its twin in GUEST_DIR, equal pixel for pixel
 //     except inside the named rectangles (values that only the timing decides).
@@ -53,6 +53,9 @@ std::vector<std::string> steps(const std::string& path) {
     std::istringstream words(line);
     std::string dir, port, value;
     words >> dir >> port >> value;
+    // A line that is no access (a note that a pass repeated N times) adds no step: the
+    // number of passes may differ anyway.
+    if (dir != "in" && dir != "out") continue;
     const int p = static_cast<int>(std::strtol(port.c_str(), nullptr, 16));
     if (dir == "in" && isStatusPort(p)) {
       const std::string wait = "wait " + port;

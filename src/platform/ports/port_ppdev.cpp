@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,12 +24,53 @@ class SystemPpdevCalls final : public PpdevCalls {
  public:
   int openDevice(const std::string& path) override { return ::open(path.c_str(), O_RDWR); }
   int control(int fd, unsigned long request, void* arg) override {
+    if (request == PPCLAIM)
+      return callWithin(kClaimWait_ms, [&] { return ::ioctl(fd, request, arg); });
     return ::ioctl(fd, request, arg);
   }
   int closeDevice(int fd) override { return ::close(fd); }
 };
 
+// The timer's signal only has to end the sleeping call.
+void ignoreTimer(int) {}
+
+timespec after_ms(int ms) {
+  return timespec{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+}
+
 }  // namespace
+
+int callWithin(int wait_ms, const std::function<int()>& call) {
+  struct sigaction quiet {};
+  struct sigaction before {};
+  quiet.sa_handler = ignoreTimer;
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;  // no SA_RESTART: the signal must end the call
+  if (sigaction(SIGALRM, &quiet, &before) != 0) return call();
+  sigset_t alarm, mask;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarm, &mask);
+
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGALRM;
+  event._sigev_un._tid = ::gettid();
+  timer_t timer{};
+  const bool timed = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+  if (timed) {
+    const itimerspec when{after_ms(100), after_ms(wait_ms)};
+    timer_settime(timer, 0, &when, nullptr);
+  }
+  const int result = call();
+  const int callErrno = errno;
+  // A signal already sent is taken here, by the handler above, when timer_delete returns.
+  if (timed) timer_delete(timer);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  errno = callErrno;
+  return result;
+}
 
 PpdevCalls& systemPpdevCalls() {
   static SystemPpdevCalls calls;
@@ -41,7 +85,9 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, PpdevCalls& 
     return nullptr;
   }
   if (calls.control(fd, PPCLAIM, nullptr) != 0) {
-    error = "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(errno);
+    // A claim that waited its time out found the port held by another process.
+    const int claimErrno = errno == EINTR ? EBUSY : errno;
+    error = "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(claimErrno);
     calls.closeDevice(fd);
     return nullptr;
   }

@@ -10,8 +10,12 @@
 //
 // The driver keeps only the four line bits of the control register; bit 5 is read
 // back from the direction last set, so a read-modify-write keeps it.
+//
+// The driver's claim sleeps for as long as another process holds the port; the backend
+// waits at most kClaimWait_ms for it and then gives up as on a busy port.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,13 +28,26 @@ namespace fenk::platform {
 class PpdevCalls {
  public:
   virtual ~PpdevCalls() = default;
-  virtual int openDevice(const std::string& path) = 0;                // open(path, O_RDWR)
-  virtual int control(int fd, unsigned long request, void* arg) = 0;  // ioctl
+  virtual int openDevice(const std::string& path) = 0;  // open(path, O_RDWR)
+  // ioctl; a PPCLAIM of a port that another process holds fails with EINTR once it
+  // has waited kClaimWait_ms.
+  virtual int control(int fd, unsigned long request, void* arg) = 0;
   virtual int closeDevice(int fd) = 0;
 };
 
 // The real open, ioctl and close.
 PpdevCalls& systemPpdevCalls();
+
+// How long opening waits for a port that another process holds claimed.
+constexpr int kClaimWait_ms = 2000;
+
+// Runs `call`, a system call that sleeps until it is interrupted, with a timer that
+// interrupts it once wait_ms have passed (and again every tenth of a second after, should
+// the first signal come before the call sleeps): the call then fails with EINTR. The
+// timer's signal (SIGALRM, to this thread only) and its handler exist only during the
+// call; the disposition and mask it found are put back. Returns the call's result with
+// its errno.
+int callWithin(int wait_ms, const std::function<int()>& call);
 
 class PpdevPort final : public PortDevice {
  public:

@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <map>
 
 #include "platform/ports/port_bus.h"
@@ -171,6 +173,11 @@ TEST(PpdevPort, DeviceThatCannotBeOpenedOrClaimedIsRefused) {
        EBUSY,
        "cannot claim the parallel port /dev/parport0: Device or resource busy",
        {"open /dev/parport0", "3 PPCLAIM", "close 3"}},
+      // The claim gave up waiting for a port that another process holds.
+      {0,
+       EINTR,
+       "cannot claim the parallel port /dev/parport0: Device or resource busy",
+       {"open /dev/parport0", "3 PPCLAIM", "close 3"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -185,6 +192,51 @@ TEST(PpdevPort, DeviceThatCannotBeOpenedOrClaimedIsRefused) {
     EXPECT_EQ(fake.calls, c.calls);
     EXPECT_NE(bus.simulatedAdapter(888), nullptr);
   }
+}
+
+volatile sig_atomic_t alarmsSeen = 0;
+void countAlarm(int) {
+  alarmsSeen = alarmsSeen + 1;
+}
+
+// callWithin on a call that sleeps (a read of a pipe nobody writes) and on one that
+// returns at once: the first is cut short with EINTR, the second keeps its result and
+// errno, and afterwards SIGALRM has the handler it had before and no timer is left to
+// send it.
+TEST(PpdevPort, ClaimWaitEndsASleepingCallAndLeavesNoTimer) {
+  struct sigaction counting {};
+  struct sigaction before {};
+  counting.sa_handler = countAlarm;
+  sigemptyset(&counting.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &counting, &before), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+
+  char byte = 0;
+  errno = 0;
+  EXPECT_EQ(callWithin(50, [&] { return static_cast<int>(::read(fds[0], &byte, 1)); }), -1);
+  EXPECT_EQ(errno, EINTR);
+
+  EXPECT_EQ(callWithin(50,
+                       [] {
+                         errno = ENOTTY;
+                         return 7;
+                       }),
+            7);
+  EXPECT_EQ(errno, ENOTTY);
+
+  struct sigaction now {};
+  ASSERT_EQ(sigaction(SIGALRM, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, &countAlarm);
+  alarmsSeen = 0;
+  timespec pause{0, 300 * 1000000L};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+  EXPECT_EQ(alarmsSeen, 0) << "a timer outlived its call";
+
+  close(fds[0]);
+  close(fds[1]);
+  sigaction(SIGALRM, &before, nullptr);
 }
 
 TEST(PpdevPort, MalformedSettingsAreRefused) {

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A real printer device: P with the LaserJet (75 DPI, compressed) and then the Epson dump,
+# both to FENK_LPT2=/dev/lp1 in the guest, through the kernel's lp driver onto QEMU's
+# second port. The bytes that reach the host side of that port must be the LPT2.PRN that
+# the same keys write headless on the host, byte for byte. The page header holds the date
+# and time of day, so both runs see a clock frozen at one moment (libfaketime, preloaded;
+# the clocks that time waits are left running). The adapter is on /dev/parport0 only: the
+# printer's port is lp's.
+#
+# A second run in the same guest names the printer's port in FENK_PORT as well: fenk then
+# holds the port that lp needs, and the dump waits for ever in lp's claim; no byte reaches
+# the port. Not even SIGTERM ends it (lp's claim gives up on the signal, the write is
+# tried again and sleeps again), so the guest's timeout stops it with SIGKILL, status 137.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+[[ -f "$faketime_lib" ]] || fail "no $faketime_lib (Debian package faketime)"
+frozen=(TZ=UTC "FAKETIME=2026-01-02 10:00:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
+s="$scratch/s"
+mkdir -p "$s"
+printf 'P11Y2P22Q' >"$s/keys"
+cat >"$s/guest.sh" <<'GUEST'
+clock="LD_PRELOAD=/opt/fenk/libfaketime.so.1 TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1"
+fenk_run . FENK_PORT=888=/dev/parport0 $clock "FAKETIME=2026-01-02 10:00:00"
+LAB_TIMEOUT=8 LAB_SIGNAL=KILL fenk_run sameport FENK_PORT=888=/dev/parport0,632=/dev/parport1
+GUEST
+"$repo/tools/portlab/run" --fenk "$fenk" --with "$faketime_lib" "$s" ||
+  fail "the port lab did not run (above)"
+host "$s" LD_PRELOAD="$faketime_lib" "${frozen[@]}"
+for side in "$s" "$s/host"; do
+  expect_file "$side/status" 0 "exit status in $side"
+  expect_file "$side/stdout" "FENK terminated correctly." "closing text in $side"
+done
+[[ -s "$s/host/files/LPT2.PRN" ]] || fail "the host run wrote no LPT2.PRN"
+[[ ! -e "$s/files/LPT2.PRN" ]] || fail "the guest wrote LPT2.PRN instead of printing to /dev/lp1"
+if ! cmp "$s/host/files/LPT2.PRN" "$s/parport1.out"; then
+  echo "host LPT2.PRN: $(stat -c %s "$s/host/files/LPT2.PRN") bytes, parport1.out: $(stat -c %s "$s/parport1.out") bytes" >&2
+  "$check" jobs "$s/host/files/LPT2.PRN" "$s/parport1.out" 0 >&2 || true
+  fail "the bytes that reached the printer port are not the host's LPT2.PRN"
+fi
+[[ ! -s "$s/parport0.out" ]] || fail "bytes reached the adapter's port: $(od -An -tx1 "$s/parport0.out" | head -2)"
+expect_file "$s/sameport/status" 137 "a dump to the port that fenk holds"
+echo "printer: $(stat -c %s "$s/parport1.out") bytes through /dev/lp1, as on the host"
