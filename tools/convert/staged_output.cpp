@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/staged_commit.h"
@@ -62,8 +63,8 @@ pid_t zipTempWriter(std::string_view name) {
 
 }  // namespace
 
-void removeLeftovers(const std::string& folder) {
-  platform::finishInterruptedCommits(host(), folder);
+void removeLeftovers(const std::string& folder, const platform::FolderLock* held) {
+  platform::finishInterruptedCommits(host(), folder, held);
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return;
   std::vector<std::string> gone;
@@ -82,7 +83,13 @@ void removeLeftovers(const std::string& folder) {
 
 StagedOutput::StagedOutput(const std::string& target)
     : target_(target), folder_(platform::dirName(target)) {
-  removeLeftovers(folder_);
+  // The folder's save lock, as fenk's saves hold it: while it is held no fenk takes the
+  // temporary file for a crash's leftover, whatever pid namespace either runs in.
+  if (const int e = platform::lockFolder(host(), folder_, platform::kSaveLockWait_ms, lock_)) {
+    createErrno_ = e;
+    return;
+  }
+  removeLeftovers(folder_, &lock_);
   const int fd = platform::createStagedTemp(target_, temp_);
   if (fd < 0) {
     createErrno_ = -fd;
@@ -93,14 +100,17 @@ StagedOutput::StagedOutput(const std::string& target)
 }
 
 StagedOutput::~StagedOutput() {
-  if (committed_ || temp_.empty()) return;
-  platform::removeOnQuitSignals("");
-  host().unlink(temp_);
+  if (!committed_ && !temp_.empty()) {
+    platform::removeOnQuitSignals("");
+    host().unlink(temp_);
+  }
+  platform::unlockFolder(host(), lock_);
 }
 
 bool StagedOutput::ok(std::string& error) const {
   if (createErrno_ == 0) return true;
-  error = cannotWrite(createErrno_);
+  error = createErrno_ == EWOULDBLOCK ? "cannot write it: another fenk is saving in its folder"
+                                      : cannotWrite(createErrno_);
   return false;
 }
 
@@ -117,6 +127,7 @@ bool StagedOutput::commit(bool replace, std::string& error) {
                                             : platform::commitUnderFreeName(host(), rename);
   committed_ = true;  // the temporary file is gone: renamed, or removed by the commit
   platform::removeOnQuitSignals("");
+  platform::unlockFolder(host(), lock_);
   if (f.number == 0 && f.hostErrno == 0) return true;
   error = f.hostErrno == EEXIST ? "exists (--force replaces it)" : cannotWrite(f.hostErrno);
   return false;

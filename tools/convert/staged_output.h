@@ -11,12 +11,15 @@
 
 #include <string>
 
+#include "platform/storage/folder_lock.h"
+
 namespace fenk::convert {
 
 class StagedOutput {
  public:
-  // Removes the leftovers of runs that are gone from the target's folder, then creates
-  // the temporary file; ok() tells whether that worked.
+  // Takes the folder's save lock (waiting for a save of fenk's there, as fenk's saves
+  // wait), removes the leftovers of runs that are gone from the target's folder, then
+  // creates the temporary file; ok() tells whether that worked.
   explicit StagedOutput(const std::string& target);
   // Removes the temporary file unless it was committed.
   ~StagedOutput();
@@ -36,13 +39,15 @@ class StagedOutput {
 
  private:
   std::string target_, temp_, folder_;
+  platform::FolderLock lock_;  // held from the temporary file's making to its commit
   int createErrno_ = 0;
   bool committed_ = false;
 };
 
 // Removes from `folder` what runs that are gone left there: the program's staged files
 // and journals (platform::finishInterruptedCommits) and the temporary files libzip
-// makes beside a staged session, ".~NAME.<pid>.<n>.XXXXXX".
-void removeLeftovers(const std::string& folder);
+// makes beside a staged session, ".~NAME.<pid>.<n>.XXXXXX". `held` is the folder's
+// lock when the caller holds it.
+void removeLeftovers(const std::string& folder, const platform::FolderLock* held = nullptr);
 
 }  // namespace fenk::convert
