@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Performance report: installs what is missing, builds fenk (Release) into build/, runs
 # every benchmark program of bench/ (bench/<name>_bench.cpp, built as
 # build/<name>_bench) and prints one table of their ratios against their targets.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and running need and is missing, builds fenk and its
 # companion commands (Release, without the tests) into build-run/ and runs fenk with the
 # arguments given, in the folder this script was called from. The tests' build/ is left

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds fenk and its tests (Release) into build/ and runs
 # every test with ctest, then the fuzz targets for a few seconds each.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update mode against a simulated adapter that answers at its first status read,
 // headless: the cost of one pass of the update loop (key poll, status test, retrieval
 // handshake, re-arm and page flip, with the plot put off until its page is used) beside

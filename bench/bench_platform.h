@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless platform every benchmark runs on (platform/headless/headless_platform.h):
 // silent, with the system clock, no key script and no time limit on waiting for keys,
 // in graphics mode with the 43-row grid and page 0 drawn and shown. A platform failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every benchmark program reports with: a console reporter that also keeps each
 // benchmark's time per iteration (and its counters), the baseline most figures are
 // measured against (a memset of one 640 × 350 page, in the same run), and the lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file commands as a user meets them, in a scratch folder: saving a 32K waveform
 // pair (S, with its crash-safe commit and its flushes to disk), loading it back (L)
 // and exporting it as 32 767 lines (E). Each must end well under one frame of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the instrument screen against the cost of clearing one 640 × 350 page with
 // memset, measured in one run: one navigation key's redraw (window bar and time
 // labels, both pages) and the whole start screen (frame, menu, status panel, plot,

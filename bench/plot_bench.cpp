@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of a plot redraw beside clearing one 640 × 350 page with memset in the same
 // run: the dual-trace envelope of a 65 × 500-sample window and the dual-trace lines
 // of a 500-sample window. Three signals: a sine (channel 1) and a triangle (channel 2)

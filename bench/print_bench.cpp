@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two screen dumps into an in-memory printer, beside a memset of one screen page
 // (640 × 350 bytes) measured in the same run; prints each dump's time in page memsets.
 // The aim is at most 30.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs of the screen's operations, each measured beside a memset of one 640 × 350
 // page in the same run: a full page read pixel by pixel and by plane bytes, line
 // pixels (the trace renderer and the graticule) and an 80-character row of text (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a private Xvfb server, measured. First the whole program, started as a
 // user starts it: time from start to its window being mapped, resident memory at the
 // menu, and what it costs while it sits at the menu for 10 s (processor time, its

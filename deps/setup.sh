@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up shared by run.sh, test.sh and bench.sh (sourced, with $repo set to the
 # repository): installs the Debian packages of the named lists that are missing, and
 # configures and builds a CMake preset.

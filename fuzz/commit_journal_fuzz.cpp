@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: a journal of an interrupted save holding any bytes (the input), found
 // by the next look-up in its folder. Whatever it says, finishing it only moves the
 // folder's hidden temporary files onto names in that folder: no file outside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: loadConfiguration on any GORVFENK.CFG (the input). Whatever the file
 // holds, the settings come out in range (bufferLast 4095 … 32766, a known port
 // address), both channels get the working settings, the channel is closed, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: fenk-convert's CSV reader. The input is a flags byte (bit 0: counts),
 // then the CSV text. Any text reads without fault: a channel of at least one value
 // (no more than the text has lines) at a rate that is finite and above 0 when there is

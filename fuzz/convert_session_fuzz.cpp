@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: fenk-convert's session reader. The input is the session file: checked
 // as the tool checks it before loading, then, when it passes, read through libsigrok
 // into a channel. Any file reads without fault and within the bounds: a channel of at

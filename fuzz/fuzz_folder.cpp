@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz folder, and the start of every fuzz target: libFuzzer's command line made
 // independent of the current directory before the target enters its folder.
 #include "fuzz_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz targets' own folder: a private temporary folder that is the current
 // directory for the whole fuzzing process, so that the program's file operations,
 // which name files relative to it, stay inside. It is made when the target starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file fuzz targets share: their private folder (fuzz_folder.h), the current
 // directory for the whole fuzzing process, and a program state with a headless
 // platform, reset for every input. Keys come from a script typed at the program's

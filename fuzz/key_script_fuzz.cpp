@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the key-script parser must refuse or accept any text without fault.
 #include <cstddef>
 #include <cstdint>

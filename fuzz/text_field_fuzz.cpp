@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the text-field reader over any file. The input is the file; its bytes
 // also choose the kind of each read (integer, Fixed4, string or whole line). Every
 // read either takes at least one byte or fails with 62 leaving its target as it was,

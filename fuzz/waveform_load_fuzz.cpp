@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: loadWaveform of any pair. The input is a flags byte, then a two-byte
 // length and that many bytes of NAME.DSC, then NAME.WAV. The flags choose the active
 // channel, whether the sample file exists, the case of the names on disk, keys (ESC or

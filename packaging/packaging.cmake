@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing and packaging, included by the top CMakeLists.txt once every target exists.
 # What `cmake --install` puts where: packaging/installed-files.txt lists every file, and
 # the test install_tree checks an installation against it. Two Debian packages come from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk: the host program of the FENK two-channel storage oscilloscope adapter.
 //
 // The one place that names the backends: it reads the settings, builds the platform

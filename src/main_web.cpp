@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk in a browser: the web edition's main. The page (src/platform/web/page) mounts
 // the work folder from the browser's storage and makes it the current folder, hands
 // over the command line (M for the monochrome scheme) and starts this main; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
 # into build-fuzz and runs each for SECONDS (default 5) on a copy of its seed corpus:
 # the file readers and loaders, the key-script parser and fenk-convert's CSV and session

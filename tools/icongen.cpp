@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the window's icon, a square PNG, as C++ source holding its pixels
 // as RGBA bytes (row by row, top row first), for platform/sdl/window_icon.h.
 //   fenk-icongen ICON.png OUT.cpp

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the README tour's screenshots in docs/ from headless runs of fenk with key
 # scripts over the example pairs of a build:
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites the reference files under tests/golden/ that differ from what the golden
 # runs of tests/golden/runs.txt write now: the golden test itself does it when
 # FENK_UPDATE_GOLDEN=1 is set, and this runs it so.

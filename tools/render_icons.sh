@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders fenk's icon, packaging/icons/fenk.svg, into the PNG sizes of the hicolor
 # theme (packaging/icons/fenk-N.png, N × N pixels), with rsvg-convert (Debian package
 # librsvg2-bin). The PNGs are committed, so a build needs no SVG renderer; run this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acquisition sequences built from the line operations.
 #include "adapter/acquisition.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acquisition sequences: one shot and update mode, retrieval of a buffer, and
 // host-clocked data logging. Each is a fixed order of the line operations, waits on
 // the adapter's status line or on the host clock, and redraws the plot. Update mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line operations on the parallel port's registers.
 #include "adapter/port_lines.h"
 

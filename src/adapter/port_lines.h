@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's lines on the parallel port at portBase (its registers at portBase,
 // portStatus and portControl): the idle state, the status test and the five pulse
 // and level patterns the acquisition sequences are built from. Every change of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop. Once per key it drives the adapter's lines to idle, clamps the
 // window, stores the working settings, redraws the window bar and the time labels when
 // a command asked for it, and reads the next key; after the commands that cover the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-key command loop: draws the screen, then reads one key at a time and runs
 // the command bound to it until Q (or a quit request from the window or a signal).
 #pragma once

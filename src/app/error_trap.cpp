@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main and start-up error traps; the texts come from the table of error numbers
 // (platform/errors.h).
 #include "app/error_trap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error trap: where every failing file, printer, memory and screen operation
 // ends up. The main trap beeps, shows "ERROR - text. Press any key..." on the
 // message line, waits for a key, clears the line and sets errorFlag; the start-up

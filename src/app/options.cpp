@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --help, --version, --open and --desktop: what they recognise and what they print.
 #include "app/options.h"
 

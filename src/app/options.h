@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options every Linux program takes, beside the DOS command line: --help (-h) and
 // --version (-V), and the two ways into a waveform from outside: --open NAME and the
 // desktop's --desktop [FILE]. Only these exact words are options; every other text on

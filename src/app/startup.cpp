@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // runProgram, openGraphicsScreen and chooseColours.
 #include "app/startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shut-down: the whole run from the creation of the sample buffers to
 // the closing message on the text screen.
 #pragma once

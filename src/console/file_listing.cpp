@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F command's listing of the current folder.
 #include "console/file_listing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing of the F command, drawn from the text cursor on in the text window in
 // force: the current folder's path on a line of its own, then the matching entries in
 // 8.3 layout, "NAME    .EXT" and "<DIR> " for a folder, as many to a row as 18

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message line and line editor.
 #include "console/message_line.h"
 

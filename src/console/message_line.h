@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message line, text row 43: every prompt, progress note and error is shown
 // centred on it, and typed input is taken there by a one-line editor.
 #pragma once

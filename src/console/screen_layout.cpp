@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen frame, banner, menu panel and status labels.
 //
 //   region          outline (inclusive)   colour

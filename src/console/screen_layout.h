@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed screen: the plot frame, the four panel boxes on the right with the
 // banner, and the menu panel with the status labels. Everything is drawn into both
 // display pages (page 1 while page 0 stays shown), so that whichever page is shown

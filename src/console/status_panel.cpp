@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status panel's values and the time labels, on both pages.
 #include "console/status_panel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status panel (settings of both channels, flags, port) and the time labels,
 // the values behind the labels that drawMenuPanel prints. Both draw on page 0 and
 // page 1 in keyColour and leave page 0 drawn and shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot area, its graticule and the window-position bar.
 #include "display/plot_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot area inside the plot frame: clearing it, the dotted graticule, and the
 // window-position bar in the strip under the plot, which shows the part of the
 // sample buffer that the window covers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace renderer. Two paths share one set-up: windows below 500 samples (and up
 // to 999) join every sample with a line; wider ones draw per column a line to the
 // group's minimum and on to its maximum, the group being `decimation` + 1 samples of

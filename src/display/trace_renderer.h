@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The traces: lines joining the window's samples, or for windows wider than the
 // plot a min/max envelope with one pixel column per group of samples, for one channel
 // or both. A sample v is drawn at row 256 − v. Drawing goes to the drawing page; the

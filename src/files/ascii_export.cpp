@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII export: NAME.ASC, one line per sample of the active channel, its low 8 bits
 // as numberText (a space and the digits) and CR LF.
 //

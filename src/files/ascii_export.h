@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII export of the active channel: NAME.ASC, one sample value per line.
 #pragma once
 

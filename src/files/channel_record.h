@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel settings as the text files hold them. The configuration file and a
 // waveform's description file both carry one ChannelSettings record after lines of
 // their own, as four number lines in this order:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file GORVFENK.CFG: seven number lines (port address, graticule,
 // trigger source and the four working channel settings), read at start-up over the
 // start values and written at shut-down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file GORVFENK.CFG: settings that survive between runs, and the
 // parallel port's data and control bytes recorded at start and put back at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description file's lines, written and read through the file channel or as text.
 // One walk of the fields serves both: the channel and the text forms below offer the
 // same writeTextLine, readTextLine and readTextField calls.

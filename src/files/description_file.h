@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A waveform's description file NAME.DSC: the description and the settings saved with
 // the samples, one per line, each line ended by CR LF:
 //   description      the whole of line 1

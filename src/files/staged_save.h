@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of a save written through staged files: what the save wrote replaces the
 // old files only when it all went well.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform files: the description file NAME.DSC (description_file.h: the description
 // and five settings, one per line) and the sample file NAME.WAV (one byte per sample, N + 2 bytes
 // for bufferLast N), written from and read into the active channel.

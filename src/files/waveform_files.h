@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform files: a description file NAME.DSC and a sample file NAME.WAV.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date and time texts, and the host's time source.
 #include "platform/clock.h"
 

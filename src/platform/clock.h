@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clock: the date and time of day as the program shows them, a monotonic millisecond
 // count for waits, and a finer monotonic microsecond count for the short pacing of
 // hardware polls and the simulated adapter. The time source is a seam so tests can fix

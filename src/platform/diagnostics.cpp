@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values in messages, escaped and cut; lines on standard error.
 #include "platform/diagnostics.h"
 

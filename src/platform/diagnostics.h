@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Diagnostics: the lines fenk writes on standard error, and the one form in which
 // they show a value that came from outside (a setting, a key script, a path). A value
 // shown so is always one line and never long, whatever bytes it holds.

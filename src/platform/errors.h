@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error numbers: every failure a platform operation hands to the trap, by name,
 // and the text the main error trap shows for each number that has one. A number
 // without a text here is shown as "#" followed by its numberText ("# 62").

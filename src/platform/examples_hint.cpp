@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // examplesHintFor and examplesHint.
 #include "platform/examples_hint.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line a first run prints so that a newcomer finds something to load: started at a
 // terminal in a folder that holds no waveform, fenk says on standard error where the
 // examples are. A script's standard error (no terminal) stays as it always was.

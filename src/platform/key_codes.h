@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key strings the keyboard gives, as the PC's keyboard gave them: one character
 // for a key that types one (in code page 437), NUL and the key's scan code for the
 // extended keys (the cursor block, the function keys, Alt combinations).

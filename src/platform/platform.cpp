@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Assembly of the platform from its parts, and the small text functions.
 #include "platform/platform.h"
 

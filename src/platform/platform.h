@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Platform: the one object through which the program reaches the machine. It is
 // made of small services, chosen once at start-up from the settings:
 //   trap     the error trap in force (every failing operation calls it)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard descriptors and the file size signal, set up at the start of a program.
 #include "platform/process_start.h"
 

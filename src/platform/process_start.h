@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each of fenk's programs (fenk, fenk-convert, fenk-printview) makes sure of before
 // it opens its first file, so that a file of its own never takes the place of a
 // standard stream and a file size limit is a failure to report, not the end of the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handlers only do what is safe in a signal handler: an atomic store (the
 // keyboard's quit request) and a write of one byte to a pipe that never blocks.
 #include "platform/quit_signals.h"

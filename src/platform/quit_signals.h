@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGINT, SIGTERM and SIGHUP as a request to quit, in the window and headless alike.
 //
 // While a QuitSignals exists, none of these signals ends the process. Each one asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the run-time settings from the environment.
 //
 // Every setting is read the same way:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings: every run-time setting, read once from the environment at start-up.
 // fenk(1) lists them and the rules they are read by.
 #pragma once

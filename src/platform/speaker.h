@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speaker: the PC speaker's beep and tone. The sound itself comes from a backend:
 // silent (headless/sound_silent.h) or SDL audio (sdl/sound_sdl.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trap's hand-off, and the failure lines on standard error.
 #include "platform/trap.h"
 

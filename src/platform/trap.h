@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off from a failing platform operation to the error trap in force.
 // A failing operation calls fail(number), with what it knows of the failure when it
 // can; the handler installed by the program reports (or stays silent), sets errorFlag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VideoBackend: what differs between the window and the headless screen. The
 // screen model itself (pages, text grid, pen) lives once in Screen; a backend only
 // enters and leaves the graphics mode, presents the shown page and collects input.

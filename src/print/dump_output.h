@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DumpOutput: where a screen dump sends its bytes. The program's dumps go through the
 // file channel (open the port in binary mode, write, close all files); tests and
 // benchmarks put a printer in memory in its place. Either way a failing step calls the trap in

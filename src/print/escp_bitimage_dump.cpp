@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IBM/Epson bit-image dump. Each graphics column is a byte of page 0's display
 // memory seen through two bit planes ored together: planes 0 and 2 give the first
 // column of a pixel, planes 1 and 3 the second. Bit 7 of a column byte (the pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IBM/Epson dump: the upper 280 pixel rows of page 0 as ESC/P 8-pin bit-image
 // graphics at 120 dots per inch (ESC "L"), a quarter turn clockwise: one printed line
 // per byte column of the display memory, and every screen pixel two graphics columns,

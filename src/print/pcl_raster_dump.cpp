@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LaserJet raster dump. Each screen column x becomes one raster row: the pixels
 // (x, 279) … (x, 0) in 35 groups of eight rows, each group a 16-bit word in which the
 // pixel (x, 8g + b) owns the bits 2b and 2b + 1, sent high byte first. So the dots of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LaserJet dump: the upper 280 pixel rows of page 0 (text rows 1 … 35) as PCL
 // raster graphics, a quarter turn clockwise, every screen pixel two dots, every pixel
 // of a colour other than 0 black. One raster row of 70 bytes per screen column.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print dialog and page header. The prompts take their keys exactly as typed (no
 // upper-casing); a key outside the offered choices gives the default of its prompt,
 // except at the port prompt, where it ends the dialog before anything is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print dialog (the P command): printer type, resolution and compression for the
 // LaserJet, and port prompts on the message line; the page header with date and time
 // in text row 35; the dump of text rows 1 … 35 of page 0; then row 35 erased, the menu

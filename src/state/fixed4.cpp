@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rounding rules of the Fixed4 number type.
 #include "state/fixed4.h"
 

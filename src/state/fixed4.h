@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed4: the program's number type for time values, a signed 64-bit count of
 // ten-thousandths (N stands for N / 10000). Products are formed in 128 bits and
 // rounded to the nearest, ties to even; every result saturates at the 64-bit

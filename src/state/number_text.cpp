@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number texts, the number readers and the rounding they share. Readers of file
 // fields work on the decimal digits exactly; the typed-number reader and the digit
 // fields keep the floating-point steps of the program they follow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the program writes, reads and rounds them: the texts of integers, Fixed4
 // values, doubles and times, the screen's digit fields, the number fields of text
 // files and typed numbers read back, and rounding to the nearest integer with ties to

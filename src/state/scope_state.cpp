@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start values put back, and the operations on the active channel's settings and
 // samples.
 #include "state/scope_state.h"

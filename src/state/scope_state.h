@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScopeState: the one program-wide state record, and the channel settings, step
 // tables and three small operations on the active channel that many procedures
 // repeat. Member initialisers are the start values before the configuration file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The acquisition sequences against the simulated adapter: the order of the line
 // operations in one shot and update mode, START and STOP mode, with and without
 // the host trigger, ESC before the status line is set; the page flips and activity

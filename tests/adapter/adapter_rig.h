@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A platform for the adapter tests: headless, the simulated adapter answering at its
 // first status read, and a clock that moves only when the program blocks in a wait
 // (a wait of n ms moves it n ms on), so the host-clock and STOP-mode waits take no

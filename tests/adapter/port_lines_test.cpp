@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line operations against the simulated port and its log: the exact reads and
 // writes of each operation from the idle state and from other register values, the
 // status bit test, and the waits of the STOP-mode and host-clock pulses.

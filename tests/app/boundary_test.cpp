@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The directions of the house, read from the includes of src/:
 //
 //   state ← platform ← subsystems (console, display, adapter, files, print) ← app ← main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop driven by queued keys: the walks, the window keys and clamps, the
 // trace-state cycle, the dialogs, the port step, the toggles, Q and the keys bound to
 // nothing; and the whole start screen on both pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error trap: texts, the report-wait-clear order and the flag; the start-up
 // trap's silence.
 #include "app/error_trap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start's options: which words --open and --desktop take out of the DOS command
 // line, and the pair name an --open path gives L.
 #include "app/options.h"

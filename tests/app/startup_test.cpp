@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shut-down: the colour schemes from the command line, the closing
 // text, and the graphics failure path.
 #include "app/startup.h"

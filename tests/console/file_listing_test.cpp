@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F command's listing: the folder's path, the matching entries four to a row in
 // 8.3 layout, folders marked, the free space; every name a save accepted among them;
 // nothing matching, or a folder that cannot be read, reported after the path line.

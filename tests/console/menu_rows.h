@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu panel's rows 35 … 41 as they read on the screen, shared by the tests that
 // check a drawn screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message line and the line editor: centring, both-page messages, the editor's
 // keys, its refusal at maxLength and at column 80.
 #include "console/message_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed screen on both pages: the outlines at their corners and just outside
 // them, the banner, every menu entry and status label with its colours, and the
 // menu's restoring of a row written over.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status panel's values and the time labels, read back from both pages: the start
 // values, the listed changes, overflowing fields, the unknown port, and the clearing
 // of a longer time text by a shorter one.

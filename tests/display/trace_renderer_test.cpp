@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace renderer: vertex columns of the joined path, the groups of the envelope,
 // the order and colours of two traces, and windows that reach outside the buffer.
 #include "display/trace_renderer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless runs of the fenk binary whose files and printers fail for real: a save into
 // a folder that is not there, a disk that takes no more (a file size limit), a folder
 // the user may not write to, printer routes that fill up or end before they have read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden runs: whole runs of fenk from the recipes in tests/golden/runs.txt, each in a
 // fresh empty folder, whose shots, port logs, printer jobs, saved pairs and exports
 // must equal the reviewed files beside the list. Shots are compared pixel for pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the fenk binary, headless, driven by key scripts: the closing text and
 // exit status, shots as indexed PNG files, and the refusals and early ends of a run.
 #include <gtest/gtest.h>

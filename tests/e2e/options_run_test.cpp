@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fenk binary's --help and --version: they print and end with status 0 before
 // anything else happens (no setting read, no window, no file), and every other
 // command line, odd options included, stays the DOS command line. --open and --desktop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole headless runs of the fenk binary against real faults: settings and scripts
 // beyond every bound, FIFOs where files are meant, a full disk under the port log, a
 // small address space, a script whose next key the program never takes, and the

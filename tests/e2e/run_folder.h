@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the end-to-end tests share around a run of the fenk binary: a fresh folder for
 // it to work in, and the binary's launch with exactly the environment a test gives.
 // Programs are started by support/program_run.h; the file helpers (whole-file reads

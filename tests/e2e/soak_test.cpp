@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random session: a seeded stream of keys drives the whole run in-process
 // (start-up, command loop, shut-down) with a waveform placed in the sample buffers.
 // Every key, dialog answers included, is handed over by a test-only video backend at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run of the fenk binary in its window on a real Wayland compositor (weston,
 // headless, tests/support/weston_server.h), SDL_VIDEODRIVER=wayland: the window opens,
 // a key script runs in it and gives the same shots as a headless run, keys from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
 // closing the window, a signal or the end of the X server ends the run as Q does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FENK_HOME_FOLDER, run through a copy of the fenk binary in a tree laid out as an
 // installation (bin/fenk beside share/fenk/examples): the folder is made on the first
 // start with the examples copied in, a later start leaves it as it is, the run keeps

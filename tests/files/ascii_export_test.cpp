@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII export: the line form of each sample, the line count, the polls every 150
 // lines, replacing an older export, and ESC or a failure leaving the old file whole.
 #include "files/ascii_export.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files read with a bound: a load reads no more of a sample file than the samples it
 // can use (bufferLast + 2 bytes), so that a huge or sparse file costs neither memory
 // nor time, and a configuration or description file is read up to 64 KiB, a longer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration file: the 44-byte file of the start values, what a file read
 // at start-up sets (and what it may not), the port bytes recorded and put back, and
 // a save that fails without losing the previous file.

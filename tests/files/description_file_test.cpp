@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description file as text: the bytes S writes through the file channel, and the
 // text read back as L reads the file, for files fenk wrote and files it did not.
 #include "files/description_file.h"

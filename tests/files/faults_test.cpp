@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves under failure, step by step: for each save (the waveform pair, the ASCII
 // export, the configuration file) a clean run records the host calls it makes; then
 // the disk fills up at every byte of the save, and each open, close and rename it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the tests of the configuration, waveform and export files:
 // keys typed at the program's waits and the message line's texts. The whole-file
 // reads and writes come from support/test_files.h.

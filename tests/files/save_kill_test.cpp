@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save killed at a random moment: a child process saves two different waveforms
 // over one name in turn, without end, telling the test through a pipe each time a
 // save is done, and is killed with SIGKILL after a random number of saves (0 to 3)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform pairs: the 38-byte description file and the N + 2 sample bytes, round
 // trips, descriptions that reload whole, files that end early or run long, the
 // keyboard polls with ESC, and saves that fail or end in ESC without touching the

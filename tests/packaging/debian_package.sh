@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian packages of a build (cpack -G DEB) and checks them: fenk and
 # fenk-tools, their dependencies (from dpkg-shlibdeps; the instrument's package without
 # the tools' libraries), their files (together those of packaging/installed-files.txt

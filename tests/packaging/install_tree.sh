@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build into a scratch prefix (cmake --install BUILD --prefix TMP) and checks
 # the tree: exactly the files of packaging/installed-files.txt, desktop files that the
 # validators accept, and an installed fenk that runs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks shared by install_tree.sh and debian_package.sh (sourced): an installed tree
 # against packaging/installed-files.txt, its desktop files, and runs of the installed
 # fenk. Each check prints what is wrong and sets `failed=1`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Date and time texts as the program shows them.
 #include "platform/clock.h"
 

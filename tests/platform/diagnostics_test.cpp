@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values in messages: one line whatever bytes they hold, and never long.
 #include "platform/diagnostics.h"
 

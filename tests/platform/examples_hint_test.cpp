@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first run's hint: said only for a folder without a waveform, and only when there
 // are examples to point to.
 #include "platform/examples_hint.h"

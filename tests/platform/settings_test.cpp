@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time settings from the environment: defaults, accepted values and refusals.
 #include "platform/settings.h"
 

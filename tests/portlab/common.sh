@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the port lab's scenario tests (sourced): the arguments every test gets, a
 # scratch folder, the lab run and the host's headless run of the same keys.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Failures through the real driver, in one guest:
 #   - a user outside the group lp: "Permission denied", status 2; the user in the group
 #     (every other run here) works;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real printer device: P with the LaserJet (75 DPI, compressed) and then the Epson dump,
 # both to FENK_LPT2=/dev/lp1 in the guest, through the kernel's lp driver onto QEMU's
 # second port. The bytes that reach the host side of that port must be the LPT2.PRN that

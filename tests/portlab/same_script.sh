@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One key script on the guest's ppdev (888 on /dev/parport0, 632 on /dev/parport1, 956
 # simulated) and on the host's simulated adapters: a shot in START and in STOP mode, R,
 # update mode ended by ESC after a hold, data logging of three samples, and A through

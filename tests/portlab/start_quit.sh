@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start and quit on the guest's ppdev (port 888 on /dev/parport0): the port log shows
 # the data and control registers read at start and put back at the end, the status is 0
 # and the closing text is printed. The same guest runs the register table through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IBM/Epson dump's byte stream: its frame, where single pixels land, which colours
 // print which of a pixel's two columns, keys during the dump, and failing printers.
 #include "print/escp_bitimage_dump.h"

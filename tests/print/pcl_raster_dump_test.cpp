@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LaserJet dump's byte stream: its frame at each resolution, where single pixels
 // land, the row gap, keys during the dump, and failing printers.
 #include "print/pcl_raster_dump.h"

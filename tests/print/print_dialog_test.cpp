@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print dialog: which answers choose which dump, the prompts that end it, the page
 // header and message shown while printing, and what the screen looks like afterwards.
 #include "print/print_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed4 arithmetic: exact products with ties to even, saturation of outside values.
 #include "state/fixed4.h"
 

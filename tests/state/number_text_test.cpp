@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number texts, number readers and rounding: each behaviour as a table of inputs and
 // the exact text or value they give, through one helper.
 #include "state/number_text.h"

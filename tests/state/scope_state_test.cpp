@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start values put back: the members a run takes from the configuration file or
 // starts afresh return to a fresh state's values, and every other member stays.
 #include "state/scope_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Address-space limits for the tests that show how fenk meets an allocation that
 // fails: whether the build allows one at all, and a limit relative to what this
 // process uses now.

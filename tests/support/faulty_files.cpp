@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault-injecting file system.
 #include "support/faulty_files.h"
 

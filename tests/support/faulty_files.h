@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
 // disk that fills up after a given number of bytes (pwrite and write alike), an open,
 // fsync, close or rename that fails with a given errno, a folder that cannot be read or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text read back from pixels.
 #include "support/glyph_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text read back from the pixels of a page: each 8 × 8 cell's lit pixels (any colour
 // but 0) looked up among a font's glyphs. A blank cell reads as ' ', a cell that is
 // no glyph in a single colour as '?'; where several codes share a glyph, the lowest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MemoryOutput: a printer in memory for the dump tests and benchmarks.
 #pragma once
 

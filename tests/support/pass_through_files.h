@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PassThroughFiles: a HostFiles stand-in that passes every call to the host's own file
 // system. Test doubles derive from it and override only the calls they record or fail.
 #pragma once

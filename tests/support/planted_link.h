@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A symbolic link planted by another user: made by a child process that has become
 // the user nobody, as a user sharing a sticky folder like /tmp would make it. Only root
 // can become another user; the tests that need one skip without it.

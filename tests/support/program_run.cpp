@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for the end-to-end tests: fork, the child's set-up, exec, and the
 // wait with its hang limit.
 #include "support/program_run.h"

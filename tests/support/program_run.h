@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the end-to-end tests start a built program (fenk, its tools, or a shell
 // around them) as a child process: its arguments, its whole environment, the folder it
 // works in, its standard input, where its standard output and error are caught, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a program started with its standard descriptors closed finds on them: it is
 // started reading a FIFO, and while it waits there for its input the targets of its
 // descriptors 0, 1 and 2 are looked up in /proc. Before the program opens /dev/null on

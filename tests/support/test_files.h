@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads and writes, a folder's listing and fresh temporary folders: what the
 // tests, benchmarks and fuzz targets do with files around the program's own. Programs
 // are started by support/program_run.h.

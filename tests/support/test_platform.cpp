@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test platform builder and the shared test rig.
 #include "support/test_platform.h"
 

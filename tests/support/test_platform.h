@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' platform: makeTestPlatform is the headless platform
 // (platform/headless/headless_platform.h) with a fixed clock and a speaker that records
 // what it played, unless the caller brings its own parts. TestRig pairs a fresh program state with

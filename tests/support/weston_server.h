@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private Wayland compositor for the window tests: Debian's weston on its headless
 // backend (no screen, pixels kept in memory) with a seat from our module
 // tests/support/weston_test_seat.c, in a runtime folder of its own, so that runs never

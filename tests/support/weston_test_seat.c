@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A module for weston's headless backend, loaded by the Wayland window tests
  * (tests/support/weston_server.h): the headless backend has no input devices and so no
  * seat, without which SDL's Wayland video cannot start. This module adds a seat with a

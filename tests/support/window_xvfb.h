@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server for the window tests and the window benchmark: starts Xvfb on a
 // display number that the server picks itself (-displayfd), so runs never collide,
 // and stops it again. Also a few X client actions that xdotool lacks, reached through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's code page conversion: the host's UTF-8 into code page 437, fenk's, and
 // back.
 #include "code_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert, run as a command: pairs to CSV, sigrok sessions and PNG and back, a
 // sound-card WAV into a pair that fenk loads and draws, what sigrok-cli makes of a
 // session, bad usage, unreadable files and outputs that must not be replaced.

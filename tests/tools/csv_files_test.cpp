@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's CSV reader: fenk-convert's own files and the shapes a spreadsheet or a
 // script writes.
 #include "csv_files.h"

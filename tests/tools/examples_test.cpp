@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example pairs: each loads in fenk as a pair of its own settings with a signal that
 // fills the plot without clipping, and the generator writes the same bytes every run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a printed page lies on a sheet of paper, as printed and upright, and the words
 // and locale sizes that name the paper.
 #include "printview/paper.h"

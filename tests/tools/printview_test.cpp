@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-printview: the decoder (the dumps decode to the screen they were made from, under
 // the quarter turn; page breaks, unknown commands and broken jobs), the upright and
 // as-printed pictures, the PNG and PDF files the command writes, its command line, and

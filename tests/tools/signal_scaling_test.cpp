@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's scaling between samples and volts, time per sample and rates, and the
 // making of a pair from other data: buffer size, padding, cutting and clipping.
 #include "signal_scaling.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's staged output: it holds its folder's save lock, as fenk's saves do,
 // from the making of its temporary file until its commit or its end, so that no fenk
 // takes the live temporary file for a crash's leftover, in any pid namespace.

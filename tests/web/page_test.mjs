@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's page in a real browser (headless Chromium through puppeteer-core):
 //   screens   the canvas, read back and mapped to colour numbers, equals the headless
 //             backend's shot of the same moment, screen by screen;

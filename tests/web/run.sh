@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The web edition's browser tests: builds the preset web (build-web/, the site in
 # build-web/site), installs the browser tests' npm packages as package-lock.json pins
 # them (npm ci, into tests/web/node_modules) and runs page_test.mjs in headless

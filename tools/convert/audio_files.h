@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio files through libsndfile: WAV of every sample format (8, 16, 24 and 32 bits,
 // float, µ-law, A-law), FLAC, Ogg and the others libsndfile reads, in; a pair as 8-bit
 // WAV, out.

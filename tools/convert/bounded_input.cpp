@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounded reads of fenk-convert's inputs, and their deadline.
 #include "bounded_input.h"
 

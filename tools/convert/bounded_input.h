@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bounds on what fenk-convert reads. A pair holds at most 32 767 samples and a
 // description line; an input may hold twice that many samples (the rest of a longer
 // one is cut with a warning) and is refused, with one line and status 1, beyond. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text between UTF-8 and code page 437.
 #include "code_page.h"
 

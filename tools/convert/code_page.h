@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text between the host's UTF-8 and code page 437, the code page fenk shows its
 // descriptions in, through iconv.
 #pragma once

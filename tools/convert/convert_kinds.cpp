@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of fenk-convert's files.
 #include "convert_kinds.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of file fenk-convert reads and writes, told by their names (and a .WAV by
 // its first bytes): a pair, a sigrok session, CSV, PNG, audio (WAV, FLAC, Ogg, …,
 // through libsndfile) or another format libsigrok reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert: waveform pairs to and from the formats other programs read. This
 // unit reads the inputs, makes pairs of them and writes the output, never over one
 // of the inputs; the command line is convert_options.h, the kinds of file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's command line.
 #include "convert_options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-convert's command line: the options, their checks and the --help text, and
 // the two ways a run ends early (bad usage, status 2; a file, status 1).
 #pragma once

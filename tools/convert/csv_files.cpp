@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV text of pairs, and its reading.
 #include "csv_files.h"
 

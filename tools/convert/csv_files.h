@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV text: a pair's samples as time and volts (or counts) in columns, and the reading
 // of such text, from fenk-convert or from a spreadsheet, into one channel of values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform pairs for the companion tools.
 #include "pair_files.h"
 

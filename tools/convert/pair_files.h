@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform pairs for the companion tools: a pair in memory, and its reading and
 // writing through the program's own procedures (files::readWaveformPair and
 // files::writeWaveformPair, on a headless platform of the program's own), so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen with pairs loaded, as a PNG.
 #include "plot_picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen fenk shows with pairs loaded, drawn by the program's own procedures on
 // the tool's headless platform, and written as a PNG.
 #pragma once

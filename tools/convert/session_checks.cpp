@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a session archive before it is loaded.
 #include "session_checks.h"
 

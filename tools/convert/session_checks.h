@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a sigrok session must be before libsigrok is given it: an archive of bounded
 // size whose members expand to a bounded size, and whose metadata declares a
 // reasonable device: at most kMaxSessionChannels channels of either kind, a unit size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fenk's samples and settings meet volts and seconds.
 #include "signal_scaling.h"
 

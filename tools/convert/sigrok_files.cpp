@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sigrok sessions and libsigrok's input formats.
 #include "sigrok_files.h"
 

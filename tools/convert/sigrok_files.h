@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sigrok sessions (.sr) and the other formats libsigrok reads, through libsigrok.
 //
 // A session written here holds one analog channel per pair, named CH1 and CH2, in

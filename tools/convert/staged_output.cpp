@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Staged outputs of fenk-convert, committed as the program commits its saves.
 #include "staged_output.h"
 

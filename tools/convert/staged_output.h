@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An output file of fenk-convert other than a pair (a pair goes through the program's
 // own save): written by its writer under a hidden temporary name beside it, then put
 // in place by the platform's staged commit (platform/storage/staged_commit.h), so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-make-examples FOLDER: writes the example waveform pairs into FOLDER through the
 // program's own pair writer: something to look at in an edition whose acquisitions
 // return zeros. The signals are made here, from formulas and a seeded generator, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-portlab-check: compares what a scenario left on the host's simulated adapter
 // with what it left in the port lab's guest, on a real driver.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-portlab-probe: the port lab's tool for a parallel port in the guest. It runs a
 // table of register writes and reads on a port, and answers each read three ways: as
 // the ppdev driver gives it (raw ioctls), as fenk's ppdev backend gives it, and, on

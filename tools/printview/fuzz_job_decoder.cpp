@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target of the job decoder: any bytes decode without fault, every page it
 // returns is consistent with its size, and its upright picture is the page turned, with
 // whole square-pixel scales.

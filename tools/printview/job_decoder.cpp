@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The job decoder: one pass over the bytes with the state of both printer languages.
 // Every read is bounds-checked against the job; every position is clamped, so that no
 // value in a job can make a coordinate overflow or a page grow past the limits.

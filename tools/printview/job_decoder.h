@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the printer jobs that fenk writes into pictures of the printed pages: PCL
 // raster graphics (ESC "*t" resolution, ESC "*r" start and end, ESC "*b" rows,
 // ESC "*p" vertical moves, FF) and ESC/P 8-pin bit-image graphics (ESC "K", "L", "Y",

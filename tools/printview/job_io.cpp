@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounded reads of jobs and numbered output files.
 #include "printview/job_io.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-printview's files: the job read with a bound, and the numbered names that give
 // each job of a printer route a file of its own.
 #pragma once

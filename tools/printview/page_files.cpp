@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pages and PDF documents of page pictures.
 #include "printview/page_files.h"
 

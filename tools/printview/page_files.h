@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing page pictures as files: PNG pages through libpng and PDF documents through
 // cairo. Both show black ink on white paper and say how large the paper is: a PNG page
 // carries its resolution in a pHYs chunk, a PDF page has the physical size of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning a printed page upright and finding its square pixels.
 #include "printview/page_picture.h"
 

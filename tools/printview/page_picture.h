@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printed page as a picture to show: upright, the dumped screen the right way up, or
 // as printed, the paper as it leaves the printer. fenk's dumps turn the screen a
 // quarter turn clockwise (its left edge at the top of the paper, its top row at the

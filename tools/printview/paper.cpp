@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parsePaper, paperOfWidth, localePaper and placeOnPaper.
 #include "printview/paper.h"
 

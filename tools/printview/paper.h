@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paper a PDF page shows: the printed area alone (the size fenk-printview always
 // made), or an A4 or Letter sheet with the printed area where the printer puts it. A
 // printer starts a page at its first printable place, measured from the sheet's top

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-printview: shows what a printer would have printed from a job that fenk sent to a
 // printer route (LPT1.PRN, say, or its standard input as the route's command), as PNG
 // pages or one PDF. The pages are upright (the dumped screen the right way up) unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk-printview's decoder for the web edition's page: the pages of a printer job in the
 // work folder, upright as fenk-printview shows them, one byte per dot (1 ink, 0 paper),
 // for the page to draw and offer as PNG pictures. The pages stay until the next decode

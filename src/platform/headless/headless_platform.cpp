@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless platform, assembled.
 #include "platform/headless/headless_platform.h"
 

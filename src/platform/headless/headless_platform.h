@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless platform that the companion tools, the tests, the benchmarks and the
 // fuzz targets run the program's procedures on: headless video, the installed glyphs,
 // and the parts a caller brings, each left empty getting its default. Nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The silent speaker of headless runs and of FENK_SOUND=off: every sound is nothing.
 #pragma once
 

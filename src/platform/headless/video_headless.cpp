@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless backend: presenting is nothing; waiting for an event is a plain sleep,
 // which a quit signal ends.
 #include "platform/headless/video_headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unicode to code page 437.
 #include "platform/input/cp437_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unicode text as the code page 437 bytes that the program reads as typed characters,
 // shared by the backends whose keyboards type Unicode (the window and the page).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing key scripts into key, hold and shot steps, and reading them from a file.
 #include "platform/input/key_script.h"
 

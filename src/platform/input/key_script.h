@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key scripts (FENK_KEYS): the text form of a run's key presses, pauses and shots.
 //
 // Every character is the key that types it; line breaks (CR, LF) are ignored. Names in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key buffer, the pump points, the blocking waits and the key script's timing.
 #include "platform/input/keyboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard: the key buffer, readKey that never waits, and the blocking waits that
 // the program's "poll until a key" loops use so that waiting costs no CPU. Keys come
 // from the backend (the window's keyboard) and from a key script (FENK_KEYS).

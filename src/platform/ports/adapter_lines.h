@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter's line protocol on a PC parallel port, stated once for both sides of
 // it: the program's line operations (adapter/port_lines) and the simulated adapter
 // (port_sim). It names the three port bases the program offers (kParallelPorts), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The I/O port bus: routing of the port space, the parallel-port devices that
 // FENK_PORT names, and the access log.
 #include "platform/ports/port_bus.h"

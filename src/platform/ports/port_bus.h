@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortBus: byte access to the I/O ports, and the one place that routes them and
 // writes the access log. The graphics controller pair 0x3CE/0x3CF goes to the screen
 // model's read-map select and is not logged; the three registers of each of the

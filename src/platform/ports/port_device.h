@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortDevice: one parallel port as the bus sees it, three byte registers addressed
 // by their offset from the port's base address (kDataRegister, kStatusRegister,
 // kControlRegister; adapter_lines.h states them and their lines).

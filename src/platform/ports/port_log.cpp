@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port access log with its run-length lines.
 #include "platform/ports/port_log.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortLog: the FENK_PORT_LOG record of the parallel-port traffic, one line per
 // access in the order made ("out 0x37A 0x02", "in 0x379 0x7F", hexadecimal). A run
 // of N > 1 identical consecutive lines is written once with " xN" appended, so a

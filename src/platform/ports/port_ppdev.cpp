@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev backend.
 #include "platform/ports/port_ppdev.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PpdevPort: a real parallel port reached through the Linux ppdev driver
 // (/dev/parportN). The port is claimed when it is opened and released when the
 // object goes; the data lines are switched to output. Register access maps to the

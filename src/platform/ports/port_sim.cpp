@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated adapter's line watcher and status bit.
 #include "platform/ports/port_sim.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SimulatedAdapter: a stand-in for the adapter on a parallel port, so that every
 // acquisition sequence runs without hardware. It watches the edges the host makes on
 // the data lines and drives the ready line as the line protocol of adapter_lines.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a font file on the host: zlib unpacks a gzip-compressed one and reads a plain
 // one as it is.
 #include "platform/screen/font_file.h"

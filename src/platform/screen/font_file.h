@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of a font file, unpacked. The host reads gzip-compressed and plain files
 // (font_file.cpp); the web edition has a reader of its own (platform/web).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the glyphs from PSF console fonts: Debian's installed ones, or the one
 // FENK_FONT names. PSF1 and
 // PSF2 are read, gzip-compressed or plain (font_file.h); only fonts of 8 × 8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8 × 8 code page 437 glyphs: read at start from Debian's installed console fonts
 // (console-data), or from another PSF font (FENK_FONT). No glyph table is built into
 // the programs: the console fonts are under a licence of their own, and the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Indexed PNG output through libpng.
 #include "platform/screen/png_writer.h"
 

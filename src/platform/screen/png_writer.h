@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a 640 × 350 page as an indexed PNG: palette index = colour number, with the
 // standard EGA colours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen services over the shared screen model: the graphics mode and its pages,
 // the text grid with cursor, viewport, scrolling and control codes, digit fields,
 // lines with styles, boxes, and the 80 × 25 text mode that follows closeGraphics,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen: the display services the program draws with. Graphics mode with two
 // pages, the 8 × 8 text grid (80 × 43, or 80 × 25 before the command loop selects
 // 43 rows), text output with its room check, scrolling viewport and control codes,

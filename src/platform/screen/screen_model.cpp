@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page selection, deferred drawings and the graphics controller of the screen model.
 #include "platform/screen/screen_model.h"
 

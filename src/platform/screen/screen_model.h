@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ScreenModel: the EGA picture the program draws on, shared by every backend. Two
 // pages of 640 × 350 colour numbers (one byte per pixel), the drawing and the shown
 // page, the 80-column text grid with cursor, colour and viewport, and the pen point.

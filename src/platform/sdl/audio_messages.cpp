@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quieting the audio libraries and the no-device line.
 #include "platform/sdl/audio_messages.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the speaker says on standard error: one line when there is no audio device,
 // and nothing from the audio libraries below SDL, which would otherwise print several
 // lines of their own for the same missing device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key events to PC key strings, and Unicode text to code page 437.
 #include "platform/sdl/keys_sdl.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the window's key and text events into the key strings a PC keyboard gave:
 // one character (in code page 437) for a key that types one, NUL and the scan code
 // for the extended keys. Keys that type a character are left to the text events, so

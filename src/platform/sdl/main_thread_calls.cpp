@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls waiting for the main thread, a pipe that is readable while there are any
 // (the window's own X11 wait watches it), and an SDL event for SDL's wait.
 #include "platform/sdl/main_thread_calls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calls that SDL wants made on the main thread, asked for by other threads (the sound
 // worker, when a sound has ended: the audio subsystem is stopped on the main thread).
 // Asking wakes the window's wait for events, and the window makes the calls as it

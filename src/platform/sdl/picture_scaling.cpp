@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture placement and nearest-neighbour scaling into the window's pixels.
 #include "platform/sdl/picture_scaling.h"
 

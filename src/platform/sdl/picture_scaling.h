@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing the 640 × 350 picture in the window and scaling it there: sharp pixels by a
 // whole scale factor, centred with black bars around (letterboxing), or stretched to
 // the 4:3 shape it had on an EGA monitor.

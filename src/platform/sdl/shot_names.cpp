@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the next free screenshot name, and writing a screenshot under it.
 #include "platform/sdl/shot_names.h"
 

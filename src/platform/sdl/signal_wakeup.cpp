@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread that waits on the signals' descriptor and on its own stop pipe.
 #include "platform/sdl/signal_wakeup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's wake-up for quit signals (platform/quit_signals.h): while a
 // SignalWakeup exists, a thread blocked on the signals' descriptor turns each signal
 // into SDL_QUIT in SDL's event queue, which ends a wait for events at once. (SDL's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker through SDL audio. Sounds are made on a thread of their own, so that
 // neither opening the audio device nor the sound itself ever holds up the program. The
 // device is open only while a sound plays: an open SDL audio device keeps waking up

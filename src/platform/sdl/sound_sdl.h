@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker through SDL audio: square waves made on a thread of their own, so that
 // neither opening the audio device nor the sound itself ever holds up the program.
 #pragma once

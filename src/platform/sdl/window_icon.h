@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's icon: fenk's own, made at build time from packaging/icons/fenk-48.png
 // (tools/icongen.cpp). The same picture stands in the desktop's menus.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 window backend: opening the window, presenting the shown page, and the
 // window's events.
 #include "platform/sdl/window_sdl.h"

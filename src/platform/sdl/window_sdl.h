@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SdlWindow: the window backend. It presents the shown page of the screen model in a
 // window titled "FENK", drawn by the processor into SDL's window surface (no GPU
 // renderer, so no GL stack is loaded), and turns the window's key events into key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Surviving a lost X connection: Xlib's I/O error handler, and its exit handler, which
 // ends the process unless the program gives its own. The X library is the one SDL has
 // loaded; its two calls are looked up there, so nothing more is linked.

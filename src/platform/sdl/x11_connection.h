@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's connection to an X server that goes away (the server ends, the
 // session closes): Xlib would end the process on the spot, and the configuration
 // would never be written. While watched, a broken connection instead makes one line on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory image of a binary file.
 #include "platform/storage/binary_image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BinaryImage: a file open for bytes at positions, held in memory. The file's bytes
 // are read into the image only as far as the reads and writes reach, in pieces; writes
 // change the image and widen its changed range, and writeOut puts that range back

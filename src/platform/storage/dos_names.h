@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS file names on the host: how a name the user typed finds its file, which host
 // names a listing shows and how, wildcard matching in the DOS sense, the printer device
 // names, and the failure numbers that host errors become.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file channel on the host file system: its modes, and what each operation does in
 // each of them.
 #include "platform/storage/file_channel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FileChannel: the program's one file channel (channel 1) and the file services
 // around it: text lines and fields, words at byte positions, raw bytes (also to the
 // printer devices "LPT1" … "LPT3"), existence, deletion and the folder's entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of a folder that a listing shows.
 #include "platform/storage/folder_entries.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of a folder that the F command lists: the ordinary files and folders
 // whose names match a DOS pattern (dos_names.h; hidden names left out), sorted by name,
 // and the space free there. The file channel hands them to the program, which draws them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The advisory lock of a folder's saves.
 #include "platform/storage/folder_lock.h"
 

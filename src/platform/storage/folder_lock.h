@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock of a folder's saves. A staged save holds it from the moment it makes its
 // first temporary file in a folder until its files are renamed into place or removed,
 // and the removal of what crashed saves left in a folder, and the finishing of their

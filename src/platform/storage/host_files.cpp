@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host file system behind HostFiles.
 #include "platform/storage/host_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HostFiles: every operating-system call storage makes on files and folders:
 // opening, reading, writing and flushing files, their mode and owner, advisory locks,
 // renames and removals, looking entries up, making, reading and entering folders and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host path helpers.
 #include "platform/storage/host_paths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host paths as storage forms them: parts separated by "/", the current
 // folder named ".", and the hidden names that the program's own files beside the
 // user's begin with (staged temporary files and commit journals); symbolic links

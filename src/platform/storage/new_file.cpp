@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new file written whole through a staged file.
 #include "platform/storage/new_file.h"
 

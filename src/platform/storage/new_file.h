@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a whole file under a name that must be free, so that the name never holds a
 // part of it: the bytes go to a staged file beside it (staged_file.h), which is
 // flushed to disk and only then put under the name (commitUnderFreeName). A file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer routes: files appended job after job, devices opened for writing only, and
 // commands that take the job on their standard input. Files, devices and the pipe's
 // ends are reached through HostFiles; starting and waiting for the command, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PrinterDevices: where the printer devices "LPT1" … "LPT3" send their bytes, routed
 // by FENK_LPT1 … FENK_LPT3. A route is one of
 //   a file path       the job is appended to the file (created when missing), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Staged files put in place: a single rename, or a journal and its renames.
 #include "platform/storage/staged_commit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting staged files in place of their targets so that a crash at any moment leaves
 // either every old file or every new one. One file is renamed over its target, which
 // the host does atomically. Several files in one folder (a waveform's description and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary file of a staged save, made beside the file it replaces.
 #include "platform/storage/staged_file.h"
 

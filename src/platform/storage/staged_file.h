@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a staged file: the new file that a staged save writes under a hidden
 // temporary name beside the file it replaces, ".~TARGET.<pid>.<n>", to be renamed over
 // it when the save is committed (staged_commit.h). A symbolic link is saved through:

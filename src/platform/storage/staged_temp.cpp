@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unguessable temporary names and their removal at a quit signal.
 #include "platform/storage/staged_temp.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary files of the companion tools' staged outputs, and their removal when a
 // signal ends the run. A temporary file is named ".~TARGET.<pid>.<n>" beside its target,
 // as the program names its own (staged_commit.h), so that the look at a folder that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Field and line reading.
 #include "platform/storage/text_forms.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fields and lines are read back from the bytes of the program's text files.
 // Pure functions on byte strings; the file channel applies them, and turns number
 // fields into values with state/number_text.

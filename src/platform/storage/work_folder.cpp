@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making, filling and entering the work folder.
 #include "platform/storage/work_folder.h"
 

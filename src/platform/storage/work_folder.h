@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder fenk works in. Started from a shell, fenk keeps the folder it was started
 // in; FENK_HOME_FOLDER names another one instead (the desktop menu's entry sets ~/FENK,
 // so that a run from the menu does not land in the home folder or in /). That folder

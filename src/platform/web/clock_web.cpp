@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's time as a time source.
 #include "platform/web/clock_web.h"
 

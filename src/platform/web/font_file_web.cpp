@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a font file in the web edition, which has no zlib. In the page the console
 // fonts come unpacked: the page's script fetches them from the site and unpacks them
 // into the in-memory file system before the program starts (fenk_page.js). Under node,

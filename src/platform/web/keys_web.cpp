@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser key events to PC key strings.
 #include "platform/web/keys_web.h"
 

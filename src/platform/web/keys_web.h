@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the page's key events into the key strings a PC keyboard gave, as the window
 // backend does: one code page 437 character for a key that types one, NUL and the scan
 // code for the extended keys. A browser's key event carries both the key's place on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls into the page's script, through EM_JS. Each body only hands over to the
 // page's own object (Module.fenkWeb, page/fenk_pre.js), where the browser work is done.
 #include "platform/web/page_bridge_web.h"

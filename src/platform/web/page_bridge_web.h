@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser backend: the few calls into the page's script
 // (page/fenk_pre.js) that the backend makes, declared as plain functions. The canvas,
 // the key queue, Web Audio, the clock and the text screen all live in the page; this

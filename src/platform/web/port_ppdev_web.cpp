@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web edition's stand-in for the ppdev port (platform/ports/port_ppdev.cpp): a
 // browser reaches no parallel port, so every port setting but the simulated adapter
 // is refused, as a machine without ppdev refuses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Beeps and tones handed to the page's Web Audio.
 #include "platform/web/sound_web.h"
 

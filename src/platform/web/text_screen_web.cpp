@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text output to the page, a character at a time.
 #include "platform/web/text_screen_web.h"
 

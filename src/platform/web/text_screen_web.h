@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen that follows the graphics mode in the page: the program's text
 // output (code page 437 bytes) shown as Unicode on the page's text screen.
 #pragma once

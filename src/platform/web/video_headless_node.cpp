@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless video for the web build's tools that run under node (the example pair
 // generator): the screen model alone, never waiting, since nothing there waits for a
 // key or a signal. It stands in for platform/headless/video_headless.cpp, which waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas and the page's key queue as a video backend.
 #include "platform/web/video_web.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's video: the shown page on the canvas, keys from the page's queue.
 //
 // Waiting: every wait of the program sleeps in the page (ASYNCIFY) until a key event or

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The web edition (the preset web, on emscripten's CMake toolchain file): the program's own
 # sources compiled to WebAssembly with the browser backend of this folder, and a static
 # site in build-web/site/ (index.html, fenk.js, fenk.wasm and the example pairs).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's parts put together.
 #include "platform/web/web_platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-script parsing: every form of step, and the scripts that are refused.
 #include "platform/input/key_script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard's timing rules, run against a clock that only moves when the keyboard
 // waits: scripted keys at blocking waits, held keys at polls once due, shots, the waits
 // a key cuts short, running out of keys, and the quit request.

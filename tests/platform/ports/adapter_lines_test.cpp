@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port-base table: each base's place and name, the step to the next base, and
 // what an address that is no base gets.
 #include "platform/ports/adapter_lines.h"

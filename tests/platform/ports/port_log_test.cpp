@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus's routing and its access log: line forms, runs of identical lines,
 // a run that goes on after a flush, the ports that are not logged, a log that
 // cannot be written or would wait for a reader, a write that fails, and the bound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev backend against a stand-in for the device's system calls: the calls made
 // on opening, per register access and at the end, the FENK_PORT forms that map the
 // three bases to devices, and the failures that stop the program.

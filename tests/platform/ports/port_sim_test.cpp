@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated adapter: register read-back, status bit 3 following the edges of the
 // cycle start, the trigger pulse and the retrieval handshake, and the answer time that
 // the acquisition with the settings it follows gives, held between its shortest and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PSF loader: both versions, plain and gzip-compressed, and the fonts it refuses;
 // the glyphs made from the two console fonts; and the programs, which read those fonts
 // and carry no copy of them.

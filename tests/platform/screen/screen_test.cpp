@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen services, asserted pixel by pixel: the line walk and its styles, the pen
 // point, boxes, clipping, the text cursor with its pending column and room check,
 // viewport scrolling, the control codes, digit fields, cursor failures, the plane

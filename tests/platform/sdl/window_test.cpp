@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window backend: key events into PC key strings and text into code page 437, the
 // picture's place and scaling in the window, screenshot names; then, on a private
 // Xvfb server, the real window: keys typed with xdotool, presenting (only changes, a

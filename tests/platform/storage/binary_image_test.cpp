@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binary channel's image of a file: words at byte positions and how they overlap,
 // words written together, the bytes not written kept, short reads at the end, a file
 // that may be opened for reading only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names on the host: typed names find files in any case, new files get the
 // upper-cased name, 8.3 matching and layout, the printer device names.
 #include "platform/storage/dos_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines on standard error that name a failure's file: each failing file or printer
 // step hands the trap its operation, its file or route and the host's reason, and a
 // trap that reports on standard error writes them as one line per failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file channel's modes: reads that find the end, memory running out, the failure
 // numbers of operations the channel does not allow, write-protected places.
 #include "platform/storage/file_channel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two fenks saving in one folder: the folder's lock makes their saves of one pair follow
 // one another, so the pair on disk is always one save's whole; a save that finds the lock
 // held waits for it, and fails with a clear error only when it stays held; and the look

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves through symbolic links and over other users' files: a link is saved through
 // to the file it points to (its temporary file in that file's folder) and stays a
 // link; the new file keeps the old one's mode and, saved by root, its owner and group;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer routes: the default files, file routes appended job after job, devices,
 // commands that take the job on their input, and what failures become.
 #include "platform/storage/printer_routes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a crash in the middle of a waveform save leaves, and how the next look at the
 // folder deals with it: a journal that stands has its renames finished, so the new
 // pair stands whole; a save that never reached its journal leaves the old pair, and

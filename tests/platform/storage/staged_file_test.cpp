@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Staged replacement under faults: the names on disk kept, nothing touched before the
 // commit, a discard that leaves the folder as it was, any failure spoiling the whole
 // staging, a write-protected target, a disk that fills up during a long text, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The companion tools' temporary files: each one new, under a name of the program's
 // staged form that no one can guess; removed by SIGINT, SIGTERM and SIGHUP, which then
 // end the process as they would; and, left by a process killed outright, removed by

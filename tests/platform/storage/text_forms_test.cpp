@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text forms: the byte form of each kind of text line, the field-reading rules, the
 // rest of a line, and number fields as values.
 #include "platform/storage/text_forms.h"

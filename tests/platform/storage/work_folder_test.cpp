@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work folder: made when missing, entered, and given whole copies of the examples,
 // completed by the next start when a start was cut short, never over a file the user
 // has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's key events as key strings: the same codes as the window's keyboard gives
 // for the same keys (a table of KeyboardEvent code/key pairs with their modifiers).
 #include "platform/web/keys_web.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fenk's page: reads the URL parameters, sizes the canvas, turns key events into the
 // program's key queue, shows the text screen after Q, and runs the toolbar of the work
 // folder (adding files, listing and downloading them, printer jobs as pages, emptying).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's half of the browser backend, built into fenk.js: the canvas, the key
 // queue and the waits, Web Audio, the text screen and the work folder kept in the
 // browser's IndexedDB. The C++ side reaches it through Module.fenkWeb
