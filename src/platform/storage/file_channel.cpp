@@ -49,36 +49,6 @@ std::string_view nameFailureReason(int failure) {
                                        : "not a name a file can have";
 }
 
-// Reads the file into `out` up to `limit` bytes; 0 or the host error (ENOMEM when it
-// does not fit in the memory left). `longer` tells whether the file holds more (one
-// byte more is read to know). A regular file has ended when a read comes back short,
-// which spares the one more read that would only find the end.
-int readBounded(HostFiles& host, int fd, std::string& out, std::size_t limit, bool regularFile,
-                bool& longer) {
-  out.clear();
-  longer = false;
-  char buf[4096];
-  try {
-    for (;;) {
-      const std::size_t want = std::min(sizeof buf, limit - out.size());
-      if (want == 0) {
-        const std::int64_t r = host.read(fd, buf, 1);
-        if (r < 0) return static_cast<int>(-r);
-        longer = r > 0;
-        return 0;
-      }
-      const std::int64_t r = host.read(fd, buf, want);
-      if (r < 0) return static_cast<int>(-r);
-      if (r == 0) return 0;
-      out.append(buf, static_cast<std::size_t>(r));
-      if (regularFile && r < static_cast<std::int64_t>(want)) return 0;
-    }
-  } catch (const std::bad_alloc&) {
-    std::string().swap(out);
-    return ENOMEM;
-  }
-}
-
 bool isPermissionError(std::int64_t r) {
   return r == -EACCES || r == -EPERM || r == -EROFS;
 }
@@ -99,35 +69,6 @@ std::string_view openVerb(FileMode mode, bool staged) {
 
 std::string printerSubject(const PrinterDevices& printers, int n) {
   return "LPT" + std::to_string(n) + " (" + printers.routeOf(n) + ")";
-}
-
-// The name resolved once any save that a crash interrupted in its folder is finished.
-// A folder is searched for journals the first time the channel uses it; after that,
-// only the journal a save of this very name would have left is looked for (a crash
-// can only have left it between two runs, or another program's fenk in between).
-// A folder whose lock another save holds is searched at a later look-up; the one that
-// the channel's own staging holds (`held`) is searched under that lock.
-ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
-                                        std::set<std::string>& searchedFolders,
-                                        const FolderLock& held) {
-  ResolvedName r = resolveDosName(name, host);
-  if (r.failure != 0) return r;
-  // A name that is a symbolic link was saved through to the file it points to, so its
-  // commits stand in that file's folder.
-  std::string saved = r.path;
-  if (r.exists && followLinks(host, r.path, saved) != 0) saved = r.path;
-  const auto finish = [&](const std::string& folder, const std::string& file) {
-    if (searchedFolders.count(folder) == 0) {
-      const FolderCleanUp look = finishInterruptedCommits(host, folder, &held);
-      if (look.searched) searchedFolders.insert(folder);
-      return look.finishedJournal;
-    }
-    return finishInterruptedCommitOf(host, folder, baseName(file), &held);
-  };
-  bool finished = finish(r.directory, r.path);
-  if (saved != r.path && finish(dirName(saved), saved)) finished = true;
-  if (finished) r = resolveDosName(name, host);
-  return r;
 }
 
 }  // namespace

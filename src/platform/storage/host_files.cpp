@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -145,6 +146,32 @@ int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t
 HostFiles& systemHostFiles() {
   static SystemHostFiles host;
   return host;
+}
+
+int readBounded(HostFiles& host, int fd, std::string& out, std::size_t limit, bool regularFile,
+                bool& longer) {
+  out.clear();
+  longer = false;
+  char buf[4096];
+  try {
+    for (;;) {
+      const std::size_t want = std::min(sizeof buf, limit - out.size());
+      if (want == 0) {
+        const std::int64_t r = host.read(fd, buf, 1);
+        if (r < 0) return static_cast<int>(-r);
+        longer = r > 0;
+        return 0;
+      }
+      const std::int64_t r = host.read(fd, buf, want);
+      if (r < 0) return static_cast<int>(-r);
+      if (r == 0) return 0;
+      out.append(buf, static_cast<std::size_t>(r));
+      if (regularFile && r < static_cast<std::int64_t>(want)) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    std::string().swap(out);
+    return ENOMEM;
+  }
 }
 
 }  // namespace fenk::platform

@@ -76,4 +76,11 @@ HostFiles& systemHostFiles();
 // host error that stopped it. A write that takes no bytes is a full disk.
 int writeAll(HostFiles& host, int fd, const char* p, std::size_t n, std::int64_t& offset);
 
+// Reads the open file `fd` through `host` into `out`, up to `limit` bytes; 0 or the host
+// error (ENOMEM when it does not fit in the memory left). `longer` tells whether the
+// file holds more (one byte more is read to know). A regular file has ended when a read
+// comes back short, which spares the one more read that would only find the end.
+int readBounded(HostFiles& host, int fd, std::string& out, std::size_t limit, bool regularFile,
+                bool& longer);
+
 }  // namespace fenk::platform

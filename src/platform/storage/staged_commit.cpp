@@ -346,4 +346,27 @@ bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
   return finished;
 }
 
+ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
+                                        std::set<std::string>& searchedFolders,
+                                        const FolderLock& held) {
+  ResolvedName r = resolveDosName(name, host);
+  if (r.failure != 0) return r;
+  // A name that is a symbolic link was saved through to the file it points to, so its
+  // commits stand in that file's folder.
+  std::string saved = r.path;
+  if (r.exists && followLinks(host, r.path, saved) != 0) saved = r.path;
+  const auto finish = [&](const std::string& folder, const std::string& file) {
+    if (searchedFolders.count(folder) == 0) {
+      const FolderCleanUp look = finishInterruptedCommits(host, folder, &held);
+      if (look.searched) searchedFolders.insert(folder);
+      return look.finishedJournal;
+    }
+    return finishInterruptedCommitOf(host, folder, baseName(file), &held);
+  };
+  bool finished = finish(r.directory, r.path);
+  if (saved != r.path && finish(dirName(saved), saved)) finished = true;
+  if (finished) r = resolveDosName(name, host);
+  return r;
+}
+
 }  // namespace fenk::platform

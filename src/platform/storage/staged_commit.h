@@ -11,9 +11,13 @@
 // "One folder" is one folder on the host, however its paths are spelt.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/storage/dos_names.h"
 
 namespace fenk::platform {
 
@@ -72,5 +76,16 @@ FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& direc
 // finished under the lock as above. True when it finished one.
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
                                const std::string& targetName, const FolderLock* held = nullptr);
+
+// The name `name` resolved (dos_names.h) once any save that a crash interrupted in its
+// folder is finished. A folder is searched for journals the first time a caller uses
+// it (`searchedFolders` keeps those); after that, only the journal a save of this very
+// name would have left is looked for (a crash can only have left it between two runs,
+// or another program's fenk in between). A folder whose lock another save holds is
+// searched at a later look-up; the one that the caller's own staging holds (`held`) is
+// searched under that lock.
+ResolvedName resolveWithCommitsFinished(HostFiles& host, std::string_view name,
+                                        std::set<std::string>& searchedFolders,
+                                        const FolderLock& held);
 
 }  // namespace fenk::platform
