@@ -172,6 +172,39 @@ std::string numberText(int value) {
   return (value < 0 ? "-" : " ") + digits;
 }
 
+namespace {
+
+__extension__ using UInt128 = unsigned __int128;
+
+// The decimal digits of a magnitude of up to 128 bits.
+std::string digitsOf(UInt128 n) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return digits;
+}
+
+}  // namespace
+
+std::string decimalText(Int128 n, int places) {
+  const bool negative = n < 0;
+  // The magnitude in unsigned arithmetic: -n of the most negative value does not overflow.
+  const auto magnitude =
+      negative ? static_cast<UInt128>(0) - static_cast<UInt128>(n) : static_cast<UInt128>(n);
+  std::string digits = digitsOf(magnitude);
+  if (digits.size() <= static_cast<std::size_t>(places))
+    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
+  std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
+  std::string fraction = digits.substr(digits.size() - static_cast<std::size_t>(places));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string out = negative ? "-" : "";
+  out += whole;
+  if (!fraction.empty()) out += "." + fraction;
+  return out == "-0" ? "0" : out;
+}
+
 std::string fixed4Text(Fixed4 value) {
   const std::int64_t raw = value.raw();
   // The magnitude in unsigned arithmetic, so that the most negative value has one too.

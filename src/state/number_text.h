@@ -52,6 +52,10 @@ std::string numberText(int value);
 // A space or "-", then the plain decimal value without trailing zeros, no "0" before
 // the point, no point for a whole number: 0.001 → " .001", 1.5 → " 1.5", 0 → " 0".
 std::string fixed4Text(Fixed4 value);
+// The whole number `n` divided by 10^places, exactly, as a plain decimal text without
+// trailing zeros or a sign place: decimalText(-1500, 3) = "-1.5", decimalText(7, 2) =
+// "0.07", decimalText(0, 4) = "0".
+std::string decimalText(Int128 n, int places);
 // The number text of a double rounded to 15 significant digits, a following digit of
 // 5 or more rounding up (on the exact binary value); never an exponent. Zero, NaN and
 // the infinities give " 0".

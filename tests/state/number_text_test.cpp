@@ -219,6 +219,28 @@ TEST(NumberTexts, Fixed4ValuesAreExactWithoutSurplusZeros) {
   expectRows(rows, [](std::int64_t raw) { return fixed4Text(Fixed4::fromRaw(raw)); });
 }
 
+TEST(NumberTexts, DecimalsOfWholeNumbersAreExactToAllTheirPlaces) {
+  struct Row {
+    Int128 n;
+    int places;
+    std::string text;
+  };
+  const Int128 max = (Int128{1} << 126) - 1 + (Int128{1} << 126);  // 2^127 - 1
+  const Row rows[] = {
+      {-1500, 3, "-1.5"},
+      {7, 2, "0.07"},
+      {0, 4, "0"},
+      {-5, 8, "-0.00000005"},
+      {120, 1, "12"},
+      {max, 0, "170141183460469231731687303715884105727"},
+      {-max - 1, 7, "-17014118346046923173168730371588.4105728"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(decimalText(r.n, r.places), r.text);
+  }
+}
+
 TEST(NumberTexts, DoublesRoundOnTheSixteenthDigitAndNeverUseAnExponent) {
   const Rows<double, std::string> rows = {
       {0.0, " 0"},

@@ -13,35 +13,6 @@ namespace {
 
 constexpr std::int64_t kTicksPerSecond = 10'000'000;  // Fixed4 ms ticks: 1e4 per ms
 constexpr std::uint8_t kZeroVolts = 128;
-__extension__ using UInt128 = unsigned __int128;
-
-// The decimal digits of a magnitude of up to 128 bits.
-std::string digitsOf(UInt128 n) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
-    n /= 10;
-  } while (n != 0);
-  return digits;
-}
-
-// A whole number n divided by 10^places, as a decimal text without trailing zeros.
-std::string decimalText(state::Int128 n, int places) {
-  const bool negative = n < 0;
-  // The magnitude in unsigned arithmetic: -n of the most negative value does not overflow.
-  const auto magnitude =
-      negative ? static_cast<UInt128>(0) - static_cast<UInt128>(n) : static_cast<UInt128>(n);
-  std::string digits = digitsOf(magnitude);
-  if (digits.size() <= static_cast<std::size_t>(places))
-    digits.insert(0, static_cast<std::size_t>(places) + 1 - digits.size(), '0');
-  std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(places));
-  std::string fraction = digits.substr(digits.size() - static_cast<std::size_t>(places));
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  std::string out = negative ? "-" : "";
-  out += whole;
-  if (!fraction.empty()) out += "." + fraction;
-  return out == "-0" ? "0" : out;
-}
 
 }  // namespace
 
@@ -51,12 +22,12 @@ double sampleVolts(std::uint8_t s, std::int16_t fullScaleVolts) {
 
 std::string sampleVoltsText(std::uint8_t s, std::int16_t fullScaleVolts) {
   // 1/256 = 0.00390625: eight decimals hold every value exactly.
-  return decimalText((std::int64_t{s} - kZeroVolts) * fullScaleVolts * 390625, 8);
+  return state::decimalText((std::int64_t{s} - kZeroVolts) * fullScaleVolts * 390625, 8);
 }
 
 std::string sampleTimeText(std::int64_t k, state::Fixed4 timePerSample) {
   // Both factors fit 64 bits, so their product fits 128: no time per sample overflows.
-  return decimalText(state::Int128{k} * timePerSample.raw(), 7);
+  return state::decimalText(state::Int128{k} * timePerSample.raw(), 7);
 }
 
 std::int16_t fullScaleFor(double lo, double hi) {
