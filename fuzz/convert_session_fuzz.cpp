@@ -5,6 +5,7 @@
 // least one and at most kMaxInputSamples values, or an error and no channel.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FENK_FUZZ_CHECK(!error.empty());
     return 0;
   }
-  const auto channel = fenk::convert::readSigrok(path, true, "", error);
+  const auto channel = fenk::convert::readSigrok(path, true, "", std::nullopt, error);
   if (!channel) {
     FENK_FUZZ_CHECK(!error.empty());
     return 0;
