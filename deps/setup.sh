@@ -5,18 +5,29 @@
 
 # fenk_install_packages LIST...: installs the missing packages of deps/LIST-packages.txt
 # (run: building and running; test: the tests, benchmarks and fuzzing); runs apt-get
-# update only when something is missing.
+# update only when something is missing. A name that an installed package provides
+# counts as present (npm, which Debian packages on its own, comes inside other builds
+# of nodejs that conflict with Debian's npm).
 fenk_install_packages() {
-  local name pkg
-  local -a missing=()
+  local name pkg line
+  local -A present=()
+  local -a missing=() provided
+  while IFS='|' read -r status pkg line; do
+    [[ "$status" == ii* ]] || continue
+    present[$pkg]=1
+    IFS=',' read -r -a provided <<<"$line"
+    for pkg in "${provided[@]}"; do
+      pkg="${pkg%%(*}"
+      pkg="${pkg//[[:space:]]/}"
+      [[ -n "$pkg" ]] && present[$pkg]=1
+    done
+  done < <(dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' 2>/dev/null)
   for name in "$@"; do
     while IFS= read -r pkg || [[ -n "$pkg" ]]; do
       pkg="${pkg%%#*}"
       pkg="${pkg//[[:space:]]/}"
       [[ -z "$pkg" ]] && continue
-      if [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" != "install ok installed" ]]; then
-        missing+=("$pkg")
-      fi
+      [[ -n "${present[$pkg]:-}" ]] || missing+=("$pkg")
     done <"$repo/deps/$name-packages.txt"
   done
   ((${#missing[@]} == 0)) && return 0
