@@ -16,16 +16,8 @@ set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/web)
 # emcc's JavaScript optimiser finds Debian's acorn through NODE_PATH.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-function(fenk_strict_warnings target)
-  target_compile_options(${target} PRIVATE -Wpedantic -Wconversion -Wsign-conversion)
-endfunction()
-
 function(fenk_web_sources out)
-  set(sources)
-  foreach(dir ${ARGN})
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
-    list(APPEND sources ${dir_sources})
-  endforeach()
+  fenk_sources(sources ${ARGN})
   list(FILTER sources EXCLUDE REGEX "/(port_ppdev|png_writer|font_file)\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
