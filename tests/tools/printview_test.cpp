@@ -5,6 +5,7 @@
 // the print-to-PDF printer route of a whole headless run.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <random>
 
 #include "e2e/run_folder.h"
+#include "platform/storage/folder_lock.h"
+#include "platform/storage/host_files.h"
 #include "print/escp_bitimage_dump.h"
 #include "print/pcl_raster_dump.h"
 #include "printview/job_decoder.h"
@@ -571,6 +574,30 @@ TEST_F(PrintViewCommand, NamedOutputsReplaceTheOldFileOnlyWhenWholeAndNeverTheJo
 
   ASSERT_EQ(run("--pdf -o old.pdf job.pdf").status, 0);
   EXPECT_EQ(test::slurp(dir_ / "old.pdf").substr(0, 5), "%PDF-");
+}
+
+// A named output is staged under its folder's save lock, as fenk's saves are: while a
+// fenk saves in the folder the pages wait, and are written once the lock is given up.
+TEST_F(PrintViewCommand, NamedOutputsWaitForASaveInTheirFolder) {
+  writeBothDumps("job.prn");
+  platform::FolderLock lock;
+  ASSERT_EQ(platform::lockFolder(platform::systemHostFiles(), dir_.string(), 0, lock), 0);
+  test::Launch launch;
+  launch.program = FENK_PRINTVIEW_BINARY;
+  launch.args = {"job.prn", "out"};
+  launch.env = test::environmentWith({}, {});
+  launch.dir = dir_;
+  test::RunningProgram printview(launch);
+  ASSERT_TRUE(printview.started());
+  for (int k = 0; k < 10; ++k) {
+    ::usleep(50'000);
+    ASSERT_FALSE(printview.ended()) << "it did not wait for the lock";
+    ASSERT_EQ(test::entries(dir_), (std::set<std::string>{"job.prn"}));
+  }
+  platform::unlockFolder(platform::systemHostFiles(), lock);
+  const ToolRun r = printview.finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::entries(dir_), (std::set<std::string>{"job.prn", "out-1.png", "out-2.png"}));
 }
 
 // With its standard descriptors closed the command finds /dev/null on them, and the job

@@ -82,31 +82,23 @@ void removeLeftovers(const std::string& folder, const platform::FolderLock* held
   }
 }
 
-StagedOutput::StagedOutput(const std::string& target)
-    : target_(target), folder_(platform::dirName(target)) {
-  // The folder's save lock, as fenk's saves hold it: while it is held no fenk takes the
-  // temporary file for a crash's leftover, whatever pid namespace either runs in.
-  if (const int e = platform::lockFolder(host(), folder_, platform::kSaveLockWait_ms, lock_)) {
+StagedOutput::StagedOutput(const std::string& target) {
+  const std::string folder = platform::dirName(target);
+  if (const int e = staged_.lock(folder)) {
     createErrno_ = e;
     return;
   }
-  removeLeftovers(folder_, &lock_);
-  const int fd = platform::createStagedTemp(target_, temp_);
+  removeLeftovers(folder, &staged_.folderLock());
+  const int fd = staged_.create(target);
   if (fd < 0) {
     createErrno_ = -fd;
     return;
   }
   ::close(fd);
-  platform::removeOnQuitSignals(temp_);
+  temp_ = staged_.path();
 }
 
-StagedOutput::~StagedOutput() {
-  if (!committed_ && !temp_.empty()) {
-    platform::removeOnQuitSignals("");
-    host().unlink(temp_);
-  }
-  platform::unlockFolder(host(), lock_);
-}
+StagedOutput::~StagedOutput() = default;
 
 bool StagedOutput::ok(std::string& error) const {
   if (createErrno_ == 0) return true;
@@ -120,15 +112,11 @@ bool StagedOutput::commit(bool replace, std::string& error) {
   const int flushed = fd < 0 ? fd : host().fsync(fd);
   if (fd >= 0) host().close(fd);
   if (flushed < 0) {
+    staged_.drop();
     error = cannotWrite(-flushed);
     return false;
   }
-  const platform::StagedRename rename{temp_, target_, folder_};
-  const platform::CommitFailure f = replace ? platform::commitRenames(host(), {rename})
-                                            : platform::commitUnderFreeName(host(), rename);
-  committed_ = true;  // the temporary file is gone: renamed, or removed by the commit
-  platform::removeOnQuitSignals("");
-  platform::unlockFolder(host(), lock_);
+  const platform::CommitFailure f = staged_.commit(replace);
   if (f.number == 0 && f.hostErrno == 0) return true;
   error = f.hostErrno == EEXIST ? "exists (--force replaces it)" : cannotWrite(f.hostErrno);
   return false;

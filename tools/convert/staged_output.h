@@ -4,8 +4,9 @@
 // in place by the platform's staged commit (platform/storage/staged_commit.h), so that
 // a crash leaves either the old file or the whole new one.
 //
-// The temporary file is created only where no file or link stands, under a name no one
-// can guess (platform/storage/staged_temp.h), and SIGINT, SIGTERM and SIGHUP remove it.
+// The temporary file is a platform::StagedTempFile (platform/storage/staged_temp.h):
+// created only where no file or link stands, under a name no one can guess, under the
+// folder's save lock, and SIGINT, SIGTERM and SIGHUP remove it.
 // What a run killed outright left in the folder, its temporary file and libzip's beside
 // it, is removed by the next run that writes there, as the program removes its own.
 #pragma once
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/storage/folder_lock.h"
+#include "platform/storage/staged_temp.h"
 
 namespace fenk::convert {
 
@@ -39,10 +41,9 @@ class StagedOutput {
   bool commit(bool replace, std::string& error);
 
  private:
-  std::string target_, temp_, folder_;
-  platform::FolderLock lock_;  // held from the temporary file's making to its commit
+  std::string temp_;
+  platform::StagedTempFile staged_;  // holds the folder's lock until its commit or end
   int createErrno_ = 0;
-  bool committed_ = false;
 };
 
 // Removes from `folder` what runs that are gone left there: the program's staged files

@@ -21,9 +21,7 @@
 
 #include "app/options.h"
 #include "platform/process_start.h"
-#include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
-#include "platform/storage/staged_commit.h"
 #include "platform/storage/staged_temp.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
@@ -122,7 +120,8 @@ struct JobIdentity {
 // Writes the pages of one job where the options say, as they are decoded. A named
 // output that is a file, or not there yet, is written under a temporary name beside it
 // and renamed over it once it is whole, so that a kill or a full disk leaves the old
-// file as it was; a device or a pipe named as the output is written directly.
+// file as it was; meanwhile it holds the folder's save lock, as fenk's saves and
+// fenk-convert's outputs do. A device or a pipe named as the output is written directly.
 class PageWriter {
  public:
   PageWriter(const Options& options, bool numbered, std::string name, JobIdentity job)
@@ -180,11 +179,12 @@ class PageWriter {
   }
 
   // Opens the named output path_: staged beside the file it names (through a link, the
-  // file the link points to), or directly when that is a device or a pipe. Refuses the
-  // job's own file. False with the reason in `error`, or reported already when empty.
+  // file the link points to) under its folder's save lock, or directly when that is a
+  // device or a pipe. Refuses the job's own file. False with the reason in `error`, or
+  // reported already when empty.
   bool openNamed(std::string& error) {
     struct stat st {};
-    target_ = path_;
+    std::string target = path_;
     if (::stat(path_.c_str(), &st) == 0) {
       if (job_.known && st.st_dev == job_.device && st.st_ino == job_.inode) {
         fail(path_, "is the job being read: it is not written over");
@@ -196,32 +196,29 @@ class PageWriter {
         return file_ != nullptr;
       }
       if (char* real = ::realpath(path_.c_str(), nullptr)) {
-        target_ = real;
+        target = real;
         std::free(real);
       }
     }
-    const int fd = platform::createStagedTemp(target_, temp_);
+    if (const int e = staged_.lock(platform::dirName(target))) {
+      error = e == EWOULDBLOCK ? "another fenk is saving in its folder" : std::strerror(e);
+      return false;
+    }
+    const int fd = staged_.create(target);
     if (fd < 0) {
       error = std::strerror(-fd);
+      staged_.drop();
       return false;
     }
     // The new file keeps the old one's permissions.
     if (st.st_mode != 0) ::fchmod(fd, st.st_mode & 07777);
-    platform::removeOnQuitSignals(temp_);
     file_ = fdopen(fd, "wb");
     if (!file_) {
       error = std::strerror(errno);
       ::close(fd);
-      dropTemp();
+      staged_.drop();
     }
     return file_ != nullptr;
-  }
-
-  void dropTemp() {
-    if (temp_.empty()) return;
-    platform::removeOnQuitSignals("");
-    ::unlink(temp_.c_str());
-    temp_.clear();
   }
 
   // Closes the open file; one that was not written whole is removed (a device named as
@@ -231,23 +228,20 @@ class PageWriter {
     if (!file_) return false;
     struct stat st {};
     const bool regular = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
+    const bool staged = !staged_.path().empty();
     int failure = 0;
-    if (std::fflush(file_) != 0 || (!temp_.empty() && ::fsync(fileno(file_)) != 0)) failure = errno;
+    if (std::fflush(file_) != 0 || (staged && ::fsync(fileno(file_)) != 0)) failure = errno;
     if (std::fclose(file_) != 0 && failure == 0) failure = errno;
     const bool closed = failure == 0;
     if (whole && !closed) fail(path_, std::strerror(failure));
     file_ = nullptr;
     if (numbered_) platform::removeOnQuitSignals("");
-    if (!temp_.empty()) {
+    if (staged) {
       if (!whole || !closed) {
-        dropTemp();
+        staged_.drop();
         return false;
       }
-      auto& host = platform::systemHostFiles();
-      const platform::CommitFailure f =
-          platform::commitRenames(host, {{temp_, target_, platform::dirName(target_)}});
-      platform::removeOnQuitSignals("");
-      temp_.clear();
+      const platform::CommitFailure f = staged_.commit(true);
       if (f.number != 0 || f.hostErrno != 0) {
         fail(path_, std::strerror(f.hostErrno ? f.hostErrno : EIO));
         return false;
@@ -300,7 +294,7 @@ class PageWriter {
   const JobIdentity job_;
   std::FILE* file_ = nullptr;
   std::string path_;
-  std::string target_, temp_;  // a staged file: the file it replaces, and its own name
+  platform::StagedTempFile staged_;  // the named output's temporary file, while it stands
   std::unique_ptr<PdfDocument> pdf_;
   bool pdfBroken_ = false;
   std::string pdfLines_;  // one line for each page of the PDF

@@ -66,7 +66,7 @@ struct FolderCleanUp {
 // folder's lock (folder_lock.h), `held` when the caller holds it already, otherwise
 // taken without waiting: a save that holds it is alive, so its files are no leftovers
 // and the look is left for later. A file is removed only when, besides, no process of
-// its number runs here (fenk-printview stages its outputs without the lock).
+// its number runs here.
 // Never fails: a journal it cannot finish stays for the next time, with its files.
 FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& directory,
                                        const FolderLock* held = nullptr);

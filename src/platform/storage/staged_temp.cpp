@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 
 namespace fenk::platform {
@@ -81,6 +82,40 @@ void removeOnQuitSignals(const std::string& temp) {
   if (fits) std::memcpy(removalPath, temp.c_str(), temp.size() + 1);
   removalSet = fits;
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+int StagedTempFile::lock(const std::string& folder) {
+  return lockFolder(systemHostFiles(), folder, kSaveLockWait_ms, lock_);
+}
+
+int StagedTempFile::create(const std::string& target) {
+  const int fd = createStagedTemp(target, temp_);
+  if (fd >= 0) {
+    target_ = target;
+    removeOnQuitSignals(temp_);
+  }
+  return fd;
+}
+
+CommitFailure StagedTempFile::commit(bool replace) {
+  HostFiles& host = systemHostFiles();
+  const StagedRename rename{temp_, target_, dirName(target_)};
+  const CommitFailure f =
+      replace ? commitRenames(host, {rename}) : commitUnderFreeName(host, rename);
+  temp_.clear();  // renamed, or removed by the commit
+  removeOnQuitSignals("");
+  unlockFolder(host, lock_);
+  return f;
+}
+
+void StagedTempFile::drop() {
+  HostFiles& host = systemHostFiles();
+  if (!temp_.empty()) {
+    removeOnQuitSignals("");
+    host.unlink(temp_);
+    temp_.clear();
+  }
+  unlockFolder(host, lock_);
 }
 
 QuitSignalsHeld::QuitSignalsHeld() {

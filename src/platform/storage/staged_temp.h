@@ -5,11 +5,18 @@
 // removes the leftovers of runs that are gone removes these too; but <n> is a number
 // no one can guess, and the file is created only where no file or link stands, so
 // that a link planted under the name never redirects the write.
+//
+// A StagedTempFile is made and committed under the save lock of its folder
+// (folder_lock.h), as the program's saves are, so that no fenk takes it for a crash's
+// leftover while it stands, whatever pid namespace either runs in.
 #pragma once
 
 #include <signal.h>
 
 #include <string>
+
+#include "platform/storage/folder_lock.h"
+#include "platform/storage/staged_commit.h"
 
 namespace fenk::platform {
 
@@ -22,6 +29,40 @@ int createStagedTemp(const std::string& target, std::string& temp);
 // process as the signal does by default. An empty path removes nothing. One path at a
 // time, for the whole process; the handlers are put in place at the first call.
 void removeOnQuitSignals(const std::string& temp);
+
+// One staged output of a companion tool, from the making of its temporary file to its
+// commit: the folder's save lock is held meanwhile and the quit signals remove the file.
+class StagedTempFile {
+ public:
+  StagedTempFile() = default;
+  // Removes the temporary file unless it was committed, and gives the lock up.
+  ~StagedTempFile() { drop(); }
+  StagedTempFile(const StagedTempFile&) = delete;
+  StagedTempFile& operator=(const StagedTempFile&) = delete;
+
+  // Takes the save lock of `folder`, waiting for a save there as the program's saves
+  // wait. 0, or the host error: EWOULDBLOCK when another save held it all that time.
+  int lock(const std::string& folder);
+  // The lock taken, for a clean-up of the folder under it.
+  const FolderLock& folderLock() const { return lock_; }
+  // Creates the temporary file for `target`, in the folder locked, and has the quit
+  // signals remove it: the descriptor (the caller's to close), or the negated host error.
+  int create(const std::string& target);
+  // The temporary file's host path; empty when there is none.
+  const std::string& path() const { return temp_; }
+
+  // Puts the complete, flushed temporary file under its target's name and flushes the
+  // folder (commitRenames): over an existing file when `replace`, otherwise only while
+  // the name is free (commitUnderFreeName). The temporary file is gone afterwards and
+  // the lock given up, whatever the outcome.
+  CommitFailure commit(bool replace);
+  // Removes the temporary file, if there is one, and gives the lock up.
+  void drop();
+
+ private:
+  FolderLock lock_;
+  std::string target_, temp_;
+};
 
 // Holds SIGINT, SIGTERM and SIGHUP back while it exists, for the time a library writes
 // temporary files of its own that no handler can name: a signal that comes meanwhile

@@ -61,26 +61,32 @@ std::string mixture(const std::filesystem::path& dir) {
   return "a description of no save: " + dsc;
 }
 
-TEST(FolderLock, TwoFenksSavingOnePairInOneFolderNeverLeaveItMixed) {
-  test::TestRig rig;
-  FileChannel& f = rig.io->files;
-  savePair(f, descriptionOf(0, 0), samplesOf(0, 0));
-  ASSERT_TRUE(rig.trapped.empty());
-  constexpr int kRounds = 300;
-  pid_t writers[2];
+// Starts two writers, each a fenk of its own (a fresh channel) in a child process that
+// saves the pair for rounds `first` to `end` - 1, every save of which must stand. A
+// failure (the "Device I/O error" of a journal another save had finished) ends the
+// writer with 10 + the error number as its exit status.
+void startWriters(test::TestRig& rig, int first, int end, pid_t (&writers)[2]) {
   for (int who = 0; who < 2; ++who) {
     writers[who] = fork();
     ASSERT_GE(writers[who], 0);
     if (writers[who] == 0) {
-      // A fenk of its own: a fresh channel, every save of it must stand.
       FileChannel own(rig.io->trap, rig.io->printers);
-      for (int round = 1; round < kRounds; ++round) {
+      for (int round = first; round < end; ++round) {
         savePair(own, descriptionOf(who, round), samplesOf(who, round));
         if (!rig.trapped.empty()) _exit(10 + rig.trapped.front() % 100);
       }
       _exit(0);
     }
   }
+}
+
+TEST(FolderLock, TwoFenksSavingOnePairInOneFolderNeverLeaveItMixed) {
+  test::TestRig rig;
+  FileChannel& f = rig.io->files;
+  savePair(f, descriptionOf(0, 0), samplesOf(0, 0));
+  ASSERT_TRUE(rig.trapped.empty());
+  pid_t writers[2];
+  ASSERT_NO_FATAL_FAILURE(startWriters(rig, 1, 300, writers));
   // Meanwhile the pair is looked at under the folder's lock, as a save would find it.
   int looks = 0;
   std::string firstMixture;
@@ -108,20 +114,7 @@ TEST(FolderLock, EverySaveOfTwoFenksStandsAndTheLastOneIsThePairLeft) {
   constexpr int kRounds = 200;
   int results[2];
   pid_t writers[2];
-  for (int who = 0; who < 2; ++who) {
-    writers[who] = fork();
-    ASSERT_GE(writers[who], 0);
-    if (writers[who] == 0) {
-      FileChannel own(rig.io->trap, rig.io->printers);
-      for (int round = 0; round < kRounds; ++round) {
-        savePair(own, descriptionOf(who, round), samplesOf(who, round));
-        // A failure (the "Device I/O error" of a journal another save had finished)
-        // is the exit status.
-        if (!rig.trapped.empty()) _exit(10 + rig.trapped.front() % 100);
-      }
-      _exit(0);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(startWriters(rig, 0, kRounds, writers));
   for (int who = 0; who < 2; ++who) {
     int status = 0;
     ASSERT_EQ(waitpid(writers[who], &status, 0), writers[who]);

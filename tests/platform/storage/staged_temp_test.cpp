@@ -2,7 +2,9 @@
 // The companion tools' temporary files: each one new, under a name of the program's
 // staged form that no one can guess; removed by SIGINT, SIGTERM and SIGHUP, which then
 // end the process as they would; and, left by a process killed outright, removed by
-// the next look at the folder once that process is gone.
+// the next look at the folder once that process is gone. A StagedTempFile holds its
+// folder's save lock from its making to its commit or its end (the lock that keeps a
+// look at the folder from taking it for a leftover), and is gone after either.
 #include "platform/storage/staged_temp.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/staged_commit.h"
 #include "support/test_files.h"
@@ -124,6 +128,55 @@ TEST_F(StagedTemp, AFileThatAGoneProcessLeftIsRemovedByTheNextLookAtTheFolder) {
   ASSERT_TRUE(fs::exists(temp));
   finishInterruptedCommits(systemHostFiles(), dir_.string());
   EXPECT_FALSE(fs::exists(temp));
+}
+
+// 0 when the folder's lock can be taken at once (and gives it back), or the error.
+int tryLock(const fs::path& folder) {
+  FolderLock probe;
+  const int e = lockFolder(systemHostFiles(), folder.string(), 0, probe);
+  unlockFolder(systemHostFiles(), probe);
+  return e;
+}
+
+TEST_F(StagedTemp, AStagedFileHoldsItsFolderLockUntilItsCommitOrItsEnd) {
+  const struct {
+    const char* name;
+    int commit;  // 1: replacing, 0: under a free name only, -1: not committed
+    int hostErrno;
+    const char* standing;  // what stands under the name afterwards
+  } cases[] = {
+      {"new.csv", 0, 0, "new"},
+      {"taken.csv", 1, 0, "new"},
+      {"taken.csv", 0, EEXIST, "old"},
+      {"dropped.csv", -1, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.commit));
+    test::spit(dir_ / "taken.csv", "old");
+    {
+      StagedTempFile staged;
+      ASSERT_EQ(staged.lock(dir_.string()), 0);
+      const int fd = staged.create((dir_ / c.name).string());
+      ASSERT_GE(fd, 0);
+      [[maybe_unused]] const ssize_t n = ::write(fd, "new", 3);
+      ::close(fd);
+      const std::string temp = staged.path();
+      EXPECT_EQ(tryLock(dir_), EWOULDBLOCK);
+      EXPECT_TRUE(fs::exists(temp));
+      if (c.commit >= 0) {
+        const CommitFailure f = staged.commit(c.commit == 1);
+        EXPECT_EQ(f.hostErrno, c.hostErrno);
+        EXPECT_EQ(tryLock(dir_), 0);
+      }
+    }
+    EXPECT_EQ(tryLock(dir_), 0);
+    if (c.standing)
+      EXPECT_EQ(test::slurp(dir_ / c.name), c.standing);
+    else
+      EXPECT_FALSE(fs::exists(dir_ / c.name));
+    fs::remove(dir_ / "new.csv");
+    EXPECT_EQ(test::entries(dir_), (std::set<std::string>{"taken.csv"}));
+  }
 }
 
 }  // namespace
