@@ -21,13 +21,6 @@ void startCycle(state::ScopeState& s, platform::Platform& io) {
   pulseAutofeedThenD6(s, io);
 }
 
-// What the adapter's acquisition of the buffer takes: bufferLast + 1 samples at the
-// time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond).
-std::int64_t acquisitionTime_us(const state::ScopeState& s) {
-  const std::int64_t tenths = std::max<std::int64_t>(s.current.timePerSample.raw(), 0);
-  return (std::int64_t{s.current.bufferLast} + 1) * tenths / 10;
-}
-
 // The wait on the status line, paced. The first reads after arming follow each other
 // without pause (for 20 µs, or 32 reads on a clock that stands still), so that an
 // adapter that answers within microseconds is seen at once. After them every empty
@@ -143,7 +136,7 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   int shownPage = 0;
   drawActivityMarks(s, io);
 
-  StatusWait wait(io, acquisitionTime_us(s));
+  StatusWait wait(io, state::acquisitionTime_us(s.current));
   for (;;) {
     if (io.keys.readKey() == platform::kKeyEsc) break;
     if (!readStatusLine(s, io)) {

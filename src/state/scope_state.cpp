@@ -50,4 +50,9 @@ void boundBufferLast(ChannelSettings& c) {
   c.bufferLast = std::clamp(c.bufferLast, bufferSizeTable.front(), bufferSizeTable.back());
 }
 
+std::int64_t acquisitionTime_us(const ChannelSettings& c) {
+  const std::int64_t tenths = std::max<std::int64_t>(c.timePerSample.raw(), 0);
+  return (std::int64_t{c.bufferLast} + 1) * tenths / 10;
+}
+
 }  // namespace fenk::state

@@ -106,5 +106,9 @@ int lastSampleIndex(const ScopeState& s);
 // bufferLast brought into the range of bufferSizeTable (4095 … 32766), as for a value
 // read from a file.
 void boundBufferLast(ChannelSettings& c);
+// What the adapter's acquisition of a buffer takes with `c`: bufferLast + 1 samples
+// at the time per sample (a Fixed4 of milliseconds, that is tenths of a microsecond);
+// a negative time per sample counts as none.
+std::int64_t acquisitionTime_us(const ChannelSettings& c);
 
 }  // namespace fenk::state

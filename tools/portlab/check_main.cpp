@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ports/adapter_lines.h"
 #include "printview/job_decoder.h"
 #include "printview/page_picture.h"
 
@@ -37,8 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The status register of one of the three parallel ports.
 bool isStatusPort(int port) {
-  return port == 0x379 || port == 0x279 || port == 0x3BD;
+  return fenk::platform::parallelPortIndex(port - fenk::platform::kStatusRegister) >= 0;
 }
 
 // The log as steps: each line with its repeat count kept, a status wait as one step.

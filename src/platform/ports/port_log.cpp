@@ -46,6 +46,9 @@ std::string portLogLimitNote(std::int64_t limit_bytes) {
          " bytes reached; the accesses from here on are not logged";
 }
 
+PortLog::PortLog(std::int64_t limit_bytes)
+    : limit_bytes_(limit_bytes), limitNote_(portLogLimitNote(limit_bytes) + '\n') {}
+
 PortLog::~PortLog() {
   close();
 }
@@ -112,8 +115,7 @@ void PortLog::stopAfterFailure(int e) {
 
 void PortLog::stopAtLimit() {
   count_ = 0;
-  const std::string note = portLogLimitNote(limit_bytes_) + '\n';
-  if (std::fwrite(note.data(), 1, note.size(), file_) != note.size())
+  if (std::fwrite(limitNote_.data(), 1, limitNote_.size(), file_) != limitNote_.size())
     return stopAfterFailure(errno);
   std::FILE* f = file_;
   file_ = nullptr;
@@ -130,7 +132,7 @@ void PortLog::writeRun() {
   std::string line = portLogLine(isOut_, port_, value_, count_);
   line += '\n';
   const auto size = static_cast<std::int64_t>(line.size());
-  const auto noteSize = static_cast<std::int64_t>(portLogLimitNote(limit_bytes_).size() + 1);
+  const auto noteSize = static_cast<std::int64_t>(limitNote_.size());
   if (written_bytes_ + size + noteSize > limit_bytes_) return stopAtLimit();
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size())
     return stopAfterFailure(errno);

@@ -27,7 +27,7 @@ inline constexpr std::int64_t kPortLogLimit_bytes = std::int64_t{64} << 20;
 
 class PortLog {
  public:
-  explicit PortLog(std::int64_t limit_bytes = kPortLogLimit_bytes) : limit_bytes_(limit_bytes) {}
+  explicit PortLog(std::int64_t limit_bytes = kPortLogLimit_bytes);
   ~PortLog();
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
@@ -69,6 +69,7 @@ class PortLog {
   std::uint8_t value_ = 0;
   long long count_ = 0;  // length of the run in progress, 0 for none
   std::int64_t limit_bytes_;
+  std::string limitNote_;            // portLogLimitNote(limit_bytes_) with its line end
   std::int64_t written_bytes_ = 0;   // the file's length, lines written so far
   std::int64_t lastLine_bytes_ = 0;  // the length of the last line written
 };

@@ -46,8 +46,9 @@ constexpr int kClaimWait_ms = 2000;
 // interrupts it once wait_ms have passed (and again every tenth of a second after, should
 // the first signal come before the call sleeps): the call then fails with EINTR. The
 // timer's signal (SIGALRM, to this thread only) and its handler exist only during the
-// call; the disposition and mask it found are put back. Returns the call's result with
-// its errno.
+// call; the disposition and mask it found are put back. The disposition is the
+// process's, so two threads must not be in callWithin at once. Returns the call's
+// result with its errno.
 int callWithin(int wait_ms, const std::function<int()>& call);
 
 class PpdevPort final : public PortDevice {

@@ -30,10 +30,7 @@ bool fell(std::uint8_t before, std::uint8_t after, std::uint8_t mask) {
 }  // namespace
 
 std::int64_t SimulatedAdapter::acquisitionTime_us() const {
-  if (!settings_) return 0;
-  // The time per sample is a Fixed4 of milliseconds, that is tenths of a microsecond.
-  const std::int64_t tenths = std::max<std::int64_t>(settings_->timePerSample.raw(), 0);
-  return (std::int64_t{settings_->bufferLast} + 1) * tenths / 10;
+  return settings_ ? state::acquisitionTime_us(*settings_) : 0;
 }
 
 std::int64_t SimulatedAdapter::answerTime_us() const {

@@ -54,8 +54,8 @@ class SimulatedAdapter final : public PortDevice {
   // They must outlive every later access; null, the start, is an acquisition of no
   // time. A real adapter has no such input.
   void setSimulationSettings(const state::ChannelSettings* settings) { settings_ = settings; }
-  // What an acquisition of the buffer takes with those settings: bufferLast + 1
-  // samples at the time per sample (a negative time counts as none).
+  // What an acquisition of the buffer takes with those settings
+  // (state::acquisitionTime_us).
   std::int64_t acquisitionTime_us() const;
   // The time from arming to the answer, the acquisition time held by the timing.
   std::int64_t answerTime_us() const;

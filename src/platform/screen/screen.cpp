@@ -266,9 +266,12 @@ void Screen::clearRows(int top, int bottom) {
 }
 
 void Screen::setPixel(double x, double y, int colour) {
-  penX_ = coordinate(x);
-  penY_ = coordinate(y);
-  model_.plot(penX_, penY_, colour);
+  const int px = coordinate(x), py = coordinate(y);
+  // The pen is set after the pixel, as after every drawing: reaching the page may run
+  // a drawing put off for it, which moves the pen itself.
+  model_.plot(px, py, colour);
+  penX_ = px;
+  penY_ = py;
   model_.markDrawn();
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -238,6 +239,29 @@ TEST(PpdevPort, ClaimWaitEndsASleepingCallAndLeavesNoTimer) {
   close(fds[0]);
   close(fds[1]);
   sigaction(SIGALRM, &before, nullptr);
+}
+
+// With SIGALRM blocked, as a caller may hold it, the timer still ends the sleeping
+// call, and the signal is blocked again afterwards.
+TEST(PpdevPort, ClaimWaitEndsASleepingCallWhileTheTimerSignalIsBlocked) {
+  sigset_t alarm, before;
+  sigemptyset(&alarm);
+  sigaddset(&alarm, SIGALRM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+
+  char byte = 0;
+  errno = 0;
+  EXPECT_EQ(callWithin(50, [&] { return static_cast<int>(::read(fds[0], &byte, 1)); }), -1);
+  EXPECT_EQ(errno, EINTR);
+  sigset_t now;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
+  EXPECT_EQ(sigismember(&now, SIGALRM), 1);
+
+  close(fds[0]);
+  close(fds[1]);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(PpdevPort, MalformedSettingsAreRefused) {

@@ -492,6 +492,32 @@ TEST(ScreenPages, ADeferredDrawingRunsOnceWhenItsPageIsFirstUsed) {
   }
 }
 
+TEST(ScreenPages, ADeferredDrawingRunByADrawLeavesThePenWhereThatDrawPutIt) {
+  // The drawing put off moves the pen itself (a plot ends where its last line does);
+  // running it on the way into a draw must not leave the pen there.
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> draw;
+    std::pair<int, int> pen;
+  };
+  const Case cases[] = {
+      {"a pixel", [](Screen& scr) { scr.setPixel(10, 20, 3); }, {10, 20}},
+      {"a line", [](Screen& scr) { scr.drawLine(10, 20, 30, 40, 3); }, {30, 40}},
+      {"a box", [](Screen& scr) { scr.drawBox(10, 20, 30, 40, 3); }, {30, 40}},
+      {"a filled box", [](Screen& scr) { scr.fillBox(10, 20, 30, 40, 3); }, {30, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestRig rig;
+    Screen& scr = rig.screen();
+    scr.model().deferDrawing(0, [&] { scr.drawLine(300, 200, 400, 250, 9); });
+    c.draw(scr);
+    EXPECT_EQ(rig.pixel(0, 400, 250), 9) << "the drawing put off ran";
+    EXPECT_EQ(rig.pixel(0, 10, 20), 3);
+    EXPECT_EQ(std::pair(scr.penX(), scr.penY()), c.pen);
+  }
+}
+
 TEST(ScreenPages, DeferringADrawingOfTheShownPageCountsAsAChange) {
   TestRig rig;
   auto& model = rig.screen().model();
