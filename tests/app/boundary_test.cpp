@@ -5,9 +5,9 @@
 //
 // Each layer may include only the layers of its row in kAllowed; the platform's own
 // folders (screen, input, storage, ports) count as one layer, and its backends
-// (platform/sdl, platform/headless, platform/web) are layers of their own that only the
-// mains name (main.cpp, and main_web.cpp of the web edition). SDL's headers belong to
-// platform/sdl alone, emscripten's to platform/web. Besides, the program's folders reach the
+// (platform/sdl, platform/headless, platform/web) are layers of their own that only
+// main.cpp names (the desktop program's main, and the web edition's). SDL's headers belong
+// to platform/sdl alone, emscripten's to platform/web. Besides, the program's folders reach the
 // machine only through the platform: none of them includes file streams, clocks or
 // threads, or calls the C library's file and console output.
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ std::string layerOf(const fs::path& relative) {
   auto part = relative.begin();
   if (part == relative.end()) return "";
   const std::string first = part->string();
-  if (first == "main.cpp" || first == "main_web.cpp") return "main";
+  if (first == "main.cpp") return "main";
   if (first != "platform") return first;
   if (++part == relative.end()) return "platform";
   const std::string second = part->string();

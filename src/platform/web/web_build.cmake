@@ -55,7 +55,7 @@ add_custom_command(
   DEPENDS fenk-make-examples
   COMMENT "Generating the example waveform pairs")
 
-# The page's program: main_web.cpp, the browser backend and the printer job decoder.
+# The page's program: main.cpp, the browser backend and the printer job decoder.
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
 list(REMOVE_ITEM web_sources ${web_dir}/video_headless_node.cpp ${web_dir}/port_ppdev_web.cpp
      ${web_dir}/font_file_web.cpp)
@@ -65,7 +65,7 @@ add_library(fenk_web_printview STATIC ${PROJECT_SOURCE_DIR}/tools/printview/job_
                                       ${PROJECT_SOURCE_DIR}/tools/printview/page_picture.cpp
                                       ${PROJECT_SOURCE_DIR}/tools/printview/web_pages.cpp)
 target_include_directories(fenk_web_printview PUBLIC ${PROJECT_SOURCE_DIR}/tools)
-add_executable(fenk ${PROJECT_SOURCE_DIR}/src/main_web.cpp ${web_sources})
+add_executable(fenk ${PROJECT_SOURCE_DIR}/src/main.cpp ${web_sources})
 target_link_libraries(fenk PRIVATE fenk_web_core
                       fenk_web_printview)
 fenk_strict_warnings(fenk)
