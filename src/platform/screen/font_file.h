@@ -14,6 +14,16 @@ namespace fenk::platform {
 // not a font.
 inline constexpr std::size_t kMaxFontBytes = std::size_t{1} << 20;
 
+// Why the font at `path` could not be read, and why it is refused as too large: the
+// texts of the readers' failures.
+std::string fontUnreadable(const std::string& path);
+std::string fontTooLarge(const std::string& path);
+
+// Opens the font file at `path` for reading, without waiting, and checks that it is a
+// regular file of at most kMaxFontBytes: its descriptor, or −1 with the reason in `why`.
+// Both readers start here (font_open.cpp).
+int openFontFile(const std::string& path, std::string& why);
+
 // Reads the whole font file at `path`, unpacked, into `data`; "" or a message. Only a
 // regular file is read, and it is opened without waiting, so that a FIFO or a device
 // named by mistake is refused at once instead of holding up the start.

@@ -6,13 +6,10 @@
 // unpacks them.
 #include <emscripten.h>
 #include <emscripten/em_js.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-#include "platform/diagnostics.h"
 #include "platform/screen/font_file.h"
 
 // The unpacked bytes of the gzip file `path` into `out`, through node's zlib: their
@@ -34,29 +31,22 @@ EM_JS(int, fenk_web_unpack_font, (const char* path, std::uint8_t* out, int capac
 namespace fenk::platform {
 
 std::string readFontFile(const std::string& path, std::vector<std::uint8_t>& data) {
-  const std::string unreadable = "cannot read the font " + shownValue(path);
-  const std::string tooLarge = "the font " + shownValue(path) + " is larger than any font (" +
-                               std::to_string(kMaxFontBytes) + " bytes at most)";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return unreadable;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return "the font " + shownValue(path) + " is not a regular file";
-  }
+  std::string why;
+  const int fd = openFontFile(path, why);
+  if (fd < 0) return why;
   std::uint8_t buf[4096];
   ssize_t n;
   while ((n = ::read(fd, buf, sizeof buf)) > 0 && data.size() <= kMaxFontBytes)
     data.insert(data.end(), buf, buf + n);
   ::close(fd);
-  if (n < 0) return unreadable;
-  if (data.size() > kMaxFontBytes) return tooLarge;
+  if (n < 0) return fontUnreadable(path);
+  if (data.size() > kMaxFontBytes) return fontTooLarge(path);
   if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
     data.assign(kMaxFontBytes + 1, 0);
     const int unpacked =
         fenk_web_unpack_font(path.c_str(), data.data(), static_cast<int>(kMaxFontBytes));
-    if (unpacked < 0) return unreadable + ": it is packed, and nothing here unpacks it";
-    if (static_cast<std::size_t>(unpacked) > kMaxFontBytes) return tooLarge;
+    if (unpacked < 0) return fontUnreadable(path) + ": it is packed, and nothing here unpacks it";
+    if (static_cast<std::size_t>(unpacked) > kMaxFontBytes) return fontTooLarge(path);
     data.resize(static_cast<std::size_t>(unpacked));
   }
   return "";
