@@ -71,6 +71,11 @@ namespace {
 
 using namespace fenk::platform;
 
+// The quit signals are held back from the program's first instruction until the
+// handlers stand (QuitSignals): a signal that comes in between waits for them instead
+// of ending the start half done.
+FENK_HOLD_QUIT_SIGNALS_FROM_THE_START();
+
 // Builds the platform the settings ask for. On failure (a bad key script, a port that
 // cannot be opened, an unreadable font) returns null with a message for standard error.
 std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string commandLine,
@@ -182,12 +187,16 @@ int main(int argc, char** argv) {
         return 2;
       }
       settings.homeFolder.clear();
-    } else if (options.desktop && settings.homeFolder.empty()) {
-      settings.homeFolder = "~/FENK";
     }
+    // --desktop works in ~/FENK unless FENK_HOME_FOLDER names another folder.
+    const bool desktopFolder =
+        options.desktop && settings.homeFolder.empty() && options.openPath.empty();
+    if (desktopFolder) settings.homeFolder = "~/FENK";
     // The work folder comes first: every file the run reads or writes after this, key
     // script and font included, is found from there.
-    if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
+    if (!settings.homeFolder.empty() &&
+        !enterWorkFolder(settings.homeFolder, error, systemHostFiles(), examplesFolder(),
+                         desktopFolder ? "--desktop" : "FENK_HOME_FOLDER")) {
       reportToStandardError("fenk: " + error);
       return 2;
     }
@@ -204,14 +213,18 @@ int main(int argc, char** argv) {
     state = std::make_unique<fenk::state::ScopeState>();
     // The simulated adapters acquire with the settings the program works with.
     io->ports.setSimulationSettings(&state->current);
-    // From here on SIGINT, SIGTERM and SIGHUP quit as Q does.
+    // From here on SIGINT, SIGTERM and SIGHUP quit as Q does; one that came before
+    // (they are held back from the first instruction on) takes effect now.
     signals = std::make_unique<QuitSignals>(&io->keys);
     io->video().watchQuitSignals(signals->wakeFd());
   } catch (const std::bad_alloc&) {
     reportToStandardError("fenk: not enough memory to start");
     return 2;
   }
-  return fenk::app::runProgram(*state, *io);
+  const int status = fenk::app::runProgram(*state, *io);
+  // The run is over, its closing text said: no quit signal may end it now.
+  holdQuitSignals();
+  return status;
 }
 
 #endif

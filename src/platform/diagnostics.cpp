@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <set>
 
 namespace fenk::platform {
 
@@ -78,6 +79,11 @@ std::string quotedValue(std::string_view value) {
 void reportToStandardError(const std::string& line) {
   std::cout.flush();
   std::cerr << line << std::endl;
+}
+
+void reportOnceToStandardError(const std::string& line) {
+  static std::set<std::string> said;
+  if (said.insert(line).second) reportToStandardError(line);
 }
 
 }  // namespace fenk::platform

@@ -24,5 +24,7 @@ std::string quotedValue(std::string_view value);
 
 // Writes one line to standard error, after whatever standard output holds.
 void reportToStandardError(const std::string& line);
+// The same, unless this very line was written so before in this run.
+void reportOnceToStandardError(const std::string& line);
 
 }  // namespace fenk::platform

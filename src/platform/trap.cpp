@@ -39,7 +39,7 @@ void Trap::fail(int errorNumber, const FailureDetail& detail) const {
     std::exit(1);
   }
   last_ = detail;
-  if (reports_ == TrapReports::OnStandardError && depth_ == 0)
+  if (reports_ == TrapReports::OnStandardError && depth_ == 0 && !detail.followsLast)
     writeLine(failureLine(errorNumber, detail));
   struct Depth {
     int& n;

@@ -6,9 +6,9 @@
 // without further effect. The numbers, their names and texts are in errors.h.
 //
 // A trap installed to report on standard error also gets one line there for each
-// failure, before its handler runs: the operation, the file or printer route, and the
-// host's reason, ‹fenk: saving SINE.WAV: No space left on device›. The message line
-// keeps its own texts; this line says why. A failure while the handler itself runs
+// failure that does not follow from the one before, before its handler runs: the operation, the
+// file or printer route, and the host's reason, ‹fenk: saving SINE.WAV: No space left on device›.
+// The message line keeps its own texts; this line says why. A failure while the handler itself runs
 // (the trap's own message line failing) writes no line.
 #pragma once
 
@@ -28,6 +28,10 @@ struct FailureDetail {
   std::string subject;    // the host path, or the printer and its route; may be empty
   int hostErrno = 0;      // the host's error (errno) when the failure came from one
   std::string reason;     // the reason in words when no host error says it
+  // The failure follows from one reported just before (a write to a file whose open
+  // failed, the second file of a save failing for the first one's reason): the
+  // handler runs as ever, but no line is written for it.
+  bool followsLast = false;
 };
 
 enum class TrapReports { Silently, OnStandardError };

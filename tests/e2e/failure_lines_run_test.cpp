@@ -54,15 +54,10 @@ TEST_F(FailureLinesRun, ASaveIntoAFolderThatIsNotThere) {
   const RunResult r = run("SNO\\WAVE<Enter>sine<Enter>" + kThenQuit);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "FENK terminated correctly.\n");
-  // The description file's open, its six lines on the closed channel, the sample file's
-  // open and the first sample written to it.
-  std::string expected = "fenk: saving NO/WAVE.DSC: a folder in the name does not exist\n";
-  for (int k = 0; k < 6; ++k)
-    expected += "fenk: saving NO/WAVE.DSC: the file is not open: its open failed\n";
-  expected +=
-      "fenk: saving NO/WAVE.WAV: a folder in the name does not exist\n"
-      "fenk: saving NO/WAVE.WAV: the file is not open: its open failed\n";
-  EXPECT_EQ(r.err, expected);
+  // The description file's open fails; its six lines on the closed channel, the sample
+  // file's open and the first sample written to it fail for that one reason, each on
+  // the message line, and say nothing more on standard error.
+  EXPECT_EQ(r.err, "fenk: saving NO/WAVE.DSC: a folder in the name does not exist\n");
 }
 
 TEST_F(FailureLinesRun, ASaveThatTheDiskCannotHold) {
@@ -134,7 +129,9 @@ TEST_F(FailureLinesRun, ASaveIntoAFolderTheUserMayNotWriteTo) {
                                    fs::perms::others_read | fs::perms::others_exec);
   const RunResult r = fenk::test::runProgram(save);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "fenk: saving RO/WAVE.DSC: Permission denied\n");
+  // The message line shows each failing step as ever; standard error names the one cause.
+  EXPECT_EQ(r.err,
+            "fenk: saving RO/WAVE.DSC: cannot create a file in the folder RO: Permission denied\n");
 }
 
 TEST_F(FailureLinesRun, PrinterRoutesThatFailAndACommandsOwnErrorOutput) {

@@ -68,6 +68,7 @@ TEST_F(WorkFolderRun, FirstStartMakesTheFolderWithTheExamplesAndTheRunKeepsItsFi
 
 TEST_F(WorkFolderRun, AFolderThatExistsGetsNoExamplesAndAMissingExamplesFolderIsNoFault) {
   fs::create_directories(top_ / "home" / "mine");
+  std::ofstream(top_ / "home" / "mine" / "notes") << "the user's";
   ASSERT_EQ(run((top_ / "home" / "mine").string()), 0) << err();
   EXPECT_FALSE(fs::exists(top_ / "home" / "mine" / "SINE.DSC"));
   EXPECT_TRUE(fs::exists(top_ / "home" / "mine" / "GORVFENK.CFG"));

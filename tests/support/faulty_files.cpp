@@ -3,6 +3,7 @@
 #include "support/faulty_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <cerrno>
 
@@ -62,8 +63,14 @@ std::int64_t FaultyFiles::write(int fd, const void* data, std::size_t size) {
 
 int FaultyFiles::fsync(int fd) {
   ++fsyncs_;
+  if (plan_.fsyncDelay_ms > 0) ::poll(nullptr, 0, plan_.fsyncDelay_ms);
   if (plan_.fsyncErrno != 0) return -plan_.fsyncErrno;
   return inner_.fsync(fd);
+}
+
+int FaultyFiles::truncate(int fd, std::int64_t size) {
+  if (plan_.truncateErrno != 0) return -plan_.truncateErrno;
+  return inner_.truncate(fd, size);
 }
 
 int FaultyFiles::close(int fd) {
@@ -137,6 +144,11 @@ std::optional<std::string> FaultyFiles::currentFolder() {
 std::optional<std::uint64_t> FaultyFiles::freeBytes(const std::string& dir) {
   if (plan_.freeBytes) return plan_.freeBytes;
   return inner_.freeBytes(dir);
+}
+
+int FaultyFiles::randomBytes(void* data, std::size_t size) {
+  if (plan_.randomErrno != 0) return -plan_.randomErrno;
+  return inner_.randomBytes(data, size);
 }
 
 }  // namespace fenk::test

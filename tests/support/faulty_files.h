@@ -27,6 +27,8 @@ struct FaultPlan {
   int openErrno = 13;                   // EACCES
   bool failOpenOnlyForWriting = false;  // … only when the open asks for writing
   int fsyncErrno = 0;                   // non-zero: every fsync fails so
+  int fsyncDelay_ms = 0;                // every fsync takes this long first (a slow disk)
+  int truncateErrno = 0;                // non-zero: every truncate fails so
   int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
   int renameErrno = 0;  // non-zero: every rename fails so
   std::string failFolderReadOf;  // a folder read of a path containing this fails with EIO
@@ -34,6 +36,7 @@ struct FaultPlan {
   int fchmodErrno = 0;           // non-zero: every fchmod fails so
   int fchownErrno = 0;           // non-zero: every fchown fails so
   int lockErrno = 0;             // non-zero: every lockFile fails so, at once
+  int randomErrno = 0;           // non-zero: the source of unpredictable numbers fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
   // sequence (press ESC once the sample file is open, for instance).
@@ -51,6 +54,7 @@ class FaultyFiles final : public platform::HostFiles {
   std::int64_t pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) override;
   std::int64_t write(int fd, const void* data, std::size_t size) override;
   int fsync(int fd) override;
+  int truncate(int fd, std::int64_t size) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int link(const std::string& from, const std::string& to) override {
@@ -69,9 +73,11 @@ class FaultyFiles final : public platform::HostFiles {
   int readLink(const std::string& path, std::string& target) override;
   int readFolder(const std::string& dir, std::vector<std::string>& names) override;
   int makeFolder(const std::string& path, mode_t mode) override;
+  int removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
   int changeFolder(const std::string& path) override { return inner_.changeFolder(path); }
   std::optional<std::string> currentFolder() override;
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
+  int randomBytes(void* data, std::size_t size) override;
 
   FaultPlan& plan() { return plan_; }
   std::int64_t bytesWritten() const { return written_; }

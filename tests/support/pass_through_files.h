@@ -22,6 +22,7 @@ class PassThroughFiles : public platform::HostFiles {
     return host().write(fd, data, size);
   }
   int fsync(int fd) override { return host().fsync(fd); }
+  int truncate(int fd, std::int64_t size) override { return host().truncate(fd, size); }
   int close(int fd) override { return host().close(fd); }
   int fchmod(int fd, mode_t mode) override { return host().fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override { return host().fchown(fd, owner, group); }
@@ -48,11 +49,13 @@ class PassThroughFiles : public platform::HostFiles {
   int makeFolder(const std::string& path, mode_t mode) override {
     return host().makeFolder(path, mode);
   }
+  int removeFolder(const std::string& path) override { return host().removeFolder(path); }
   int changeFolder(const std::string& path) override { return host().changeFolder(path); }
   std::optional<std::string> currentFolder() override { return host().currentFolder(); }
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override {
     return host().freeBytes(dir);
   }
+  int randomBytes(void* data, std::size_t size) override { return host().randomBytes(data, size); }
 
  protected:
   static platform::HostFiles& host() { return platform::systemHostFiles(); }

@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "code_page.h"
@@ -58,7 +60,53 @@ std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std
   return out;
 }
 
-bool writeAudio(const std::string& path, const std::vector<const Pair*>& pairs, std::string& error,
+namespace {
+
+// libsndfile's file, in memory: a WAV header's sizes are written last, by seeking back.
+struct MemoryFile {
+  std::string* bytes;
+  sf_count_t at = 0;
+};
+
+sf_count_t memoryLength(void* file) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(file)->bytes->size());
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* file) {
+  auto* f = static_cast<MemoryFile*>(file);
+  const sf_count_t from = whence == SEEK_CUR   ? f->at
+                          : whence == SEEK_END ? static_cast<sf_count_t>(f->bytes->size())
+                                               : 0;
+  if (from + offset < 0) return -1;
+  f->at = from + offset;
+  return f->at;
+}
+
+sf_count_t memoryRead(void* data, sf_count_t count, void* file) {
+  auto* f = static_cast<MemoryFile*>(file);
+  const auto size = static_cast<sf_count_t>(f->bytes->size());
+  const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - f->at));
+  if (n > 0) std::memcpy(data, f->bytes->data() + f->at, static_cast<std::size_t>(n));
+  f->at += n;
+  return n;
+}
+
+sf_count_t memoryWrite(const void* data, sf_count_t count, void* file) {
+  auto* f = static_cast<MemoryFile*>(file);
+  const auto end = static_cast<std::size_t>(f->at + count);
+  if (f->bytes->size() < end) f->bytes->resize(end);
+  std::memcpy(f->bytes->data() + f->at, data, static_cast<std::size_t>(count));
+  f->at += count;
+  return count;
+}
+
+sf_count_t memoryTell(void* file) {
+  return static_cast<MemoryFile*>(file)->at;
+}
+
+}  // namespace
+
+bool writeAudio(std::string& bytes, const std::vector<const Pair*>& pairs, std::string& error,
                 std::vector<std::string>& warnings) {
   const state::Fixed4 step = pairs.front()->settings.timePerSample;
   bool exact = false;
@@ -76,7 +124,10 @@ bool writeAudio(const std::string& path, const std::vector<const Pair*>& pairs, 
   info.samplerate = static_cast<int>(*rate);
   info.channels = static_cast<int>(pairs.size());
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-  Sound sound(sf_open(path.c_str(), SFM_WRITE, &info));
+  bytes.clear();
+  MemoryFile memory{&bytes};
+  SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+  Sound sound(sf_open_virtual(&io, SFM_WRITE, &info, &memory));
   if (!sound) {
     error = std::string("libsndfile cannot write it: ") + sf_strerror(nullptr);
     return false;

@@ -29,10 +29,10 @@ struct AudioChannel {
 std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std::size_t> channel,
                                       std::string& error);
 
-// Writes the pairs (one or two, of one time per sample and one length) as 8-bit WAV
-// at `path`, one channel per pair. False with `error` set when it cannot; warnings
-// when the rate is not whole.
-bool writeAudio(const std::string& path, const std::vector<const Pair*>& pairs, std::string& error,
+// The pairs (one or two, of one time per sample and one length) as the bytes of an
+// 8-bit WAV file in `bytes`, one channel per pair. False with `error` set when they
+// cannot be; warnings when the rate is not whole.
+bool writeAudio(std::string& bytes, const std::vector<const Pair*>& pairs, std::string& error,
                 std::vector<std::string>& warnings);
 
 }  // namespace fenk::convert

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -24,15 +23,16 @@
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
+#include "output_files.h"
 #include "pair_files.h"
 #include "platform/process_start.h"
+#include "platform/quit_signals.h"
+#include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
-#include "platform/storage/staged_temp.h"
 #include "plot_picture.h"
 #include "session_checks.h"
 #include "signal_scaling.h"
 #include "sigrok_files.h"
-#include "staged_output.h"
 #include "state/number_text.h"
 
 namespace {
@@ -65,11 +65,6 @@ std::string descriptionOfName(const std::string& path) {
 // is blank.
 std::string descriptionOfTitle(const std::string& title) {
   return descriptionOfText(title).value_or("fenk-convert");
-}
-
-// "cannot write it: " and the host's error of the write that failed.
-std::string writeFailure() {
-  return std::string("cannot write it: ") + (errno ? std::strerror(errno) : "the write failed");
 }
 
 // One input, read: a pair, or one channel of values to make a pair of.
@@ -195,57 +190,6 @@ Pair pairOf(const Input& in, const Options& o) {
 
 // Writes `output` from the pairs: a pair through the program's own save, any other
 // kind staged.
-void writeOutput(ToolPlatform& tool, const std::string& output, Kind out,
-                 const std::vector<Pair>& pairs, const Options& o) {
-  std::vector<const Pair*> list;
-  for (const auto& p : pairs) list.push_back(&p);
-  std::string error;
-  if (out == Kind::Pair) {
-    if (!writePair(tool, pairName(output), pairs[0], error)) throw FileError{output, error};
-    return;
-  }
-  if (platform::isPlantedLink(output))
-    throw FileError{output, std::string(platform::kPlantedLinkReason)};
-  StagedOutput staged(output);
-  if (!staged.ok(error)) throw FileError{output, error};
-  if (out == Kind::Audio) {
-    std::vector<std::string> warnings;
-    const bool written = writeAudio(staged.temp(), list, error, warnings);
-    warn(warnings);
-    if (!written) throw FileError{output, error};
-  } else if (out == Kind::Session) {
-    std::vector<std::string> warnings;
-    bool written = false;
-    {
-      // libzip writes the archive under a temporary name of its own and renames it
-      // over ours: a quit signal waits for that, and then removes ours.
-      const platform::QuitSignalsHeld held;
-      written = writeSession(staged.temp(), list, error, warnings);
-    }
-    warn(warnings);
-    if (!written) {
-      struct stat st {};
-      const std::string folder = platform::dirName(staged.temp());
-      if (::stat(folder.c_str(), &st) != 0)
-        error = std::string("cannot write it: ") + std::strerror(errno);
-      throw FileError{output, error};
-    }
-  } else if (out == Kind::Csv) {
-    const std::string text = csvText(list, o.raw);
-    errno = 0;
-    std::ofstream file(staged.temp(), std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) throw FileError{output, writeFailure()};
-  } else if (out == Kind::Png) {
-    drawLoadedScreen(tool, pairs[0], pairs.size() > 1 ? &pairs[1] : nullptr);
-    errno = 0;
-    if (!writeScreenPng(tool, staged.temp(), o.scale.value_or(1), error))
-      throw FileError{output, writeFailure()};
-  }
-  if (!staged.commit(o.force, error)) throw FileError{output, error};
-}
-
 // The files a side names that exist: a pair's description and sample file, found as
 // fenk finds them, or the file itself.
 std::vector<std::string> filesOf(const std::string& path, Kind kind) {
@@ -354,13 +298,17 @@ int run(const Options& o) {
                                      inputs[0] + " " + std::to_string(a.bufferLast + 1)};
   }
 
-  writeOutput(tool, output, out, pairs, o);
+  writeOutput(platform::systemHostFiles(), tool, output, out, pairs, o);
   return kDone;
 }
 
 }  // namespace
 
+FENK_HOLD_QUIT_SIGNALS_FROM_THE_START();
+
 int main(int argc, char** argv) {
+  // A quit signal removes the staged files of the output being written.
+  platform::endOnQuitSignals();
   platform::openClosedStandardStreams();
   platform::ignoreFileSizeSignal();
   try {

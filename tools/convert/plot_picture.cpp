@@ -50,18 +50,18 @@ void drawLoadedScreen(ToolPlatform& tool, const Pair& first, const Pair* second)
   console::drawTimeLabels(s, io);
 }
 
-bool writeScreenPng(ToolPlatform& tool, const std::string& path, int scale, std::string& error) {
+bool screenPng(ToolPlatform& tool, int scale, std::string& png) {
   const platform::ScreenModel& model = tool.io().screen.model();
   const std::uint8_t* page = model.pageData(model.shownPage());
   const int w = platform::kScreenWidth, h = platform::kScreenHeight;
-  if (scale == 1) return platform::writeIndexedPng(path, page, w, h, error);
+  if (scale == 1) return platform::encodeIndexedPng(page, w, h, png);
   std::vector<std::uint8_t> big(static_cast<std::size_t>(w * scale) *
                                 static_cast<std::size_t>(h * scale));
   for (int y = 0; y < h * scale; ++y)
     for (int x = 0; x < w * scale; ++x)
       big[static_cast<std::size_t>(y) * static_cast<std::size_t>(w * scale) +
           static_cast<std::size_t>(x)] = page[(y / scale) * w + x / scale];
-  return platform::writeIndexedPng(path, big.data(), w * scale, h * scale, error);
+  return platform::encodeIndexedPng(big.data(), w * scale, h * scale, png);
 }
 
 }  // namespace fenk::convert

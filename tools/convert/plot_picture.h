@@ -16,7 +16,8 @@ namespace fenk::convert {
 // has fenk's start settings.
 void drawLoadedScreen(ToolPlatform& tool, const Pair& first, const Pair* second);
 
-// The shown page as an indexed PNG (the EGA colours), each pixel `scale` × `scale`.
-bool writeScreenPng(ToolPlatform& tool, const std::string& path, int scale, std::string& error);
+// The shown page as the bytes of an indexed PNG (the EGA colours) in `png`, each pixel
+// `scale` × `scale`; false when the memory left is too little.
+bool screenPng(ToolPlatform& tool, int scale, std::string& png);
 
 }  // namespace fenk::convert

@@ -54,30 +54,4 @@ bool readJob(int fd, std::size_t maxBytes, std::string& job, std::string& error)
   }
 }
 
-std::FILE* createNumbered(const std::string& stem, const std::string& extension, std::string& path,
-                          std::string& error) {
-  for (int n = 1; n <= 9999; ++n) {
-    char number[8];
-    std::snprintf(number, sizeof number, "-%04d", n);
-    path = stem + number + extension;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      std::FILE* file = fdopen(fd, "wb");
-      if (!file) {
-        error = std::strerror(errno);
-        ::close(fd);
-        ::unlink(path.c_str());
-      }
-      return file;
-    }
-    if (errno != EEXIST) {
-      error = std::strerror(errno);
-      return nullptr;
-    }
-  }
-  path = stem + "-nnnn" + extension;
-  error = "every number 0001 to 9999 is taken";
-  return nullptr;
-}
-
 }  // namespace fenk::printview

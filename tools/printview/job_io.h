@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 namespace fenk::printview {
@@ -23,11 +22,5 @@ static_assert(kMaxJobBytes >= 64 * kLargestDumpBytes);
 // reason in `error` when it cannot be read or holds more than maxBytes (a regular file
 // that large is refused without reading it).
 bool readJob(int fd, std::size_t maxBytes, std::string& job, std::string& error);
-
-// Creates a new file `stem`-nnnn`extension` with the first number 0001 … 9999 that no
-// file has (created exclusively, so that two jobs never share one), and opens it for
-// writing; its name in `path`. Null with the reason in `error`.
-std::FILE* createNumbered(const std::string& stem, const std::string& extension, std::string& path,
-                          std::string& error);
 
 }  // namespace fenk::printview

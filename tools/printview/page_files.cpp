@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace fenk::printview {
@@ -22,35 +24,31 @@ png_uint_32 pixelsPerMetre(int dpi) {
   return static_cast<png_uint_32>(std::lround(dpi / kMetresPerInch));
 }
 
-// libpng's writes, with the reason of a failed one kept for the message.
+// libpng's writes, into memory.
 struct PngSink {
-  std::FILE* file;
-  int writeErrno;
+  std::string* bytes;
 };
+
+// Appends to `bytes`; false when the memory left is too little.
+bool appended(std::string& bytes, const void* data, std::size_t length) {
+  try {
+    bytes.append(static_cast<const char*>(data), length);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 void pngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, sink->file) != length) {
-    sink->writeErrno = errno != 0 ? errno : EIO;
-    png_error(png, "write failed");
-  }
+  if (!appended(*sink->bytes, data, length)) png_error(png, "not enough memory");
 }
 
-void pngFlush(png_structp png) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  if (std::fflush(sink->file) != 0) {
-    sink->writeErrno = errno != 0 ? errno : EIO;
-    png_error(png, "write failed");
-  }
-}
+void pngFlush(png_structp) {}
 
 cairo_status_t cairoWrite(void* closure, const unsigned char* data, unsigned int length) {
   auto* doc = static_cast<PdfDocument*>(closure);
-  if (std::fwrite(data, 1, length, doc->file()) != length) {
-    doc->writeErrno = errno != 0 ? errno : EIO;
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-  return CAIRO_STATUS_SUCCESS;
+  return appended(doc->bytes(), data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_NO_MEMORY;
 }
 
 // Encodes the rows, `row` holding room for one; the reason of a failure in `error`.
@@ -61,7 +59,7 @@ bool encodePng(PngSink& sink, const PagePicture& picture, const SquarePixels& sq
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = sink.writeErrno != 0 ? std::strerror(sink.writeErrno) : "cannot encode the PNG";
+    error = "cannot encode the PNG: not enough memory";
     return false;
   }
   png_set_write_fn(png, &sink, pngWrite, pngFlush);
@@ -89,14 +87,15 @@ bool encodePng(PngSink& sink, const PagePicture& picture, const SquarePixels& sq
 
 }  // namespace
 
-bool writePngPage(std::FILE* file, const PagePicture& picture, bool squarePixels,
+bool writePngPage(std::string& bytes, const PagePicture& picture, bool squarePixels,
                   std::string& error) {
+  bytes.clear();
   const SquarePixels square =
       squarePixels ? printview::squarePixels(picture) : SquarePixels{1, 1, 0};
   const auto width =
       static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(square.scaleX);
   std::vector<png_byte> row((width + 7) / 8);
-  PngSink sink{file, 0};
+  PngSink sink{&bytes};
   const char* reason = nullptr;
   if (encodePng(sink, picture, square, squarePixels ? square.dpi : picture.dpiX(),
                 squarePixels ? square.dpi : picture.dpiY(), row.data(), row.size(), reason))
@@ -110,10 +109,7 @@ PdfDocument::~PdfDocument() {
 }
 
 bool PdfDocument::failed(std::string& error) const {
-  if (writeErrno != 0)
-    error = std::strerror(writeErrno);
-  else
-    error = cairo_status_to_string(cairo_surface_status(surface_));
+  error = cairo_status_to_string(cairo_surface_status(surface_));
   return false;
 }
 
@@ -182,10 +178,6 @@ bool PdfDocument::finish(std::string& error) {
   if (!surface_) return true;
   cairo_surface_finish(surface_);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return failed(error);
-  if (std::fflush(file_) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
   return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 
-#include <cstdio>
 #include <string>
 
 #include "printview/page_picture.h"
@@ -15,17 +14,17 @@
 
 namespace fenk::printview {
 
-// Writes `picture` to `file` as a 1-bit greyscale PNG (0 ink, 1 paper). With
+// `picture` as the bytes of a 1-bit greyscale PNG (0 ink, 1 paper), in `bytes`. With
 // `squarePixels` every dot becomes the block of pixels squarePixels() gives and the
 // resolution is the square one; without it one pixel per dot, with the dots' own
-// resolution across and down. False with the reason in `error`; the file is left open.
-bool writePngPage(std::FILE* file, const PagePicture& picture, bool squarePixels,
+// resolution across and down. False with the reason in `error`.
+bool writePngPage(std::string& bytes, const PagePicture& picture, bool squarePixels,
                   std::string& error);
 
-// A PDF document written to an open file, one page per addPage().
+// A PDF document made in memory, into `bytes`, one page per addPage().
 class PdfDocument {
  public:
-  explicit PdfDocument(std::FILE* file) : file_(file) {}
+  explicit PdfDocument(std::string& bytes) : bytes_(bytes) {}
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
@@ -35,18 +34,15 @@ class PdfDocument {
   bool addPage(const PagePicture& picture, std::string& error);
   // The same on a page of the placement's size, the picture at its place on white paper.
   bool addPage(const PagePicture& picture, const PdfPlacement& placement, std::string& error);
-  // Ends the document; false with the reason when it could not be written whole. The
-  // file is left open.
+  // Ends the document; false with the reason when it could not be made whole.
   bool finish(std::string& error);
 
-  // Where a failed write of cairo's stream leaves its reason.
-  int writeErrno = 0;
-  std::FILE* file() const { return file_; }
+  std::string& bytes() const { return bytes_; }
 
  private:
   bool failed(std::string& error) const;
 
-  std::FILE* file_;
+  std::string& bytes_;
   cairo_surface_t* surface_ = nullptr;
 };
 

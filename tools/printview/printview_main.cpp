@@ -21,12 +21,11 @@
 
 #include "app/options.h"
 #include "platform/process_start.h"
-#include "platform/storage/host_paths.h"
-#include "platform/storage/staged_temp.h"
+#include "platform/quit_signals.h"
+#include "platform/storage/host_files.h"
 #include "printview/job_decoder.h"
 #include "printview/job_io.h"
-#include "printview/page_files.h"
-#include "printview/page_picture.h"
+#include "printview/page_outputs.h"
 #include "printview/paper.h"
 
 #ifndef FENK_VERSION
@@ -36,8 +35,6 @@
 namespace fenk::printview {
 namespace {
 
-constexpr int kWritten = 0;     // every page was written
-constexpr int kNotWritten = 1;  // nothing, or not everything, was written
 constexpr int kBadUsage = 2;
 
 constexpr const char* kHelp =
@@ -109,198 +106,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
 std::string without(const std::string& s, const std::string& extension) {
   return endsWith(s, extension) ? s.substr(0, s.size() - extension.size()) : s;
 }
-
-// The file a job was read from, to be told apart from the outputs; none for a pipe.
-struct JobIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// Writes the pages of one job where the options say, as they are decoded. A named
-// output that is a file, or not there yet, is written under a temporary name beside it
-// and renamed over it once it is whole, so that a kill or a full disk leaves the old
-// file as it was; meanwhile it holds the folder's save lock, as fenk's saves and
-// fenk-convert's outputs do. A device or a pipe named as the output is written directly.
-class PageWriter {
- public:
-  PageWriter(const Options& options, bool numbered, std::string name, JobIdentity job)
-      : options_(options), numbered_(numbered), name_(std::move(name)), job_(job) {}
-  ~PageWriter() { closeFile(false); }
-  PageWriter(const PageWriter&) = delete;
-  PageWriter& operator=(const PageWriter&) = delete;
-
-  void page(PrintedPage&& page) {
-    ++pages_;
-    const PagePicture picture(page,
-                              options_.asPrinted ? Orientation::asPrinted : Orientation::upright);
-    if (options_.pdf)
-      pdfPage(picture, page);
-    else
-      pngPage(picture, page);
-  }
-
-  // Ends the PDF; the status of the whole job.
-  int finish() {
-    if (pdf_) {
-      std::string error;
-      if (!pdf_->finish(error)) fail(path_, error);
-      pdf_.reset();
-      if (closeFile(!failed_)) std::cout << pdfLines_;  // said once the whole file stands
-    }
-    if (pages_ == 0) return kNotWritten;
-    return failed_ ? kNotWritten : kWritten;
-  }
-  int pages() const { return pages_; }
-
- private:
-  void fail(const std::string& path, const std::string& reason) {
-    std::cerr << "fenk-printview: " << path << ": " << reason << "\n";
-    failed_ = true;
-  }
-
-  bool openFile(const std::string& stemOrPath, const std::string& extension) {
-    std::string error;
-    if (numbered_) {
-      // A new file under a number of its own: no old file to keep, but a quit signal
-      // removes it while it is not whole.
-      file_ = createNumbered(stemOrPath, extension, path_, error);
-      if (file_) platform::removeOnQuitSignals(path_);
-    } else {
-      path_ = stemOrPath + extension;
-      if (platform::isPlantedLink(path_)) {
-        fail(path_, std::string(platform::kPlantedLinkReason));
-        return false;
-      }
-      if (!openNamed(error)) file_ = nullptr;
-    }
-    if (!file_ && !error.empty()) fail(path_, "cannot create: " + error);
-    return file_ != nullptr;
-  }
-
-  // Opens the named output path_: staged beside the file it names (through a link, the
-  // file the link points to) under its folder's save lock, or directly when that is a
-  // device or a pipe. Refuses the job's own file. False with the reason in `error`, or
-  // reported already when empty.
-  bool openNamed(std::string& error) {
-    struct stat st {};
-    std::string target = path_;
-    if (::stat(path_.c_str(), &st) == 0) {
-      if (job_.known && st.st_dev == job_.device && st.st_ino == job_.inode) {
-        fail(path_, "is the job being read: it is not written over");
-        return false;
-      }
-      if (!S_ISREG(st.st_mode)) {
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) error = std::strerror(errno);
-        return file_ != nullptr;
-      }
-      if (char* real = ::realpath(path_.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-      }
-    }
-    if (const int e = staged_.lock(platform::dirName(target))) {
-      error = e == EWOULDBLOCK ? "another fenk is saving in its folder" : std::strerror(e);
-      return false;
-    }
-    const int fd = staged_.create(target);
-    if (fd < 0) {
-      error = std::strerror(-fd);
-      staged_.drop();
-      return false;
-    }
-    // The new file keeps the old one's permissions.
-    if (st.st_mode != 0) ::fchmod(fd, st.st_mode & 07777);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-      error = std::strerror(errno);
-      ::close(fd);
-      staged_.drop();
-    }
-    return file_ != nullptr;
-  }
-
-  // Closes the open file; one that was not written whole is removed (a device named as
-  // the output is left alone), a staged one that was is renamed over its target. True
-  // when it was written whole and stands under its name.
-  bool closeFile(bool whole) {
-    if (!file_) return false;
-    struct stat st {};
-    const bool regular = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
-    const bool staged = !staged_.path().empty();
-    int failure = 0;
-    if (std::fflush(file_) != 0 || (staged && ::fsync(fileno(file_)) != 0)) failure = errno;
-    if (std::fclose(file_) != 0 && failure == 0) failure = errno;
-    const bool closed = failure == 0;
-    if (whole && !closed) fail(path_, std::strerror(failure));
-    file_ = nullptr;
-    if (numbered_) platform::removeOnQuitSignals("");
-    if (staged) {
-      if (!whole || !closed) {
-        staged_.drop();
-        return false;
-      }
-      const platform::CommitFailure f = staged_.commit(true);
-      if (f.number != 0 || f.hostErrno != 0) {
-        fail(path_, std::strerror(f.hostErrno ? f.hostErrno : EIO));
-        return false;
-      }
-      return true;
-    }
-    if ((!whole || !closed) && regular) std::remove(path_.c_str());
-    return whole && closed;
-  }
-
-  static std::string summary(const PagePicture& picture, const PrintedPage& page) {
-    return std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + " dots, " +
-           page.description();
-  }
-
-  void pngPage(const PagePicture& picture, const PrintedPage& page) {
-    const std::string number = numbered_ ? "" : "-" + std::to_string(pages_);
-    if (!openFile(name_ + number, ".png")) return;
-    std::string error;
-    const bool written = writePngPage(file_, picture, !options_.asPrinted, error);
-    if (!written) fail(path_, error);
-    const std::string path = path_;
-    if (closeFile(written)) std::cout << path << ": " << summary(picture, page) << "\n";
-  }
-
-  void pdfPage(const PagePicture& picture, const PrintedPage& page) {
-    if (pdfBroken_) return;
-    if (!pdf_) {
-      if (!openFile(name_, numbered_ ? ".pdf" : "")) {
-        pdfBroken_ = true;
-        return;
-      }
-      pdf_ = std::make_unique<PdfDocument>(file_);
-    }
-    std::string error;
-    const PdfPlacement placement =
-        placeOnPaper(picture, page, options_.paper.value_or(Paper::printed),
-                     options_.asPrinted ? Orientation::asPrinted : Orientation::upright);
-    if (!pdf_->addPage(picture, placement, error)) {
-      fail(path_, error);
-      pdfBroken_ = true;
-      return;
-    }
-    pdfLines_ += path_ + ", page " + std::to_string(pages_) + ": " + summary(picture, page) + "\n";
-  }
-
-  const Options& options_;
-  const bool numbered_;
-  const std::string name_;  // the PDF file (its stem when numbered) or the PNG prefix
-  const JobIdentity job_;
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  platform::StagedTempFile staged_;  // the named output's temporary file, while it stands
-  std::unique_ptr<PdfDocument> pdf_;
-  bool pdfBroken_ = false;
-  std::string pdfLines_;  // one line for each page of the PDF
-  bool failed_ = false;
-  int pages_ = 0;
-};
 
 int run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -402,7 +207,8 @@ int run(int argc, char** argv) {
            (options.pdf ? ".pdf" : "");
   if (numbered && options.pdf) name = without(name, ".pdf");
 
-  PageWriter writer(options, numbered, name, identity);
+  const PageForm form{options.pdf, options.asPrinted, options.paper.value_or(Paper::printed)};
+  PageWriter writer(platform::systemHostFiles(), form, numbered, name, identity);
   decodePrintJob(job, DecodeLimits{},
                  [&writer](PrintedPage&& page) { writer.page(std::move(page)); });
   const int status = writer.finish();
@@ -413,7 +219,11 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace fenk::printview
 
+FENK_HOLD_QUIT_SIGNALS_FROM_THE_START();
+
 int main(int argc, char** argv) {
+  // A quit signal removes the staged file of the page being written.
+  fenk::platform::endOnQuitSignals();
   fenk::platform::openClosedStandardStreams();
   fenk::platform::ignoreFileSizeSignal();
   return fenk::printview::run(argc, argv);

@@ -5,8 +5,10 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/storage/staging.h"
 
 namespace fenk::platform {
 
@@ -53,20 +55,14 @@ bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int wi
                      std::string& error) {
   std::string bytes;
   if (!encodeIndexedPng(pixels, width, height, bytes)) {
-    error = "cannot write " + shownValue(path);
+    error = "cannot write " + shownValue(path) + ": not enough memory";
     return false;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + shownValue(path);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written) {
-    error = "cannot write " + shownValue(path);
-    return false;
-  }
-  return true;
+  std::string reason;
+  const int e = saveWholeFile(systemHostFiles(), path, bytes, Placement::ReplaceOrStream, &reason);
+  if (e == 0) return true;
+  error = "cannot write " + shownValue(path) + ": " + (reason.empty() ? std::strerror(e) : reason);
+  return false;
 }
 
 }  // namespace fenk::platform

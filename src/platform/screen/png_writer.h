@@ -18,7 +18,9 @@ inline constexpr std::array<std::uint32_t, 16> kEgaPalette = {
 // memory left is too little.
 bool encodeIndexedPng(const std::uint8_t* pixels, int width, int height, std::string& out);
 
-// Writes width × height colour numbers (row by row) to `path`. False with a message on failure.
+// Writes width × height colour numbers (row by row) to `path` through the staged save
+// (storage/staging.h), replacing a file there only once the new one is whole, or into
+// the device or FIFO that stands under the name. False with a message on failure.
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
                      std::string& error);
 

@@ -11,7 +11,7 @@
 #include "platform/diagnostics.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
-#include "platform/storage/new_file.h"
+#include "platform/storage/staging.h"
 
 namespace fenk::platform {
 
@@ -57,9 +57,12 @@ std::string writeScreenshot(HostFiles& host, const std::filesystem::path& dir,
     const auto name = nextShotName(dir);
     if (!name) return "no free FENKnnnn.PNG name";
     const std::string path = (dir / *name).string();
-    const int e = writeNewFile(host, path, png);
+    std::string reason;
+    const int e = saveWholeFile(host, path, png, Placement::FreeName, &reason);
     if (e == 0) return {};
-    if (e != EEXIST) return "cannot write " + shownValue(path) + ": " + std::strerror(e);
+    if (e != EEXIST)
+      return "cannot write " + shownValue(path) + ": " +
+             (reason.empty() ? std::strerror(e) : reason);
   }
   return "no free FENKnnnn.PNG name";
 }

@@ -20,7 +20,7 @@
 #include "platform/storage/host_paths.h"
 #include "platform/storage/printer_routes.h"
 #include "platform/storage/staged_commit.h"
-#include "platform/storage/staged_file.h"
+#include "platform/storage/staging.h"
 #include "platform/storage/text_forms.h"
 #include "platform/trap.h"
 #include "state/number_text.h"
@@ -110,14 +110,11 @@ struct FileChannel::Impl {
   // on the closed channel name it.
   std::string failedOpen;
   std::string_view failedOpenVerb;
-  // The staging since the last commit or discard: the files complete, and whether any
-  // open, write or close of one failed.
-  std::vector<StagedRename> stagedFiles;
-  bool stagingFailed = false;
-  unsigned tempCounter = 0;
-  // The lock of the staging's folder, from its first staged open to its commit or
-  // discard.
-  FolderLock saveLock;
+  // The cause of the last open that failed in the save under way (host error and
+  // reason): another open failing so follows from it and says nothing new.
+  std::optional<Cause> saveCause;
+  // The save since the last commit or discard: its staged files and its folder's lock.
+  Staging staging;
   // The name that fileExists last found, for the openFile that follows it at once:
   // the loaders test for a file and then open it, and the second look-up would find
   // the same entry. Any other channel operation forgets it.
@@ -155,9 +152,9 @@ struct FileChannel::Impl {
   // The opens by mode, of a resolved name that is no folder: 0, or the failure number
   // with the channel left closed.
   int openStaged(const ResolvedName& r, FileMode mode) {
-    const StagedOpen s = openStagedFile(*host, r, tempCounter, saveLock);
+    const StagedOpen s = staging.open(r);
     if (s.failure != 0) {
-      cause = {s.hostErrno, std::string(s.reason)};
+      cause = {s.hostErrno, s.reason};
       return s.failure;
     }
     open.fd = s.fd;
@@ -244,6 +241,7 @@ FileChannel::~FileChannel() {
 
 void FileChannel::useHostFiles(HostFiles& host) {
   impl_->host = &host;
+  impl_->staging.useHostFiles(host);
 }
 
 bool FileChannel::isOpen() const {
@@ -270,7 +268,7 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
   const ResolvedName r =
       !c.foundName.empty() && c.foundName == name
           ? c.found
-          : resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.saveLock);
+          : resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.staging.folderLock());
   c.foundName.clear();
   std::string notice;
   int failure = 0;
@@ -288,10 +286,16 @@ void FileChannel::openFile(std::string_view name, FileMode mode, Replace how) {
     failure = c.openBinary(r);
   }
   if (failure != 0) {
-    if (staged) c.stagingFailed = true;
     c.failedOpen = r.failure != 0 ? hostSpelling(name) : r.path;
     c.failedOpenVerb = verb;
-    return fail(failure, verb, c.failedOpen);
+    bool followsLast = false;
+    if (staged) {
+      c.staging.spoil();
+      followsLast = c.saveCause && c.saveCause->hostErrno == c.cause.hostErrno &&
+                    c.saveCause->reason == c.cause.reason;
+      c.saveCause = c.cause;
+    }
+    return fail(failure, verb, c.failedOpen, {}, followsLast);
   }
   if (!notice.empty()) trap_.notice(notice);
 }
@@ -330,14 +334,7 @@ void FileChannel::closeFiles() {
     if (const int r = c.host->fsync(f.fd); r < 0) failure = c.hostFailure(-r);
   }
   if (const int r = c.host->close(f.fd); r < 0 && failure == 0) failure = c.hostFailure(-r);
-  if (f.staged) {
-    if (failure != 0 || f.writeFailure != 0) {
-      c.host->unlink(f.path);
-      c.stagingFailed = true;
-    } else {
-      c.stagedFiles.push_back(*f.staged);
-    }
-  }
+  if (f.staged) c.staging.closed(*f.staged, failure == 0 && f.writeFailure == 0);
   const std::string_view operation = f.staged ? "saving" : "writing";
   std::string subject = f.staged ? f.staged->target : f.path;
   c.closeOpenFile();
@@ -348,15 +345,10 @@ void FileChannel::commitStaged() {
   Impl& c = *impl_;
   c.foundName.clear();
   closeFiles();
-  if (c.stagingFailed) {
-    discardStaged();
-    return;
-  }
-  const std::vector<StagedRename> renames = std::exchange(c.stagedFiles, {});
-  const CommitFailure f = commitRenames(*c.host, renames);
-  unlockFolder(*c.host, c.saveLock);
+  c.saveCause.reset();
+  const CommitFailure f = c.staging.commit(Placement::Replace);
   if (f.number != 0) {
-    c.cause.hostErrno = f.hostErrno;
+    c.cause = {f.hostErrno, f.reason};
     fail(f.number, "saving", f.target);
   }
 }
@@ -366,13 +358,10 @@ void FileChannel::discardStaged() {
   c.foundName.clear();
   if (c.open.staged && c.open.fd >= 0) {
     c.host->close(c.open.fd);
-    c.host->unlink(c.open.path);
     c.closeOpenFile();
   }
-  for (const StagedRename& f : c.stagedFiles) c.host->unlink(f.temp);
-  c.stagedFiles.clear();
-  c.stagingFailed = false;
-  unlockFolder(*c.host, c.saveLock);
+  c.staging.discard();
+  c.saveCause.reset();
 }
 
 void FileChannel::writeText(std::string_view bytes, std::string_view end) {
@@ -430,10 +419,10 @@ bool FileChannel::isOpenFor(FileMode mode, std::string_view verb) {
 }
 
 void FileChannel::fail(int number, std::string_view operation, std::string subject,
-                       std::string_view why) {
+                       std::string_view why, bool followsLast) {
   Impl::Cause cause = std::exchange(impl_->cause, {});
   trap_.fail(number, {std::string(operation), std::move(subject), cause.hostErrno,
-                      why.empty() ? std::move(cause.reason) : std::string(why)});
+                      why.empty() ? std::move(cause.reason) : std::string(why), followsLast});
 }
 
 void FileChannel::failOnChannel(int number, std::string_view verb, std::string_view why) {
@@ -445,7 +434,8 @@ void FileChannel::failOnChannel(int number, std::string_view verb, std::string_v
       return fail(number, "printing to", printerSubject(printers_, f.printer));
     case Impl::Kind::Closed:
       if (c.failedOpen.empty()) return fail(number, verb, {}, "no file is open");
-      return fail(number, c.failedOpenVerb, c.failedOpen, "the file is not open: its open failed");
+      return fail(number, c.failedOpenVerb, c.failedOpen, "the file is not open: its open failed",
+                  true);
     case Impl::Kind::Input:
       if (why.empty() && number == err::kBadFileMode) why = "the file is open for reading text";
       break;
@@ -582,7 +572,8 @@ void FileChannel::writeBytes(std::string_view bytes) {
 bool FileChannel::fileExists(std::string_view name) {
   Impl& c = *impl_;
   if (printerNumber(name) != 0) return false;
-  ResolvedName r = resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.saveLock);
+  ResolvedName r =
+      resolveWithCommitsFinished(*c.host, name, c.searchedFolders, c.staging.folderLock());
   const bool exists = r.failure == 0 && r.isRegular;
   c.foundName = exists ? std::string(name) : std::string();
   if (exists) c.found = std::move(r);

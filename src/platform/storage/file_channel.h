@@ -123,7 +123,9 @@ class FileChannel {
   bool putBytes(std::size_t offset, std::string_view bytes);
   // Hands `number` to the trap: `operation` on `subject`, with the host's error and the
   // reason (`why`, else the one the failing step recorded), which are then forgotten.
-  void fail(int number, std::string_view operation, std::string subject, std::string_view why = {});
+  // `followsLast`: it follows from the failure reported before (trap.h).
+  void fail(int number, std::string_view operation, std::string subject, std::string_view why = {},
+            bool followsLast = false);
   // fail for an operation on the channel: the open file ("saving" it when staged), the
   // printer ("printing to" it), or the open that failed.
   void failOnChannel(int number, std::string_view verb, std::string_view why = {});

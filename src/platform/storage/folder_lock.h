@@ -43,6 +43,10 @@ void unlockFolder(HostFiles& host, FolderLock& lock);
 // True when `lock` is held and `folder` is the folder it locks (under any spelling).
 bool locksFolder(HostFiles& host, const FolderLock& lock, const std::string& folder);
 
+// Who holds the lock of `folder`, as the host's table of locks (/proc/locks) tells it:
+// "process 1234 (fenk)", or empty when the host does not say.
+std::string lockHolder(HostFiles& host, const std::string& folder);
+
 // True when the host paths `a` and `b` name one folder; paths that cannot be looked up
 // are compared as text.
 bool sameFolder(HostFiles& host, const std::string& a, const std::string& b);

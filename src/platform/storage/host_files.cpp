@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -50,6 +51,9 @@ class SystemHostFiles final : public HostFiles {
     }
   }
   int fsync(int fd) override { return ::fsync(fd) == 0 ? 0 : -errno; }
+  int truncate(int fd, std::int64_t size) override {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : -errno;
+  }
   int close(int fd) override {
     // The descriptor is released even when close reports an error; never retried.
     return ::close(fd) == 0 || errno == EINTR ? 0 : -errno;
@@ -114,6 +118,9 @@ class SystemHostFiles final : public HostFiles {
   int makeFolder(const std::string& path, mode_t mode) override {
     return ::mkdir(path.c_str(), mode) == 0 ? 0 : -errno;
   }
+  int removeFolder(const std::string& path) override {
+    return ::rmdir(path.c_str()) == 0 ? 0 : -errno;
+  }
   int changeFolder(const std::string& path) override {
     return ::chdir(path.c_str()) == 0 ? 0 : -errno;
   }
@@ -126,6 +133,17 @@ class SystemHostFiles final : public HostFiles {
     struct statvfs v {};
     if (::statvfs(dir.c_str(), &v) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
+  }
+  int randomBytes(void* data, std::size_t size) override {
+    auto* at = static_cast<unsigned char*>(data);
+    while (size > 0) {
+      const ssize_t n = ::getrandom(at, size, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? -errno : -EIO;
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
   }
 };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // HostFiles: every operating-system call storage makes on files and folders:
-// opening, reading, writing and flushing files, their mode and owner, advisory locks,
-// renames and removals, looking entries up, making, reading and entering folders and
-// the free space. The default is
-// the host's own file system; tests put a stand-in in its place that makes a chosen
-// call fail. Every call returns its result, or −errno on failure; short writes are
-// allowed and the caller carries on with the rest.
+// opening, reading, writing, cutting and flushing files, their mode and owner, advisory
+// locks, renames and removals, looking entries up, making, reading, entering and
+// removing folders, the free space, and the unpredictable numbers of temporary names. The default
+// is the host's own file system; tests put a stand-in in its place that makes a chosen call fail.
+// Every call returns its result, or −errno on failure; short writes are allowed and the caller
+// carries on with the rest.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,6 +33,8 @@ class HostFiles {
   // does not block takes nothing now.
   virtual std::int64_t write(int fd, const void* data, std::size_t size) = 0;
   virtual int fsync(int fd) = 0;
+  // Cuts or extends the open file `fd` to `size` bytes.
+  virtual int truncate(int fd, std::int64_t size) = 0;
   virtual int close(int fd) = 0;
   // The permission bits of an open file, and its owner and group (−1 leaves one as it is).
   virtual int fchmod(int fd, mode_t mode) = 0;
@@ -61,12 +63,16 @@ class HostFiles {
   // A new folder `path` with the permission bits `mode` (less the umask); −EEXIST when
   // the name is taken.
   virtual int makeFolder(const std::string& path, mode_t mode) = 0;
+  // Removes the empty folder `path`.
+  virtual int removeFolder(const std::string& path) = 0;
   // Makes `path` the current folder.
   virtual int changeFolder(const std::string& path) = 0;
   // The current folder's path; nullopt when the host cannot tell it.
   virtual std::optional<std::string> currentFolder() = 0;
   // Bytes free for an ordinary user on the file system holding `dir`.
   virtual std::optional<std::uint64_t> freeBytes(const std::string& dir) = 0;
+  // `size` bytes from the host's source of unpredictable numbers (getrandom).
+  virtual int randomBytes(void* data, std::size_t size) = 0;
 };
 
 // The host's file system (one shared instance, stateless).

@@ -26,10 +26,12 @@ std::string joinPath(const std::string& dir, const std::string& name);
 // "." for a path without one).
 std::string dirName(const std::string& path);
 
-// The path that `path` stands for once symbolic links in its last part are followed,
-// one after another, to a name that is no link (one that need not exist: a link may
-// point to a file still to be made). 0, the host error (ELOOP after 40 links), or
-// kPlantedLink for a link that mayFollowLink refuses, where the following stops.
+// The path that `path` stands for once the symbolic links in every part of it are
+// followed, one after another, down to names that are no links (the last one need
+// not exist: a link may point to a file still to be made). A path that leads through
+// no link comes back as it is spelt. 0, the host error (ELOOP after 40 links), or
+// kPlantedLink for a link that mayFollowLink refuses, where the following stops:
+// a link another user planted is refused wherever it stands in the path.
 int followLinks(HostFiles& host, const std::string& path, std::string& target);
 inline constexpr int kPlantedLink = -1;
 
@@ -40,11 +42,13 @@ inline constexpr int kPlantedLink = -1;
 // there to make a save write over a file of theirs. `link` is the link's own entry.
 bool mayFollowLink(HostFiles& host, const std::string& linkPath, const struct stat& link);
 
-// For the companion tools, before they write an output at `path`: true when `path` is a
-// link, or leads through one, that the rule above refuses (say kPlantedLinkReason and
-// write nothing).
-bool isPlantedLink(const std::string& path);
+// The reason given when a write is refused because of such a link.
 inline constexpr std::string_view kPlantedLinkReason =
     "a link that another user put in a shared folder: not followed";
+
+// The same rule for a file that is no link: an entry of a sticky folder that anyone
+// may write, owned by neither the user nor the folder's owner, was put there by
+// another user. `entry` is its own entry.
+bool isPlantedEntry(HostFiles& host, const std::string& path, const struct stat& entry);
 
 }  // namespace fenk::platform

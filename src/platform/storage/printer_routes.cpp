@@ -19,6 +19,7 @@
 
 #include "platform/errors.h"
 #include "platform/storage/host_files.h"
+#include "platform/storage/staging.h"
 
 extern char** environ;
 
@@ -58,6 +59,11 @@ int printerFailure(int e) {
 
 struct PrinterDevices::Impl {
   int fd = -1;
+  // A file route: the file the job is appended to, and the failure that broke the
+  // job (0: none), which every later write of the job reports again without writing.
+  AppendedFile file;
+  bool toFile = false;
+  int brokenBy = 0;
   // "|command": the command, and this program's own copy of its input pipe's read end,
   // which keeps the pipe, and the bytes in it, until the job has ended: what the
   // command left unread then is counted.
@@ -70,11 +76,21 @@ struct PrinterDevices::Impl {
   int lastErrno = 0;
   std::string lastReason;
 
-  // The failure number of a host error, which is kept for failureErrno.
+  // The failure number of a host error, which is kept for failureErrno. A file that
+  // cannot take the job is a full disk, as a save's is, and the job is taken back.
   int failed(int e) {
     lastErrno = e;
     lastReason.clear();
-    return printerFailure(e);
+    if (!toFile) return printerFailure(e);
+    file.takeBack();
+    brokenBy = isDiskFull(e) ? err::kDiskFull : printerFailure(e);
+    return brokenBy;
+  }
+  static bool isDiskFull(int e) {
+#ifdef EDQUOT
+    if (e == EDQUOT) return true;
+#endif
+    return e == ENOSPC || e == EFBIG;
   }
   int failedBecause(int number, std::string why) {
     lastErrno = 0;
@@ -194,10 +210,8 @@ int PrinterDevices::open(int n) {
   HostFiles& host = *host_;
   if (route[0] == '|') return startCommand(host, route.substr(1), *impl_);
   // Never waits in the open: a FIFO that nothing reads from fails at once (ENXIO).
-  const bool device = isDevicePath(host, route);
-  const int fd =
-      device ? host.open(route, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0)
-             : host.open(route, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, 0666);
+  if (!isDevicePath(host, route)) return openFile(host, route);
+  const int fd = host.open(route, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) {
     const int e = -fd;
     if (e == ENXIO && isFifo(host, route))
@@ -205,16 +219,36 @@ int PrinterDevices::open(int n) {
     return impl_->failed(e);
   }
   // A device, FIFO or pipe stays non-blocking: a write that finds it full waits in
-  // poll (write). A file blocks as files do.
+  // poll (write). A regular file under /dev/ blocks as files do.
   struct stat st {};
   if (host.fstat(fd, st) == 0 && S_ISREG(st.st_mode)) host.setNonBlocking(fd, false);
   impl_->fd = fd;
   return 0;
 }
 
+int PrinterDevices::openFile(HostFiles& host, const std::string& route) {
+  Impl& p = *impl_;
+  std::string reason;
+  const int r = p.file.open(host, route, reason);
+  if (r == AppendedFile::kRefused) return p.failedBecause(err::kPathFileAccess, reason);
+  if (r < 0) {
+    // A file that cannot be made for want of room is a full disk, as for a save.
+    p.lastErrno = -r;
+    p.lastReason.clear();
+    return Impl::isDiskFull(-r) ? err::kDiskFull : printerFailure(-r);
+  }
+  // A file blocks as files do.
+  host.setNonBlocking(p.file.fd(), false);
+  p.fd = p.file.fd();
+  p.toFile = true;
+  p.brokenBy = 0;
+  return 0;
+}
+
 int PrinterDevices::write(std::string_view bytes) {
   Impl& p = *impl_;
   if (p.fd < 0) return p.failedBecause(err::kBadFileNumber, "no job is open");
+  if (p.brokenBy != 0) return p.brokenBy;
   const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -244,7 +278,13 @@ int PrinterDevices::write(std::string_view bytes) {
 int PrinterDevices::close() {
   Impl& p = *impl_;
   int result = 0;
-  if (p.fd >= 0) {
+  if (p.toFile) {
+    const bool broken = p.brokenBy != 0;
+    if (const int e = p.file.close(); e != 0 && !broken) result = p.failed(e);
+    p.toFile = false;
+    p.brokenBy = 0;
+    p.fd = -1;
+  } else if (p.fd >= 0) {
     if (const int e = host_->close(p.fd); e < 0) result = p.failed(-e);
     p.fd = -1;
   }

@@ -2,7 +2,9 @@
 // PrinterDevices: where the printer devices "LPT1" … "LPT3" send their bytes, routed
 // by FENK_LPT1 … FENK_LPT3. A route is one of
 //   a file path       the job is appended to the file (created when missing), so
-//                     the jobs of one run and of later runs follow one another;
+//                     the jobs of one run and of later runs follow one another; it is
+//                     opened as a save would write (AppendedFile, staging.h), and a
+//                     job that cannot be written whole is taken back;
 //   a device path     an existing character device, FIFO or anything under /dev/
 //                     (such as /dev/usb/lp0), opened for writing only;
 //   "|command"        the job is piped to the standard input of `/bin/sh -c command`
@@ -17,7 +19,10 @@
 // asked; when it says the program is to quit, the wait ends as a failure (24).
 //
 // Failure numbers (from the operating system's error, see printerFailure):
-//   27 Out of paper      the device or disk is full
+//   61 Disk full         a file route's disk is full (or the file would grow too large)
+//   75 Path/File access  a file route that a link or file of another user's stands
+//                        for, or a file with other names (hard links)
+//   27 Out of paper      the device is full
 //   25 Printer fault     the device reports an I/O error
 //   24 Printer fault     the device is not there or does not answer; a wait given up
 //                        because the program is to quit
@@ -76,6 +81,8 @@ class PrinterDevices {
   struct Impl;
 
  private:
+  int openFile(HostFiles& host, const std::string& route);
+
   std::array<std::string, 3> routes_;
   std::function<bool()> quitWatch_;
   HostFiles* host_;

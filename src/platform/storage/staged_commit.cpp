@@ -8,96 +8,73 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <set>
 #include <string_view>
 
+#include "platform/diagnostics.h"
 #include "platform/errors.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/staged_names.h"
 
 namespace fenk::platform {
 
 namespace {
 
-constexpr std::string_view kJournalSuffix = ".commit";
-
-bool isJournalName(std::string_view name) {
-  return name.size() > kHiddenPrefix.size() + kJournalSuffix.size() &&
-         name.substr(0, kHiddenPrefix.size()) == kHiddenPrefix &&
-         name.substr(name.size() - kJournalSuffix.size()) == kJournalSuffix;
-}
-
-// A process number as the program writes it into its hidden names: decimal digits
-// without a leading zero, above 0; 0 for any other text.
-pid_t pidOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
-  pid_t pid = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
-  }
-  return pid;
-}
-
-bool isCounter(std::string_view digits) {
-  return digits == "0" || pidOf(digits) != 0;
-}
-
-// The process that wrote a hidden name of the program's own: a staged file
-// ".~TARGET.<pid>.<n>" or a journal being written ".~TARGET.commit.<pid>", where TARGET
-// is a name of its own (not empty, not beginning with a point). 0 for every other name.
-pid_t writerOf(std::string_view name) {
-  if (name.substr(0, kHiddenPrefix.size()) != kHiddenPrefix) return 0;
-  name.remove_prefix(kHiddenPrefix.size());
-  const std::size_t last = name.rfind('.');
-  if (last == std::string_view::npos) return 0;
-  const std::string_view tail = name.substr(last + 1);
-  std::string_view rest = name.substr(0, last);
-  const auto isTarget = [](std::string_view t) { return !t.empty() && t.front() != '.'; };
-  if (rest.size() > kJournalSuffix.size() &&
-      rest.substr(rest.size() - kJournalSuffix.size()) == kJournalSuffix) {
-    const std::string_view target = rest.substr(0, rest.size() - kJournalSuffix.size());
-    if (isTarget(target)) return pidOf(tail);
-  }
-  const std::size_t before = rest.rfind('.');
-  if (before == std::string_view::npos || !isCounter(tail)) return 0;
-  return isTarget(rest.substr(0, before)) ? pidOf(rest.substr(before + 1)) : 0;
-}
-
 bool processIsGone(pid_t pid) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-CommitFailure failed(int hostErrno, const std::string& target) {
-  return {failureForErrno(hostErrno), hostErrno, target};
+// A hidden file of the program's kind that the user may act on: an ordinary file of
+// their own with no other name. Another user's journal or staged file is theirs
+// (or was planted): it is neither carried out nor removed.
+bool isOwnFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
 }
 
-// 0 or the host error (errno) of the first failing call.
-int writeWholeFile(HostFiles& host, const std::string& path, const std::string& bytes) {
-  const int fd = host.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+void reportLeftAlone(const std::string& path, std::string_view what) {
+  reportOnceToStandardError("fenk: " + shownValue(path) + ": " + std::string(what) +
+                            " of another user's save: left alone");
+}
+
+CommitFailure failed(int hostErrno, const std::string& target) {
+  return {failureForErrno(hostErrno), hostErrno, target, {}};
+}
+
+CommitFailure refused(const std::string& target, std::string why) {
+  return {err::kPathFileAccess, 0, target, std::move(why)};
+}
+
+// Writes the journal for `targetName` in `dir` under a staged name of its own, in
+// `temp`, flushed; 0 or the host error (errno) of the first failing call.
+int writeJournal(HostFiles& host, const std::string& dir, const std::string& targetName,
+                 const std::string& text, std::string& temp) {
+  const int fd = createStagedFile(host, dir, targetName + std::string(kJournalSuffix), temp);
   if (fd < 0) return -fd;
-  int failure = 0;
   std::int64_t offset = 0;
-  while (failure == 0 && offset < static_cast<std::int64_t>(bytes.size())) {
-    const std::int64_t n = host.pwrite(fd, bytes.data() + offset,
-                                       bytes.size() - static_cast<std::size_t>(offset), offset);
-    if (n < 0) failure = static_cast<int>(-n);
-    if (n == 0) failure = ENOSPC;
-    if (n > 0) offset += n;
-  }
+  int failure = writeAll(host, fd, text.data(), text.size(), offset);
   if (failure == 0) {
     if (const int r = host.fsync(fd); r < 0) failure = -r;
   }
   if (const int r = host.close(fd); r < 0 && failure == 0) failure = -r;
+  if (failure != 0) host.unlink(temp);
   return failure;
 }
 
-bool readWholeFile(HostFiles& host, const std::string& path, std::string& out) {
-  const int fd = host.open(path, O_RDONLY, 0);
+// The text of the journal `path`, when it is one of the user's own (isOwnFile), read
+// through no link.
+bool readOwnJournal(HostFiles& host, const std::string& path, std::string& out) {
+  const int fd = host.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return false;
+  struct stat st {};
+  if (host.fstat(fd, st) != 0 || !isOwnFile(st)) {
+    host.close(fd);
+    return false;
+  }
   char buf[4096];
   std::int64_t n = 0;
   try {
@@ -150,20 +127,60 @@ bool parseJournal(const std::string& text, std::vector<std::pair<std::string, st
 }
 
 // Does the renames of a journal that stands; a temporary file that is gone was renamed
-// already. 0 when every rename is done, flushed, and the journal removed, otherwise the
-// host error that stopped it.
+// already. 0 when every rename is done, flushed, and the journal removed; EIO when it
+// is no journal of the user's own (another user's is reported, once, and left alone);
+// otherwise the host error that stopped it, which is said once: the journal and its
+// files stay for a later finish.
 int finishJournal(HostFiles& host, const std::string& dir, const std::string& journal) {
   std::string text;
   std::vector<std::pair<std::string, std::string>> renames;
-  if (!readWholeFile(host, journal, text) || !parseJournal(text, renames))
-    return EIO;  // no journal of the program's own
+  if (!readOwnJournal(host, journal, text)) {
+    struct stat st {};
+    if (host.lstat(journal, st) == 0 && !isOwnFile(st)) reportLeftAlone(journal, "a journal");
+    return EIO;
+  }
+  if (!parseJournal(text, renames)) return EIO;  // no journal of the program's own
+  for (const auto& [temp, target] : renames) {
+    struct stat st {};
+    const std::string path = joinPath(dir, temp);
+    if (host.lstat(path, st) == 0 && !isOwnFile(st)) {
+      reportLeftAlone(path, "a staged file");
+      return EIO;
+    }
+  }
   for (const auto& [temp, target] : renames) {
     const int r = host.rename(joinPath(dir, temp), joinPath(dir, target));
-    if (r < 0 && r != -ENOENT) return -r;
+    if (r == 0 || r == -ENOENT) continue;
+    reportOnceToStandardError("fenk: " + shownValue(joinPath(dir, target)) +
+                              ": an interrupted save cannot be finished yet: " + std::strerror(-r));
+    return -r;
   }
   if (const int failure = syncDirectory(host, dir)) return failure;
   host.unlink(journal);
   return 0;
+}
+
+// Before the first rename: every target must still be what the staging found, no file
+// or a file the user may replace, so that no rename can fail for good halfway through
+// the files (another user's link planted under a target's name meanwhile, say). The
+// refusal of the first that is not, when one is not.
+CommitFailure checkTargets(HostFiles& host, const std::vector<StagedRename>& renames) {
+  for (const StagedRename& r : renames) {
+    struct stat st {};
+    if (host.lstat(r.target, st) != 0) continue;
+    if (S_ISLNK(st.st_mode))
+      return refused(r.target, "a link stands under the name now: nothing is replaced");
+    if (!S_ISREG(st.st_mode))
+      return refused(r.target, "no ordinary file stands under the name now: nothing is replaced");
+    if (::geteuid() != 0 && isPlantedEntry(host, r.target, st))
+      return refused(r.target,
+                     "another user's file stands under the name now: nothing is replaced");
+  }
+  return {};
+}
+
+void removeTemps(HostFiles& host, const std::vector<StagedRename>& renames) {
+  for (const auto& r : renames) host.unlink(r.temp);
 }
 
 // One rename after another, then each folder flushed. A failing rename removes the
@@ -191,14 +208,10 @@ CommitFailure renameInTurn(HostFiles& host, const std::vector<StagedRename>& ren
 // Several files of one folder: the journal first, then the renames; 0 or the host error.
 int renameThroughJournal(HostFiles& host, const std::string& directory,
                          const std::vector<StagedRename>& renames) {
-  auto removeTemps = [&] {
-    for (const auto& r : renames) host.unlink(r.temp);
-  };
-  const std::string journal =
-      joinPath(directory, std::string(kHiddenPrefix) + baseName(renames[0].target) +
-                              std::string(kJournalSuffix));
-  const std::string journalTemp = journal + "." + std::to_string(::getpid());
-  int failure = writeWholeFile(host, journalTemp, journalText(renames));
+  const std::string journal = joinPath(directory, journalName(baseName(renames[0].target)));
+  std::string journalTemp;
+  int failure =
+      writeJournal(host, directory, baseName(renames[0].target), journalText(renames), journalTemp);
   bool standing = false;
   if (failure == 0) {
     const int r = host.rename(journalTemp, journal);
@@ -209,9 +222,9 @@ int renameThroughJournal(HostFiles& host, const std::string& directory,
   if (failure != 0) {
     // Only this save's own journal is removed: one that a crashed save left under the
     // name stays for its finish until this one's took its place.
-    host.unlink(journalTemp);
+    if (!journalTemp.empty()) host.unlink(journalTemp);
     if (standing) host.unlink(journal);
-    removeTemps();
+    removeTemps(host, renames);
     return failure;
   }
   // From here on the new files win: a crash leaves the journal to finish the renames.
@@ -230,6 +243,10 @@ CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& re
     return r.directory == renames.front().directory ||
            sameFolder(host, r.directory, renames.front().directory);
   });
+  if (CommitFailure f = checkTargets(host, renames); f.number != 0) {
+    removeTemps(host, renames);
+    return f;
+  }
   if (renames.size() > 1 && oneFolder) {
     const int e = renameThroughJournal(host, renames.front().directory, renames);
     return e == 0 ? CommitFailure{} : failed(e, renames.front().target);
@@ -314,16 +331,20 @@ FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& direc
       if (finishJournal(host, directory, journal) == 0) continue;
       std::string text;
       std::vector<std::pair<std::string, std::string>> renames;
-      if (readWholeFile(host, journal, text) && parseJournal(text, renames))
+      if (readOwnJournal(host, journal, text) && parseJournal(text, renames))
         for (const auto& rename : renames) named.insert(rename.first);
     }
     // What a save that ended before its journal stood left behind: its staged files, or
-    // the journal it was writing. Only ordinary files, never through a link.
+    // the journal it was writing. Only the user's own ordinary files, never through a link.
     for (const std::string& name : leftovers) {
       struct stat st {};
       const std::string path = joinPath(directory, name);
-      if (named.count(name) == 0 && host.lstat(path, st) == 0 && S_ISREG(st.st_mode))
+      if (named.count(name) != 0 || host.lstat(path, st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (isOwnFile(st)) {
         host.unlink(path);
+      } else {
+        reportLeftAlone(path, "a staged file");
+      }
     }
     result.finishedJournal = !journals.empty();
   });
@@ -332,16 +353,14 @@ FolderCleanUp finishInterruptedCommits(HostFiles& host, const std::string& direc
 
 bool finishInterruptedCommitOf(HostFiles& host, const std::string& directory,
                                const std::string& targetName, const FolderLock* held) {
-  const std::string journal =
-      joinPath(directory, std::string(kHiddenPrefix) + targetName + std::string(kJournalSuffix));
+  const std::string journal = joinPath(directory, journalName(targetName));
   struct stat st {};
-  if (host.stat(journal, st) != 0) return false;
+  if (host.lstat(journal, st) != 0) return false;
   bool finished = false;
   underFolderLock(host, directory, held, [&] {
     // Gone once the lock is ours: the live save it was part of ended well.
-    if (host.stat(journal, st) != 0) return;
-    finishJournal(host, directory, journal);
-    finished = true;
+    if (host.lstat(journal, st) != 0) return;
+    finished = finishJournal(host, directory, journal) == 0;
   });
   return finished;
 }

@@ -30,11 +30,13 @@ struct StagedRename {
   std::string directory;  // host path of the folder holding both
 };
 
-// A commit that failed: the failure number, the host's error and the target concerned.
+// A commit that failed: the failure number, the host's error or the reason in words,
+// and the target concerned.
 struct CommitFailure {
   int number = 0;  // 0: no failure
   int hostErrno = 0;
   std::string target;
+  std::string reason;
 };
 
 // Renames every temp over its target and flushes the folders holding them; the

@@ -7,17 +7,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "platform/diagnostics.h"
 #include "platform/errors.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/staged_names.h"
 
 namespace fenk::platform {
 
 namespace {
+
+// The folder as a message names it: the current one by its path.
+std::string folderName(HostFiles& host, const std::string& folder) {
+  return folder == "." ? host.currentFolder().value_or(folder) : folder;
+}
 
 StagedOpen hostFailure(int e) {
   StagedOpen r;
@@ -28,31 +36,42 @@ StagedOpen hostFailure(int e) {
 
 // A save refused for a reason of the program's own: "Path/File access error", as for
 // a target that is no ordinary file.
-StagedOpen refused(std::string_view why) {
+StagedOpen refused(std::string why) {
   StagedOpen r;
   r.failure = err::kPathFileAccess;
-  r.reason = why;
+  r.reason = std::move(why);
   return r;
 }
 
-// A file that cannot be created because its folder is missing is 76.
-StagedOpen createFailure(int e) {
+// A file that cannot be created because its folder is missing is 76; one the folder
+// does not let the user create says so of the folder, the one cause of every file
+// staged there.
+StagedOpen createFailure(HostFiles& host, int e, const std::string& folder) {
   StagedOpen r = hostFailure(e);
   if (e == ENOENT) r.failure = err::kPathNotFound;
+  if (e == EACCES || e == EPERM || e == EROFS)
+    r.reason = "cannot create a file in the folder " + shownValue(folderName(host, folder)) + ": " +
+               std::strerror(e);
   return r;
 }
 
 // Takes the staging's lock for `folder`, or checks that the one it holds is that
 // folder's.
 StagedOpen lockStaging(HostFiles& host, const std::string& folder, const std::string& name,
-                       FolderLock& lock) {
+                       FolderLock& lock, int wait_ms, bool& timedOut) {
   if (lock.held()) {
     if (locksFolder(host, lock, folder)) return {};
     return refused("the files saved together would lie in two folders");
   }
-  const int e = lockFolder(host, folder, kSaveLockWait_ms, lock);
-  if (e == EWOULDBLOCK) return refused("another fenk is saving in this folder");
-  if (e != 0) return createFailure(e);
+  const int e = lockFolder(host, folder, wait_ms, lock);
+  if (e == EWOULDBLOCK) {
+    timedOut = true;
+    const std::string holder = lockHolder(host, folder);
+    return refused("another fenk or program holds the save lock of the folder " +
+                   shownValue(folderName(host, folder)) +
+                   (holder.empty() ? "" : " (" + holder + ")"));
+  }
+  if (e != 0) return createFailure(host, e, folder);
   finishInterruptedCommitOf(host, folder, name, &lock);
   return {};
 }
@@ -66,38 +85,44 @@ void takeOwner(HostFiles& host, int fd, const struct stat& old) {
   host.fchown(fd, owner, old.st_gid);
 }
 
+// Why the existing `path` may not be replaced, or empty when it may. In a shared sticky
+// folder only the file's owner, the folder's owner and root may rename over it.
+std::string whyNotReplaced(HostFiles& host, const std::string& path, const struct stat& old) {
+  if (!S_ISREG(old.st_mode)) return "not an ordinary file";
+  if (::geteuid() != 0 && isPlantedEntry(host, path, old))
+    return "another user's file in a shared folder, which only they may replace";
+  return {};
+}
+
 }  // namespace
 
-StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, unsigned& counter,
-                          FolderLock& lock) {
+StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLock& lock,
+                          int lockWait_ms, bool& lockTimedOut) {
   std::string replaced = target.path;
-  if (target.exists) {
-    const int e = followLinks(host, target.path, replaced);
-    if (e == kPlantedLink) return refused("a link that another user put in a shared folder");
-    if (e != 0) return hostFailure(e);
+  if (const int e = followLinks(host, target.path, replaced); e == kPlantedLink) {
+    return refused(std::string(kPlantedLinkReason));
+  } else if (e != 0) {
+    return hostFailure(e);
   }
   const std::string folder = replaced == target.path ? target.directory : dirName(replaced);
-  // Looked at before the lock too: no lock file is made beside a device.
+  // Looked at before the lock too: no lock is taken for a device.
   struct stat old {};
   bool exists = host.lstat(replaced, old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) return refused("not an ordinary file");
-  if (StagedOpen r = lockStaging(host, folder, baseName(replaced), lock); r.failure != 0) return r;
+  if (exists)
+    if (std::string why = whyNotReplaced(host, replaced, old); !why.empty()) return refused(why);
+  if (StagedOpen r = lockStaging(host, folder, baseName(replaced), lock, lockWait_ms, lockTimedOut);
+      r.failure != 0)
+    return r;
   exists = host.lstat(replaced, old) == 0;  // as another save may have left it
-  if (exists && !S_ISREG(old.st_mode)) return refused("not an ordinary file");
   if (exists) {
-    const int probe = host.open(replaced, O_WRONLY, 0);
+    if (std::string why = whyNotReplaced(host, replaced, old); !why.empty()) return refused(why);
+    const int probe = host.open(replaced, O_WRONLY | O_NOFOLLOW, 0);
     if (probe < 0) return hostFailure(-probe);
     host.close(probe);
   }
-  const std::string stem =
-      std::string(kHiddenPrefix) + baseName(replaced) + "." + std::to_string(::getpid()) + ".";
-  int fd = -EEXIST;
   std::string temp;
-  for (int attempt = 0; attempt < 100 && fd == -EEXIST; ++attempt) {
-    temp = joinPath(folder, stem + std::to_string(counter++));
-    fd = host.open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  }
-  if (fd < 0) return createFailure(-fd);
+  const int fd = createStagedFile(host, folder, baseName(replaced), temp);
+  if (fd < 0) return createFailure(host, -fd, folder);
   if (exists) {
     takeOwner(host, fd, old);
     host.fchmod(fd, old.st_mode & 07777);

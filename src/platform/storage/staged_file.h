@@ -16,7 +16,7 @@
 // refused before anything is written.
 #pragma once
 
-#include <string_view>
+#include <string>
 
 #include "platform/storage/staged_commit.h"
 
@@ -33,16 +33,17 @@ struct StagedOpen {
   StagedRename names;
   int failure = 0;
   int hostErrno = 0;
-  std::string_view reason;
+  std::string reason;
 };
 
-// A new, empty staged file for the resolved name `target` (no folder). `counter`
-// numbers the temporary names of this process; it moves on with every name tried.
-// `lock` is the staging's lock: taken here for the first file (waiting up to
-// kSaveLockWait_ms for another save in the folder), and given up by the caller once
-// the staging is committed or discarded. Before the first file is made, a journal
-// that a crashed save of the same target left is finished.
-StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, unsigned& counter,
-                          FolderLock& lock);
+// A new, empty staged file for the resolved name `target` (no folder), under an
+// unguessable name (staged_names.h). `lock` is the staging's lock: taken here for the
+// first file, waiting up to `lockWait_ms` for another save in the folder, and given up
+// by the caller once the staging is committed or discarded. Before the first file is
+// made, a journal that a crashed save of the same target left is finished. A lock
+// that is still held when the wait ends fails with 75 and the reason names the folder
+// and, where the host tells it, the process that holds it; `lockTimedOut` says so.
+StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLock& lock,
+                          int lockWait_ms, bool& lockTimedOut);
 
 }  // namespace fenk::platform

@@ -3,17 +3,21 @@
 #include "platform/storage/work_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/storage/host_paths.h"
-#include "platform/storage/new_file.h"
+#include "platform/storage/staged_names.h"
+#include "platform/storage/staging.h"
 
 namespace fenk::platform {
 
@@ -71,18 +75,78 @@ int readExample(HostFiles& host, const std::string& path, std::string& bytes) {
   return e;
 }
 
-// Makes `folder` and the folders above it where they are missing; 0 or the host error.
-// `made`: the folder itself was made here.
-int makeFolders(HostFiles& host, const std::string& folder, bool& made) {
-  for (std::size_t i = 1; i <= folder.size(); ++i) {
-    if (i < folder.size() && folder[i] != '/') continue;
-    const int e = host.makeFolder(folder.substr(0, i), 0777);
+// Makes the folders above `folder` where they are missing, and notes each one made in
+// `made`; 0 or the host error.
+int makeFoldersAbove(HostFiles& host, const std::string& folder, std::vector<std::string>& made) {
+  const std::string above = dirName(folder);
+  for (std::size_t i = 1; i <= above.size(); ++i) {
+    if (i < above.size() && above[i] != '/') continue;
+    const std::string part = above.substr(0, i);
+    const int e = host.makeFolder(part, 0777);
+    if (e == 0) made.push_back(part);
     if (e != 0 && e != -EEXIST) return -e;
-    made = e == 0;
   }
-  struct stat st {};
-  if (const int e = host.stat(folder, st); e != 0) return -e;
-  return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+  return 0;
+}
+
+// Makes `folder` with the mark of an unfinished copy in it: under a hidden name beside
+// it first, renamed to its own once the mark stands, so that no start cut short leaves
+// the folder without it. 0, EEXIST when a folder of that name appeared meanwhile
+// (another fenk's first start: its own mark stands), or the host error.
+int makeMarkedFolder(HostFiles& host, const std::string& folder, const std::string& markName) {
+  const std::string stem =
+      std::string(kHiddenPrefix) + baseName(folder) + "." + std::to_string(::getpid()) + ".";
+  std::string staged;
+  int e = EEXIST;
+  for (int attempt = 0; attempt < 16 && e == EEXIST; ++attempt) {
+    staged = joinPath(dirName(folder), stem + std::to_string(unguessableNumber(host)));
+    e = -host.makeFolder(staged, 0777);
+  }
+  if (e != 0) return e;
+  const std::string mark = joinPath(staged, markName);
+  const int fd = host.open(mark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) e = -fd;
+  if (fd >= 0) host.close(fd);
+  // A rename never replaces a folder that holds anything: another start's stays.
+  if (e == 0) e = -host.rename(staged, folder);
+  if (e != 0) {
+    host.unlink(mark);
+    host.removeFolder(staged);
+    if (e == ENOTEMPTY) e = EEXIST;
+  }
+  return e;
+}
+
+// Removes what a first start that was killed left beside `folder`: its staged folders
+// ".~NAME.<pid>.<n>", empty but for the mark, whose process is gone.
+void removeStagedFolders(HostFiles& host, const std::string& folder, const std::string& markName) {
+  std::vector<std::string> names;
+  if (host.readFolder(dirName(folder), names) != 0) return;
+  const std::string stem = std::string(kHiddenPrefix) + baseName(folder) + ".";
+  for (const std::string& name : names) {
+    const pid_t writer = writerOf(name);
+    if (name.rfind(stem, 0) != 0 || writer == 0 || !(::kill(writer, 0) != 0 && errno == ESRCH))
+      continue;
+    const std::string path = joinPath(dirName(folder), name);
+    struct stat st {};
+    if (host.lstat(path, st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    host.unlink(joinPath(path, markName));
+    host.removeFolder(path);
+  }
+}
+
+// Why `folder` is no folder the host can have, or empty when it is one.
+std::string whyNoFolder(const std::string& folder) {
+  if (folder.size() >= PATH_MAX)
+    return "the path is longer than " + std::to_string(PATH_MAX - 1) + " bytes";
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '/') continue;
+    if (i - start > NAME_MAX)
+      return "a part of it is longer than " + std::to_string(NAME_MAX) + " bytes";
+    start = i + 1;
+  }
+  return {};
 }
 
 // Copies into `folder` every ordinary file of `examples` whose name it does not hold in
@@ -103,7 +167,7 @@ bool completeExamples(HostFiles& host, const std::string& examples, const std::s
     if (host.stat(from, st) != 0 || !S_ISREG(st.st_mode)) continue;
     std::string bytes;
     int e = readExample(host, from, bytes);
-    if (e == 0) e = writeNewFile(host, joinPath(folder, name), bytes);
+    if (e == 0) e = saveWholeFile(host, joinPath(folder, name), bytes, Placement::FreeName);
     // A name taken meanwhile (another fenk copying too) holds the user's file or the
     // other copy: either way it stays.
     if (e == 0 || e == EEXIST) continue;
@@ -114,18 +178,23 @@ bool completeExamples(HostFiles& host, const std::string& examples, const std::s
   return complete;
 }
 
-// Copies the examples into `folder` when it was just made or an earlier copy there is
-// unfinished, with the mark standing for as long as the copy is unfinished.
-void copyExamples(HostFiles& host, const std::string& examples, const std::string& folder,
-                  bool made) {
+// True when `folder` holds no entry at all.
+bool isEmptyFolder(HostFiles& host, const std::string& folder) {
+  std::vector<std::string> names;
+  return host.readFolder(folder, names) == 0 && names.empty();
+}
+
+// Copies the examples into `folder` when it was just made (with its mark), is empty,
+// or an earlier copy there is unfinished, with the mark standing for as long as the
+// copy is unfinished.
+void copyExamples(HostFiles& host, const std::string& examples, const std::string& folder) {
   const std::string mark = joinPath(folder, kCopyUnfinished);
   struct stat st {};
-  if (made) {
+  if (isEmptyFolder(host, folder)) {
     const int fd = host.open(mark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0) host.close(fd);
-  } else if (host.lstat(mark, st) != 0 || !S_ISREG(st.st_mode)) {
-    return;
   }
+  if (host.lstat(mark, st) != 0 || !S_ISREG(st.st_mode)) return;
   if (completeExamples(host, examples, folder)) host.unlink(mark);
 }
 
@@ -145,26 +214,44 @@ std::string examplesFolder(HostFiles& host) {
 }
 
 bool enterWorkFolder(const std::string& setting, std::string& error, HostFiles& host,
-                     const std::string& examples) {
+                     const std::string& examples, const std::string& settingName) {
   std::string folder = setting;
+  if (setting.size() > 1 && setting[0] == '~' && setting[1] != '/') {
+    error = settingName + ": " + quotedValue(setting) +
+            ": only a leading ~ or ~/ stands for the home folder, not ~USER";
+    return false;
+  }
   if (setting == "~" || setting.rfind("~/", 0) == 0) {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
-      error = "FENK_HOME_FOLDER: " + quotedValue(setting) + " starts with ~ but HOME is not set";
+      error = settingName + ": " + quotedValue(setting) + " starts with ~ but HOME is not set";
       return false;
     }
     folder = joinPath(home, setting.substr(setting.size() > 1 ? 2 : 1));
   }
-  bool made = false;
-  if (const int e = makeFolders(host, folder, made)) {
-    error =
-        "cannot make the folder " + shownValue(folder) + " (FENK_HOME_FOLDER): " + std::strerror(e);
+  if (const std::string why = whyNoFolder(folder); !why.empty()) {
+    error = "cannot make the folder " + shownValue(folder) + " (" + settingName + "): " + why;
     return false;
   }
-  copyExamples(host, examples, folder, made);
-  if (const int e = host.changeFolder(folder)) {
-    error = "cannot work in the folder " + shownValue(folder) +
-            " (FENK_HOME_FOLDER): " + std::strerror(-e);
+  std::vector<std::string> made;
+  struct stat st {};
+  int e = makeFoldersAbove(host, folder, made);
+  if (e == 0 && host.stat(folder, st) != 0) {
+    removeStagedFolders(host, folder, kCopyUnfinished);
+    e = makeMarkedFolder(host, folder, kCopyUnfinished);
+    if (e == EEXIST) e = 0;
+  }
+  if (e == 0 && host.stat(folder, st) == 0 && !S_ISDIR(st.st_mode)) e = EEXIST;
+  if (e != 0) {
+    for (auto part = made.rbegin(); part != made.rend(); ++part) host.removeFolder(*part);
+    error = "cannot make the folder " + shownValue(folder) + " (" + settingName +
+            "): " + std::strerror(e);
+    return false;
+  }
+  copyExamples(host, examples, folder);
+  if (const int r = host.changeFolder(folder)) {
+    error = "cannot work in the folder " + shownValue(folder) + " (" + settingName +
+            "): " + std::strerror(-r);
     return false;
   }
   return true;

@@ -305,13 +305,16 @@ TEST(WindowShots, AShotIsWrittenWholeOrNotAtAll) {
   noSync.fsyncErrno = EIO;
   test::FaultPlan refused;
   refused.failOpenOf = "FENK0000";
-  for (const Case& c : {Case{"disk full", full, "No space left on device"},
-                        Case{"flush fails", noSync, "Input/output error"},
-                        Case{"create refused", refused, "Permission denied"}}) {
+  for (const Case& c :
+       {Case{"disk full", full, "No space left on device"},
+        Case{"flush fails", noSync, "Input/output error"}, Case{"create refused", refused, ""}}) {
     SCOPED_TRACE(c.what);
     test::FaultyFiles host(c.plan);
     const std::string why = writeScreenshot(host, dir, page.data());
-    EXPECT_EQ(why, "cannot write " + (dir / "FENK0000.PNG").string() + ": " + c.reason);
+    const std::string reason =
+        *c.reason ? std::string(c.reason)
+                  : "cannot create a file in the folder " + dir.string() + ": Permission denied";
+    EXPECT_EQ(why, "cannot write " + (dir / "FENK0000.PNG").string() + ": " + reason);
     EXPECT_TRUE(fs::is_empty(dir)) << *test::entries(dir).begin();
   }
   std::ofstream(dir / "FENK0000.PNG") << "the user's";

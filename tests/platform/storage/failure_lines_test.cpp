@@ -82,7 +82,7 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
          r.f.discardStaged();
        },
        {75},
-       "fenk: saving A.TXT: another fenk is saving in this folder\n"},
+       "fenk: saving A.TXT: another fenk or program holds the save lock of the folder $DIR\n"},
       {"a pair whose names are links into two folders",
        [](LinesRig& r) {
          fs::create_directory(r.rig.dir / "X");
@@ -96,7 +96,8 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
        },
        {75},
        "fenk: saving P.WAV: the files saved together would lie in two folders\n"},
-      {"an open that fails, and the reads on the channel it left closed",
+      {"an open that fails, and the reads on the channel it left closed: the first follows "
+       "from it and says nothing more",
        [](LinesRig& r) {
          r.faulty.plan().failOpenOf = "CFG";
          spit(r.rig.dir / "G.CFG", " 1 \r\n");
@@ -108,7 +109,6 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
        },
        {70, 52, 52},
        "fenk: reading G.CFG: Permission denied\n"
-       "fenk: reading G.CFG: the file is not open: its open failed\n"
        "fenk: reading: no file is open\n"},
       {"a read past the end",
        [](LinesRig& r) {
@@ -182,7 +182,10 @@ TEST(FailureLines, NameTheOperationTheFileAndTheReason) {
     auto r = std::make_unique<LinesRig>();
     c.run(*r);
     EXPECT_EQ(r->rig.trapped, c.numbers);
-    EXPECT_EQ(r->lines.str(), c.lines);
+    std::string lines = c.lines;
+    if (const auto at = lines.find("$DIR"); at != std::string::npos)
+      lines.replace(at, 4, r->rig.dir.string());
+    EXPECT_EQ(r->lines.str(), lines);
   }
 }
 

@@ -171,7 +171,7 @@ TEST_F(Saves, ALinkAnotherUserPlantedInASharedFolderIsNotFollowedAndNothingIsWri
   f.openFile("SCOPE.DSC", FileMode::Output, Replace::Staged);
   ASSERT_FALSE(rig.trapped.empty());
   EXPECT_EQ(rig.trapped.front(), 75);
-  EXPECT_EQ(rig.io->trap.lastDetail().reason, "a link that another user put in a shared folder");
+  EXPECT_EQ(rig.io->trap.lastDetail().reason, kPlantedLinkReason);
   EXPECT_EQ(rig.io->trap.lastDetail().subject, "scope.dsc");
   f.discardStaged();
   rig.trapped.clear();
@@ -181,8 +181,8 @@ TEST_F(Saves, ALinkAnotherUserPlantedInASharedFolderIsNotFollowedAndNothingIsWri
   EXPECT_EQ(slurp(rig.dir / "mine" / "other"), "root's too");
   EXPECT_EQ(entries(rig.dir), shared);
   EXPECT_EQ(entries(rig.dir / "mine"), (std::set<std::string>{"other", "secret"}));
-  // The tools ask the same rule before they write an output.
-  EXPECT_TRUE(isPlantedLink((rig.dir / "scope.dsc").string()));
+  std::string target;
+  EXPECT_EQ(followLinks(systemHostFiles(), (rig.dir / "scope.dsc").string(), target), kPlantedLink);
 }
 
 TEST_F(Saves, ALinkInASharedFolderIsFollowedWhenItIsTheUsersOrTheFolderOwners) {
@@ -221,7 +221,10 @@ TEST_F(Saves, ALinkInASharedFolderIsFollowedWhenItIsTheUsersOrTheFolderOwners) {
     f.commitStaged();
     EXPECT_EQ(rig.trapped.empty(), c.followed);
     EXPECT_EQ(slurp(rig.dir / "real" / "wave.asc"), c.followed ? "new\r\n" : "old");
-    EXPECT_EQ(isPlantedLink((folder / "WAVE.ASC").string()), !c.followed);
+    std::string target;
+    EXPECT_EQ(
+        followLinks(systemHostFiles(), (folder / "WAVE.ASC").string(), target) == kPlantedLink,
+        !c.followed);
     EXPECT_TRUE(fs::is_symlink(folder / "WAVE.ASC"));
   }
 }

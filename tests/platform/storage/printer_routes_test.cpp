@@ -236,7 +236,7 @@ TEST_F(PrinterRoutes, FailuresOfTheHostFilesReachEveryRouteCall) {
   test::FaultPlan badClose;
   badClose.closeErrno = EIO;
   const Case cases[] = {
-      {"disk full mid-job", full, 0, err::kOutOfPaper, 0},
+      {"disk full mid-job", full, 0, err::kDiskFull, 0},
       {"open refused", refused, err::kDeviceIoError, err::kBadFileNumber, 0},
       {"close fails", badClose, 0, 0, err::kDeviceFault},
   };
@@ -249,8 +249,9 @@ TEST_F(PrinterRoutes, FailuresOfTheHostFilesReachEveryRouteCall) {
     EXPECT_EQ(printers.open(1), c.open);
     EXPECT_EQ(printers.write("a job of a printer"), c.write);
     EXPECT_EQ(printers.close(), c.close);
+    // A job that did not go out whole is taken back: the file it made is gone.
     if (c.plan.diskFullAfterBytes >= 0) {
-      EXPECT_EQ(slurp(rig.dir / "LPT1.PRN"), "a jo");
+      EXPECT_FALSE(std::filesystem::exists(rig.dir / "LPT1.PRN"));
     }
   }
 }

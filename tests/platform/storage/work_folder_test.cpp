@@ -94,13 +94,18 @@ TEST_F(WorkFolder, AFileTheUserHasIsNeverReplacedInAnyCase) {
   EXPECT_EQ(slurp(folder / "SINE.WAV"), "also mine");
 }
 
-// A folder that was there before, or whose copy finished, gets nothing: an example
-// the user deleted stays gone.
+// A folder that holds the user's files, or whose copy finished, gets nothing: an example
+// the user deleted stays gone. An empty one, as `mkdir ~/FENK` leaves it, gets them all.
 TEST_F(WorkFolder, AFinishedCopyOrAFolderOfTheUsersOwnGetsNothing) {
   const fs::path mine = root / "mine";
   fs::create_directories(mine);
+  spit(mine / "notes", "mine");
   EXPECT_EQ(enter(mine), "");
-  EXPECT_TRUE(fs::is_empty(mine));
+  EXPECT_EQ(entries(mine), (std::set<std::string>{"notes"}));
+  const fs::path empty = root / "empty";
+  fs::create_directories(empty);
+  EXPECT_EQ(enter(empty), "");
+  EXPECT_EQ(entries(empty), (std::set<std::string>{"DEMO.DSC", "DEMO.WAV", "SINE.WAV"}));
   const fs::path folder = root / "FENK";
   EXPECT_EQ(enter(folder), "");
   fs::remove(folder / "SINE.WAV");

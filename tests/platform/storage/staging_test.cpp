@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The companion tools' temporary files: each one new, under a name of the program's
-// staged form that no one can guess; removed by SIGINT, SIGTERM and SIGHUP, which then
-// end the process as they would; and, left by a process killed outright, removed by
-// the next look at the folder once that process is gone. A StagedTempFile holds its
-// folder's save lock from its making to its commit or its end (the lock that keeps a
-// look at the folder from taking it for a leftover), and is gone after either.
-#include "platform/storage/staged_temp.h"
+// The staged save every writer uses: each staged file new, under a name of the staged
+// form that no one can guess, even when the host has no random numbers; in the tools,
+// removed by SIGINT, SIGTERM and SIGHUP, which then end the process as they would;
+// left by a process killed outright, removed by the next look at the folder once that
+// process is gone. A Staging holds its folder's save lock from its first file to its
+// commit or its end (the lock that keeps a look at the folder from taking its files
+// for leftovers), and its files are gone after either.
+#include "platform/storage/staging.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,9 +19,13 @@
 #include <set>
 #include <string>
 
+#include "platform/quit_signals.h"
+#include "platform/storage/dos_names.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/staged_commit.h"
+#include "platform/storage/staged_names.h"
+#include "support/faulty_files.h"
 #include "support/test_files.h"
 
 namespace fenk::platform {
@@ -28,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StagedTemp : public ::testing::Test {
+class StagedSave : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = test::freshFolder("fenk-staged-temp"); }
   void TearDown() override { fs::remove_all(dir_); }
@@ -63,32 +68,63 @@ void tell(int fd, const std::string& text) {
   ::close(fd);
 }
 
-TEST_F(StagedTemp, EachFileIsNewUnderAnUnguessableNameOfTheStagedForm) {
-  const std::string target = (dir_ / "out.png").string();
-  std::set<std::string> names;
-  for (int k = 0; k < 8; ++k) {
-    std::string temp;
-    const int fd = createStagedTemp(target, temp);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    names.insert(fs::path(temp).filename().string());
-  }
-  EXPECT_EQ(names.size(), 8u);
-  const std::regex form("\\.~out\\.png\\." + std::to_string(::getpid()) + "\\.[1-9][0-9]{8}");
-  for (const auto& n : names) EXPECT_TRUE(std::regex_match(n, form)) << n;
+// A staged file for `name` in `dir`, made and closed through `host`; its name.
+std::string stagedFile(HostFiles& host, const fs::path& dir, const std::string& name) {
+  std::string temp;
+  const int fd = createStagedFile(host, dir.string(), name, temp);
+  if (fd >= 0) ::close(fd);
+  return temp;
 }
 
-TEST_F(StagedTemp, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
+// A planted name can only make a save try the next one: with random numbers, and with
+// the clock's when the host has none, no two names come out alike.
+TEST_F(StagedSave, EachFileIsNewUnderAnUnguessableNameOfTheStagedForm) {
+  const std::regex form("\\.~out\\.png\\." + std::to_string(::getpid()) + "\\.[1-9][0-9]{8}");
+  for (const int randomErrno : {0, ENOSYS}) {
+    SCOPED_TRACE(randomErrno);
+    test::FaultPlan plan;
+    plan.randomErrno = randomErrno;
+    test::FaultyFiles host(plan);
+    std::set<std::string> names;
+    for (int k = 0; k < 8; ++k)
+      names.insert(fs::path(stagedFile(host, dir_, "out.png")).filename().string());
+    EXPECT_EQ(names.size(), 8u);
+    for (const auto& n : names) EXPECT_TRUE(std::regex_match(n, form)) << n;
+    for (const auto& n : names) fs::remove(dir_ / n);
+  }
+  // A link planted under a name never leads the write anywhere: that name is skipped.
+  test::spit(dir_ / "victim", "keep me");
+  for (int k = 0; k < 4; ++k) {
+    const std::string temp = stagedFile(systemHostFiles(), dir_, "out.png");
+    fs::remove(temp);
+    fs::create_symlink(dir_ / "victim", temp);
+  }
+  EXPECT_EQ(test::slurp(dir_ / "victim"), "keep me");
+}
+
+// A new staged file for `name` in `dir`, written, closed and kept in `staging`.
+StagedRename stageText(Staging& staging, const fs::path& dir, const std::string& name,
+                       std::string_view text) {
+  ResolvedName target;
+  target.path = (dir / name).string();
+  target.directory = dir.string();
+  target.exists = fs::exists(fs::symlink_status(dir / name));
+  const StagedOpen file = staging.open(target);
+  EXPECT_GE(file.fd, 0) << file.reason;
+  EXPECT_EQ(staging.writeWhole(file, text), 0);
+  return file.names;
+}
+
+TEST_F(StagedSave, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     int status = 0;
     const std::string temp = inChild(
         [&](int out) {
-          std::string name;
-          const int fd = createStagedTemp((dir_ / "out.csv").string(), name);
-          removeOnQuitSignals(name);
-          [[maybe_unused]] const ssize_t n = ::write(fd, "partial", 7);
-          tell(out, name);
+          endOnQuitSignals();
+          Staging staging;
+          const StagedRename names = stageText(staging, dir_, "out.csv", "partial");
+          tell(out, names.temp);
           ::raise(sig);
         },
         status);
@@ -100,13 +136,13 @@ TEST_F(StagedTemp, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
   int status = 0;
   const std::string temp = inChild(
       [&](int out) {
-        std::string name;
-        ::close(createStagedTemp((dir_ / "o.sr").string(), name));
-        removeOnQuitSignals(name);
+        endOnQuitSignals();
+        Staging staging;
+        const StagedRename names = stageText(staging, dir_, "o.sr", "partial");
         {
           const QuitSignalsHeld held;
           ::raise(SIGTERM);
-          tell(out, fs::exists(name) ? name : "");
+          tell(out, fs::exists(names.temp) ? names.temp : "");
         }
         _exit(3);
       },
@@ -116,15 +152,10 @@ TEST_F(StagedTemp, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
   EXPECT_FALSE(fs::exists(temp));
 }
 
-TEST_F(StagedTemp, AFileThatAGoneProcessLeftIsRemovedByTheNextLookAtTheFolder) {
+TEST_F(StagedSave, AFileThatAGoneProcessLeftIsRemovedByTheNextLookAtTheFolder) {
   int status = 0;
-  const std::string temp = inChild(
-      [&](int out) {
-        std::string name;
-        ::close(createStagedTemp((dir_ / "out.csv").string(), name));
-        tell(out, name);
-      },
-      status);
+  const std::string temp =
+      inChild([&](int out) { tell(out, stagedFile(systemHostFiles(), dir_, "out.csv")); }, status);
   ASSERT_TRUE(fs::exists(temp));
   finishInterruptedCommits(systemHostFiles(), dir_.string());
   EXPECT_FALSE(fs::exists(temp));
@@ -138,7 +169,7 @@ int tryLock(const fs::path& folder) {
   return e;
 }
 
-TEST_F(StagedTemp, AStagedFileHoldsItsFolderLockUntilItsCommitOrItsEnd) {
+TEST_F(StagedSave, AStagingHoldsItsFolderLockUntilItsCommitOrItsEnd) {
   const struct {
     const char* name;
     int commit;  // 1: replacing, 0: under a free name only, -1: not committed
@@ -154,17 +185,13 @@ TEST_F(StagedTemp, AStagedFileHoldsItsFolderLockUntilItsCommitOrItsEnd) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.commit));
     test::spit(dir_ / "taken.csv", "old");
     {
-      StagedTempFile staged;
-      ASSERT_EQ(staged.lock(dir_.string()), 0);
-      const int fd = staged.create((dir_ / c.name).string());
-      ASSERT_GE(fd, 0);
-      [[maybe_unused]] const ssize_t n = ::write(fd, "new", 3);
-      ::close(fd);
-      const std::string temp = staged.path();
+      Staging staging;
+      const std::string temp = stageText(staging, dir_, c.name, "new").temp;
       EXPECT_EQ(tryLock(dir_), EWOULDBLOCK);
       EXPECT_TRUE(fs::exists(temp));
       if (c.commit >= 0) {
-        const CommitFailure f = staged.commit(c.commit == 1);
+        const CommitFailure f =
+            staging.commit(c.commit == 1 ? Placement::Replace : Placement::FreeName);
         EXPECT_EQ(f.hostErrno, c.hostErrno);
         EXPECT_EQ(tryLock(dir_), 0);
       }
