@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,6 +214,50 @@ TEST_F(RealFaults, SignalsQuitAsQDoesAndASaveInProgressKeepsTheOldFiles) {
     EXPECT_EQ(fenk::test::slurp(dir_ / "WAVE.WAV"), oldWav);
     for (const auto& e : fs::directory_iterator(dir_))
       EXPECT_NE(e.path().filename().string().rfind(".~", 0), 0u) << "left behind: " << e.path();
+  }
+}
+
+// True once the process `pid` holds the quit signals back or has its own handlers for
+// them: from the program's first instruction on (before it, the loader is mapping the
+// program's libraries, and no code of the program's has run yet).
+bool quitSignalsTaken(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long quit = 1ul << (SIGHUP - 1) | 1ul << (SIGINT - 1) | 1ul << (SIGTERM - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) != 0 && line.rfind("SigCgt:", 0) != 0) continue;
+    if ((std::stoul(line.substr(7), nullptr, 16) & quit) == quit) return true;
+  }
+  return false;
+}
+
+// A quit signal at any moment of a run, from the first instruction of the program to
+// its last, ends it as Q does: status 0, with the closing text, never by the signal.
+// Half the signals come at a random moment, half once the closing text is out.
+TEST_F(RealFaults, AQuitSignalAtAnyMomentOfARunEndsItWithStatus0) {
+  write("k", "Q");
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<int> delay_us(0, 12000);
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (int round = 0; round < 150; ++round) {
+    const int sig = signals[round % 3];
+    SCOPED_TRACE("round " + std::to_string(round) + ", signal " + std::to_string(sig));
+    fenk::test::Launch launch =
+        fenk::test::fenkLaunch(dir_, {}, {"FENK_VIDEO=headless", "FENK_KEYS=k"});
+    launch.outFile = dir_ / "out.txt";
+    fenk::test::RunningProgram fenk(launch);
+    ASSERT_TRUE(fenk.started());
+    while (!quitSignalsTaken(fenk.pid()) && !fenk.ended()) std::this_thread::yield();
+    if (round % 2 == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    } else {
+      while (fenk::test::slurp(dir_ / "out.txt").empty() && !fenk.ended())
+        std::this_thread::yield();
+    }
+    fenk.signal(sig);
+    const FenkRun r = fenk.finish();
+    ASSERT_EQ(r.signal, 0) << "ended by the signal";
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.out, "FENK terminated correctly.\n");
   }
 }
 

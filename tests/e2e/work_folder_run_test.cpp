@@ -4,6 +4,8 @@
 // start with the examples copied in, a later start leaves it as it is, the run keeps
 // all its files there, and a folder that cannot be made stops the run at once.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,13 +34,21 @@ class WorkFolderRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(top_); }
 
-  // Runs the installed copy from the folder `start`, with HOME and FENK_HOME_FOLDER set.
-  int run(const std::string& homeFolder) {
+  // Runs the installed copy from the folder `start`, with HOME and FENK_HOME_FOLDER set
+  // (each left out when `home` is false or `homeFolder` empty), and `args` on its
+  // command line.
+  int run(const std::string& homeFolder, bool home = true, std::vector<std::string> args = {}) {
     fenk::test::Launch launch;
     launch.program = (top_ / "prefix" / "bin" / "fenk").string();
-    launch.env = fenk::test::environmentWith(
-        {"FENK_VIDEO=headless", "FENK_KEYS=" + (top_ / "k").string(), "FENK_KEYS_TIMEOUT=5",
-         "HOME=" + (top_ / "home").string(), "FENK_HOME_FOLDER=" + homeFolder});
+    launch.args = std::move(args);
+    std::vector<std::string> set = {"FENK_VIDEO=headless", "FENK_KEYS=" + (top_ / "k").string(),
+                                    "FENK_KEYS_TIMEOUT=5"};
+    std::vector<std::string> unset;
+    if (homeFolder.empty()) unset.push_back("FENK_HOME_FOLDER");
+    if (!homeFolder.empty()) set.push_back("FENK_HOME_FOLDER=" + homeFolder);
+    if (home) set.push_back("HOME=" + (top_ / "home").string());
+    if (!home) unset.push_back("HOME");
+    launch.env = fenk::test::environmentWith(set, unset);
     launch.dir = top_ / "start";
     launch.outFile = top_ / "out.txt";
     launch.errFile = top_ / "err.txt";
@@ -87,6 +97,60 @@ TEST_F(WorkFolderRun, AFolderThatCannotBeMadeStopsTheRunWithOneLine) {
   EXPECT_NE(e.find("plain/FENK (FENK_HOME_FOLDER)"), std::string::npos) << e;
   EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
   EXPECT_EQ(slurp(top_ / "out.txt"), "");
+}
+
+// Settings that name no folder the host can have, or a home folder that is not there,
+// stop the run with one line naming the setting that was used, and make nothing.
+TEST_F(WorkFolderRun, AFolderNoHostCanHaveOrAMissingHomeStopsTheRunAndMakesNothing) {
+  std::string deep;
+  while (deep.size() < 4214) deep += "/a";
+  const struct {
+    const char* label;
+    std::string folder;
+    bool home;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"a path of 4214 bytes",
+       (top_ / "home").string() + deep,
+       true,
+       {},
+       "is longer than 4095 bytes"},
+      {"a part of 256 bytes",
+       (top_ / "home" / std::string(256, 'b')).string(),
+       true,
+       {},
+       "a part of it is longer than 255 bytes"},
+      {"another user's home", "~alice/FENK", true, {}, "FENK_HOME_FOLDER: \"~alice/FENK\""},
+      {"--desktop without HOME", "", false, {"--desktop"}, "fenk: --desktop: \"~/FENK\""},
+      {"FENK_HOME_FOLDER without HOME", "~/FENK", false, {}, "fenk: FENK_HOME_FOLDER: \"~/FENK\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(run(c.folder, c.home, c.args), 2);
+    const std::string e = err();
+    EXPECT_NE(e.find(c.said), std::string::npos) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_TRUE(fs::is_empty(top_ / "home"));
+    EXPECT_TRUE(fs::is_empty(top_ / "start"));
+  }
+}
+
+// An empty folder, as `mkdir ~/FENK` leaves it, is given the examples; a hidden folder
+// that a first start killed before its rename left beside it is removed.
+TEST_F(WorkFolderRun, AnEmptyFolderIsGivenTheExamplesAndAKilledFirstStartLeavesNothing) {
+  fs::create_directories(top_ / "home" / "FENK");
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path staged = top_ / "home" / (".~NEW." + std::to_string(gone) + ".123456789");
+  fs::create_directories(staged);
+  std::ofstream(staged / ".~examples.unfinished");
+  ASSERT_EQ(run("", true, {"--desktop"}), 0) << err();
+  EXPECT_TRUE(fs::exists(top_ / "home" / "FENK" / "SINE.DSC"));
+  ASSERT_EQ(run("~/NEW"), 0) << err();
+  EXPECT_TRUE(fs::exists(top_ / "home" / "NEW" / "SINE.WAV"));
+  EXPECT_FALSE(fs::exists(staged));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace fenk::test {
@@ -102,8 +103,9 @@ int FaultyFiles::fchown(int fd, uid_t owner, gid_t group) {
 }
 
 int FaultyFiles::lockFile(int fd, int wait_ms) {
-  ++locks_;
+  lockWaits_.push_back(wait_ms);
   if (plan_.lockErrno != 0) return -plan_.lockErrno;
+  if (plan_.lockWaitCap_ms >= 0) wait_ms = std::min(wait_ms, plan_.lockWaitCap_ms);
   return inner_.lockFile(fd, wait_ms);
 }
 

@@ -36,6 +36,7 @@ struct FaultPlan {
   int fchmodErrno = 0;           // non-zero: every fchmod fails so
   int fchownErrno = 0;           // non-zero: every fchown fails so
   int lockErrno = 0;             // non-zero: every lockFile fails so, at once
+  int lockWaitCap_ms = -1;       // ≥ 0: no lock is waited for longer than this
   int randomErrno = 0;           // non-zero: the source of unpredictable numbers fails so
   std::optional<std::uint64_t> freeBytes;  // reported free space, when set
   // Called before every open with its path: lets a test act at a chosen moment of a
@@ -88,8 +89,9 @@ class FaultyFiles final : public platform::HostFiles {
   // The mode and owner calls made, failed ones included.
   int fchmodCalls() const { return fchmods_; }
   int fchownCalls() const { return fchowns_; }
-  // The lock calls made, failed ones included.
-  int lockCalls() const { return locks_; }
+  // The lock calls made, failed ones included, and how long each was to wait.
+  int lockCalls() const { return static_cast<int>(lockWaits_.size()); }
+  const std::vector<int>& lockWaits() const { return lockWaits_; }
   // The folder reads of paths containing `pattern`, failed ones included.
   int folderReadsOf(const std::string& pattern) const;
 
@@ -106,7 +108,7 @@ class FaultyFiles final : public platform::HostFiles {
   int renames_ = 0;
   int fchmods_ = 0;
   int fchowns_ = 0;
-  int locks_ = 0;
+  std::vector<int> lockWaits_;
   std::vector<std::string> folderReads_;
 };
 
