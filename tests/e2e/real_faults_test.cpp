@@ -217,19 +217,6 @@ TEST_F(RealFaults, SignalsQuitAsQDoesAndASaveInProgressKeepsTheOldFiles) {
   }
 }
 
-// True once the process `pid` holds the quit signals back or has its own handlers for
-// them: from the program's first instruction on (before it, the loader is mapping the
-// program's libraries, and no code of the program's has run yet).
-bool quitSignalsTaken(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  const unsigned long quit = 1ul << (SIGHUP - 1) | 1ul << (SIGINT - 1) | 1ul << (SIGTERM - 1);
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigBlk:", 0) != 0 && line.rfind("SigCgt:", 0) != 0) continue;
-    if ((std::stoul(line.substr(7), nullptr, 16) & quit) == quit) return true;
-  }
-  return false;
-}
-
 // A quit signal at any moment of a run, from the first instruction of the program to
 // its last, ends it as Q does: status 0, with the closing text, never by the signal.
 // Half the signals come at a random moment, half once the closing text is out.
@@ -246,7 +233,7 @@ TEST_F(RealFaults, AQuitSignalAtAnyMomentOfARunEndsItWithStatus0) {
     launch.outFile = dir_ / "out.txt";
     fenk::test::RunningProgram fenk(launch);
     ASSERT_TRUE(fenk.started());
-    while (!quitSignalsTaken(fenk.pid()) && !fenk.ended()) std::this_thread::yield();
+    while (!fenk::test::takesQuitSignals(fenk.pid()) && !fenk.ended()) std::this_thread::yield();
     if (round % 2 == 0) {
       std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     } else {

@@ -49,14 +49,14 @@ std::int64_t FaultyFiles::roomFor(std::size_t& size) const {
 }
 
 std::int64_t FaultyFiles::pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) {
-  if (roomFor(size) <= 0) return -ENOSPC;
+  if (roomFor(size) <= 0) return -plan_.diskFullErrno;
   std::int64_t n = inner_.pwrite(fd, data, size, offset);
   if (n > 0) written_ += n;
   return n;
 }
 
 std::int64_t FaultyFiles::write(int fd, const void* data, std::size_t size) {
-  if (roomFor(size) <= 0) return -ENOSPC;
+  if (roomFor(size) <= 0) return -plan_.diskFullErrno;
   std::int64_t n = inner_.write(fd, data, size);
   if (n > 0) written_ += n;
   return n;

@@ -6,6 +6,7 @@
 // channel takes it through useHostFiles.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@ struct FaultPlan {
   // Bytes that may still be written, over all files, before writes fail with
   // ENOSPC (a write that crosses the limit is cut short there). −1: no limit.
   std::int64_t diskFullAfterBytes = -1;
+  int diskFullErrno = ENOSPC;           // or EFBIG: the file would grow too large
   std::string failOpenOf;               // an open of a path containing this fails with openErrno
   int openErrno = 13;                   // EACCES
   bool failOpenOnlyForWriting = false;  // … only when the open asks for writing

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "support/test_files.h"
@@ -188,6 +189,17 @@ ProgramRun runShell(const std::filesystem::path& dir, const std::string& command
   launch.env = environmentWith({}, {});
   launch.dir = dir;
   return runProgram(launch, 240);
+}
+
+bool takesQuitSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  if (!status) return true;
+  const unsigned long quit = 1ul << (SIGHUP - 1) | 1ul << (SIGINT - 1) | 1ul << (SIGTERM - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) != 0 && line.rfind("SigCgt:", 0) != 0) continue;
+    if ((std::stoul(line.substr(7), nullptr, 16) & quit) == quit) return true;
+  }
+  return false;
 }
 
 }  // namespace fenk::test

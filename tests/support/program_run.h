@@ -83,4 +83,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& set,
 // tests whose command is a pipeline or needs the shell's words.
 ProgramRun runShell(const std::filesystem::path& dir, const std::string& command);
 
+// True once the process `pid` holds SIGINT, SIGTERM and SIGHUP back or has handlers of
+// its own for them (or is gone): from the first instruction of fenk's own on. Before
+// it, the loader is still mapping the program's libraries.
+bool takesQuitSignals(pid_t pid);
+
 }  // namespace fenk::test

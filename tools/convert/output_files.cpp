@@ -66,7 +66,11 @@ bool writeSessionFile(platform::HostFiles& host, const std::string& output,
     error = saveFailure(file.hostErrno, file.reason);
     return false;
   }
-  host.close(file.fd);
+  if (const int r = host.close(file.fd); r < 0) {
+    staging.closed(file.names, false);
+    error = cannotWrite(-r);
+    return false;
+  }
   removeLeftovers(host, target.directory, &staging.folderLock());
   std::vector<std::string> warnings;
   bool written = false;

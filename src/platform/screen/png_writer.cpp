@@ -52,14 +52,14 @@ bool encodeIndexedPng(const std::uint8_t* pixels, int width, int height, std::st
 }
 
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                     std::string& error) {
+                     std::string& error, HostFiles& host) {
   std::string bytes;
   if (!encodeIndexedPng(pixels, width, height, bytes)) {
     error = "cannot write " + shownValue(path) + ": not enough memory";
     return false;
   }
   std::string reason;
-  const int e = saveWholeFile(systemHostFiles(), path, bytes, Placement::ReplaceOrStream, &reason);
+  const int e = saveWholeFile(host, path, bytes, Placement::ReplaceOrStream, &reason);
   if (e == 0) return true;
   error = "cannot write " + shownValue(path) + ": " + (reason.empty() ? std::strerror(e) : reason);
   return false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/storage/host_files.h"
+
 namespace fenk::platform {
 
 // The sixteen EGA colours as 0xRRGGBB.
@@ -22,6 +24,6 @@ bool encodeIndexedPng(const std::uint8_t* pixels, int width, int height, std::st
 // (storage/staging.h), replacing a file there only once the new one is whole, or into
 // the device or FIFO that stands under the name. False with a message on failure.
 bool writeIndexedPng(const std::string& path, const std::uint8_t* pixels, int width, int height,
-                     std::string& error);
+                     std::string& error, HostFiles& host = systemHostFiles());
 
 }  // namespace fenk::platform

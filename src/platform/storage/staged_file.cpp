@@ -57,8 +57,8 @@ StagedOpen createFailure(HostFiles& host, int e, const std::string& folder) {
 
 // Takes the staging's lock for `folder`, or checks that the one it holds is that
 // folder's.
-StagedOpen lockStaging(HostFiles& host, const std::string& folder, const std::string& name,
-                       FolderLock& lock, int wait_ms, bool& timedOut) {
+StagedOpen lockStaging(HostFiles& host, const std::string& folder, FolderLock& lock, int wait_ms,
+                       bool& timedOut) {
   if (lock.held()) {
     if (locksFolder(host, lock, folder)) return {};
     return refused("the files saved together would lie in two folders");
@@ -72,7 +72,9 @@ StagedOpen lockStaging(HostFiles& host, const std::string& folder, const std::st
                    (holder.empty() ? "" : " (" + holder + ")"));
   }
   if (e != 0) return createFailure(host, e, folder);
-  finishInterruptedCommitOf(host, folder, name, &lock);
+  // Under the lock: what saves in this folder that a crash cut short left is finished or
+  // removed before this one adds its own.
+  finishInterruptedCommits(host, folder, &lock);
   return {};
 }
 
@@ -110,8 +112,7 @@ StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLoc
   bool exists = host.lstat(replaced, old) == 0;
   if (exists)
     if (std::string why = whyNotReplaced(host, replaced, old); !why.empty()) return refused(why);
-  if (StagedOpen r = lockStaging(host, folder, baseName(replaced), lock, lockWait_ms, lockTimedOut);
-      r.failure != 0)
+  if (StagedOpen r = lockStaging(host, folder, lock, lockWait_ms, lockTimedOut); r.failure != 0)
     return r;
   exists = host.lstat(replaced, old) == 0;  // as another save may have left it
   if (exists) {

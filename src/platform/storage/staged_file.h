@@ -40,7 +40,8 @@ struct StagedOpen {
 // unguessable name (staged_names.h). `lock` is the staging's lock: taken here for the
 // first file, waiting up to `lockWait_ms` for another save in the folder, and given up
 // by the caller once the staging is committed or discarded. Before the first file is
-// made, a journal that a crashed save of the same target left is finished. A lock
+// made, what crashed saves left in the folder is finished or removed
+// (finishInterruptedCommits). A lock
 // that is still held when the wait ends fails with 75 and the reason names the folder
 // and, where the host tells it, the process that holds it; `lockTimedOut` says so.
 StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLock& lock,

@@ -191,17 +191,25 @@ int AppendedFile::close() {
   if (!takeBack_) {
     if (const int r = host_->fsync(fd_); r < 0 && r != -EINVAL) e = -r;
   }
-  if (takeBack_ || e != 0) {
-    if (made_) {
-      host_->unlink(path_);
-    } else {
-      host_->truncate(fd_, sizeBefore_);
-    }
+  if (takeBack_ || e != 0) takeBackJob();
+  if (const int r = host_->close(fd_); r < 0 && e == 0) {
+    e = -r;
+    // The bytes may not have reached the file: the job is taken back by the file's name.
+    fd_ = host_->open(path_, O_WRONLY | O_NOFOLLOW, 0);
+    if (fd_ >= 0 || made_) takeBackJob();
+    if (fd_ >= 0) host_->close(fd_);
   }
-  if (const int r = host_->close(fd_); r < 0 && e == 0) e = -r;
   fd_ = -1;
   made_ = takeBack_ = false;
   return e;
+}
+
+void AppendedFile::takeBackJob() {
+  if (made_) {
+    host_->unlink(path_);
+  } else {
+    host_->truncate(fd_, sizeBefore_);
+  }
 }
 
 }  // namespace fenk::platform

@@ -122,10 +122,13 @@ class AppendedFile {
   int fd() const { return fd_; }
   // The job failed: on close the file goes back to what it was before the job.
   void takeBack() { takeBack_ = true; }
-  // Ends the job: flushes the file (0 or the host error), or takes the job back.
+  // Ends the job: flushes the file (0 or the host error), or takes the job back; a
+  // job whose flush or close fails is taken back too.
   int close();
 
  private:
+  void takeBackJob();
+
   HostFiles* host_ = nullptr;
   int fd_ = -1;
   std::string path_;

@@ -86,7 +86,8 @@ TEST_F(OtherUsers, AnotherUsersJournalIsNeitherCarriedOutNorRemovedAndIsReported
   EXPECT_EQ(entries(rig.dir), before);
   EXPECT_EQ(said,
             "fenk: .~Q.DSC.commit: a journal of another user's save: left alone\n"
-            "fenk: " + leftover + ": a staged file of another user's save: left alone\n");
+            "fenk: " +
+                leftover + ": a staged file of another user's save: left alone\n");
 }
 
 // "S DATA/SC" with DATA a link planted to another folder would replace that folder's
@@ -130,7 +131,8 @@ TEST_F(OtherUsers, APrinterFileThatIsPlantedOrHasOtherNamesIsRefusedAndLeftAsItW
   PrinterDevices printers({"", "", ""});
   fs::create_hard_link(rig.dir / "notes.txt", rig.dir / "LPT1.PRN");
   EXPECT_EQ(printers.open(1), err::kPathFileAccess);
-  EXPECT_EQ(printers.failureReason(), "the file has other names (hard links): it is not written to");
+  EXPECT_EQ(printers.failureReason(),
+            "the file has other names (hard links): it is not written to");
   fs::remove(rig.dir / "LPT1.PRN");
   if (test::canPlantAsAnotherUser()) {
     share();

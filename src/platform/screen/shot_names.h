@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshots the window writes on F12: FENK0000.PNG, FENK0001.PNG, … Each is
-// written whole under a free name through a staged file (new_file.h), so that a full
+// written whole under a free name through the staged save (storage/staging.h), so that a full
 // disk or a kill leaves no part of one, and never over a file that is there.
 #pragma once
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the next free screenshot name, and writing a screenshot under it.
-#include "platform/sdl/shot_names.h"
+#include "platform/screen/shot_names.h"
 
 #include <bitset>
 #include <cerrno>

@@ -1,30 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saves under failure, step by step: for each save (the waveform pair, the ASCII
-// export, the configuration file) a clean run records the host calls it makes; then
-// the disk fills up at every byte of the save, and each open, close and rename it
-// makes fails in turn. Whatever fails, the folder holds either the old files exactly
-// (and the failure is reported) or the new ones exactly (and the save reports
-// success), never a mixture; a failure of a file being written always counts; and a
-// later save goes through.
+// Every writer under failure, step by step: for each (the waveform pair, the ASCII
+// export, the configuration file, a printer's file, a screenshot, a key script's shot,
+// fenk-convert's outputs and fenk-printview's pages) a clean run records the host
+// calls it makes; then the disk fills up at every byte it writes (full, or the file
+// too large), and each open, close and rename it makes fails in turn. Whatever fails,
+// the folder holds either the old files exactly (and the failure is reported) or the
+// new ones exactly (and the writer reports success), never a mixture and never a
+// hidden file left behind; a failure of a file being written always counts; and a
+// later run goes through.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "files/ascii_export.h"
 #include "files/config_file.h"
 #include "files/files_fixture.h"
 #include "files/waveform_files.h"
+#include "output_files.h"
+#include "platform/screen/png_writer.h"
+#include "platform/screen/screen_model.h"
+#include "platform/screen/shot_names.h"
 #include "platform/storage/host_files.h"
+#include "printview/page_outputs.h"
 #include "support/faulty_files.h"
 #include "support/pass_through_files.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::files {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::centred;
 using test::keysAtWaits;
@@ -85,6 +98,12 @@ class StepFaults final : public test::PassThroughFiles {
     if (n > 0) written_ += n;
     return n;
   }
+  std::int64_t write(int fd, const void* data, std::size_t size) override {
+    writeStarts.push_back(written_);
+    const std::int64_t n = host().write(fd, data, size);
+    if (n > 0) written_ += n;
+    return n;
+  }
   int fsync(int) override { return 0; }
   int close(int fd) override {
     const auto [path, created] = fds_[fd];
@@ -115,8 +134,10 @@ struct Save {
   const char* label;
   Folder old;
   std::function<void(TestRig&)> prepare;  // the state whose files the save writes
-  std::function<void(TestRig&)> run;      // types the keys and saves; ends at the closing message
-  std::string savedMessage;               // row 43 at the end; "" for a save that shows none
+  // Types the keys and saves through the host given (the program's saves end at the
+  // closing message); a writer of the platform or a tool records its failure as -1.
+  std::function<void(TestRig&, platform::HostFiles&)> run;
+  std::string savedMessage;  // row 43 at the end; "" for a save that shows none
   std::string errorMessage;
 };
 
@@ -132,18 +153,20 @@ Outcome runSave(TestRig& rig, const Save& save, platform::HostFiles& host) {
   rig.trapped.clear();
   rig.s.errorFlag = state::kFalse;
   rig.io->files.useHostFiles(host);
+  rig.io->printers.useHostFiles(host);
   save.prepare(rig);
-  save.run(rig);
+  save.run(rig, host);
   rig.io->files.useHostFiles(platform::systemHostFiles());
+  rig.io->printers.useHostFiles(platform::systemHostFiles());
   return {folderOf(rig.dir), rig.rowText(43), rig.trapped};
 }
 
-void saveWaveformUntilTheClosingMessage(TestRig& rig) {
+void saveWaveformUntilTheClosingMessage(TestRig& rig, platform::HostFiles&) {
   keysAtWaits(rig, typed({"WAVE\r", "new description\r"}), false);
   EXPECT_THROW(saveWaveform(rig.s, *rig.io), test::KeysExhausted);
 }
 
-void exportUntilTheClosingMessage(TestRig& rig) {
+void exportUntilTheClosingMessage(TestRig& rig, platform::HostFiles&) {
   keysAtWaits(rig, typed({"data\r"}), false);
   EXPECT_THROW(exportAscii(rig.s, *rig.io), test::KeysExhausted);
 }
@@ -152,6 +175,59 @@ void fillSamples(TestRig& rig) {
   rig.s.current = {5, state::Fixed4::fromRaw(2000), 4095, -1};
   for (int k = 0; k < state::kSampleCells; ++k)
     rig.s.ch1Samples[static_cast<std::size_t>(k)] = static_cast<std::int16_t>((k * 13) & 255);
+}
+
+// A pair of fenk-convert's, different from column to column.
+convert::Pair toolPair() {
+  convert::Pair p;
+  p.description = "a test pair";
+  p.settings = {5, state::Fixed4::fromRaw(500), 4095, state::kTrue};
+  for (int k = 0; k <= 4095; ++k) p.samples.push_back(static_cast<std::uint8_t>(k * 37 + k / 7));
+  return p;
+}
+
+// fenk-convert writing `name` (of the kind `kind`) over an older file of that name.
+Save convertOutput(const char* name, convert::Kind kind) {
+  Folder old = {{name, "an older output"}};
+  if (kind == convert::Kind::Pair) old = {{"OUT.DSC", "old\r\n"}, {"OUT.WAV", "old samples"}};
+  return {name,
+          old,
+          [](TestRig&) {},
+          [name, kind](TestRig& rig, platform::HostFiles& host) {
+            convert::ToolPlatform tool;
+            convert::Options o;
+            o.force = true;
+            try {
+              convert::writeOutput(host, tool, name, kind, {toolPair()}, o);
+            } catch (const convert::FileError&) {
+              rig.trapped.push_back(-1);
+            }
+          },
+          "",
+          ""};
+}
+
+// fenk-printview's pages of a one-page job, as PNG or as a PDF, over older ones.
+Save printviewPages(bool pdf) {
+  const Folder old = pdf ? Folder{{"job.pdf", "an older PDF"}} : Folder{{"job-1.png", "older"}};
+  return {pdf ? "fenk-printview PDF" : "fenk-printview PNG",
+          old,
+          [](TestRig&) {},
+          [pdf](TestRig& rig, platform::HostFiles& host) {
+            // What the tool says of each page and failure is not looked at here.
+            std::ostringstream said;
+            std::streambuf* const out = std::cout.rdbuf(said.rdbuf());
+            std::streambuf* const err = std::cerr.rdbuf(said.rdbuf());
+            const std::string job = slurp(fs::path(FENK_PRINTVIEW_CORPUS) / "pcl-two-rows.prn");
+            printview::PageWriter writer(host, {pdf, false, printview::Paper::printed}, false,
+                                         pdf ? "job.pdf" : "job", {});
+            for (auto& page : printview::decodePrintJob(job)) writer.page(std::move(page));
+            if (writer.finish() != printview::kWritten) rig.trapped.push_back(-1);
+            std::cout.rdbuf(out);
+            std::cerr.rdbuf(err);
+          },
+          "",
+          ""};
 }
 
 std::vector<Save> allSaves() {
@@ -176,9 +252,47 @@ std::vector<Save> allSaves() {
          rig.s.portBase = 956;
          rig.s.current = {50, state::Fixed4::fromRaw(20), 16383, 0};
        },
-       [](TestRig& rig) { saveConfiguration(rig.s, *rig.io); },
+       [](TestRig& rig, platform::HostFiles&) { saveConfiguration(rig.s, *rig.io); },
        "",
        ""},
+      {"printer file",
+       {{"LPT1.PRN", "an earlier job\r\n"}},
+       [](TestRig&) {},
+       [](TestRig& rig, platform::HostFiles&) {
+         rig.io->files.openFile("LPT1", platform::FileMode::Binary);
+         for (int k = 0; k < 40; ++k) rig.io->files.writeBytes(std::string(100, 'a' + k % 26));
+         rig.io->files.closeFiles();
+       },
+       "",
+       ""},
+      {"screenshot",
+       {{"FENK0000.PNG", "the user's own"}},
+       [](TestRig&) {},
+       [](TestRig& rig, platform::HostFiles& host) {
+         const auto& model = rig.io->screen.model();
+         if (!platform::writeScreenshot(host, rig.dir, model.pageData(0)).empty())
+           rig.trapped.push_back(-1);
+       },
+       "",
+       ""},
+      {"key script's shot",
+       {{"shot.png", "an older shot"}},
+       [](TestRig&) {},
+       [](TestRig& rig, platform::HostFiles& host) {
+         std::string why;
+         if (!platform::writeIndexedPng("shot.png", rig.io->screen.model().pageData(0),
+                                        platform::kScreenWidth, platform::kScreenHeight, why, host))
+           rig.trapped.push_back(-1);
+       },
+       "",
+       ""},
+      convertOutput("out.csv", convert::Kind::Csv),
+      convertOutput("out.png", convert::Kind::Png),
+      convertOutput("out.wav", convert::Kind::Audio),
+      convertOutput("out.sr", convert::Kind::Session),
+      convertOutput("OUT", convert::Kind::Pair),
+      printviewPages(false),
+      printviewPages(true),
   };
 }
 
@@ -212,7 +326,7 @@ bool expectOldOrNew(const Outcome& got, const Save& save, const Outcome& clean) 
   return failed;
 }
 
-TEST(SaveFaults, EveryByteAndEveryStepOfEachSaveFailsCleanly) {
+TEST(WriterFaults, EveryByteAndEveryStepOfEveryWriterFailsCleanly) {
   for (const Save& save : allSaves()) {
     SCOPED_TRACE(save.label);
     TestRig rig;
@@ -222,15 +336,22 @@ TEST(SaveFaults, EveryByteAndEveryStepOfEachSaveFailsCleanly) {
     ASSERT_NE(clean.folder, save.old);
     EXPECT_EQ(clean.message, save.savedMessage.empty() ? "" : centred(save.savedMessage));
 
-    // The disk fills up: the failing write reports 61 and nothing is replaced.
+    // The disk fills up, or the file grows too large, by turns: the failing write
+    // reports 61 and nothing is replaced.
+    int turn = 0;
     for (const std::int64_t b : diskFullPoints(recorder)) {
-      SCOPED_TRACE("disk full after byte " + std::to_string(b));
+      const int full = turn++ % 2 == 0 ? ENOSPC : EFBIG;
+      SCOPED_TRACE("disk full after byte " + std::to_string(b) + ", " + std::strerror(full));
       StepFaults steps;
       test::FaultyFiles faulty(test::FaultPlan{}, steps);
       faulty.plan().diskFullAfterBytes = b;
+      faulty.plan().diskFullErrno = full;
       const Outcome got = runSave(rig, save, faulty);
       ASSERT_TRUE(expectOldOrNew(got, save, clean));
-      EXPECT_NE(std::find(got.trapped.begin(), got.trapped.end(), 61), got.trapped.end());
+      const bool reported =
+          std::find(got.trapped.begin(), got.trapped.end(), 61) != got.trapped.end() ||
+          got.trapped == std::vector<int>{-1};
+      EXPECT_TRUE(reported);
     }
 
     // Each open, close and rename fails in turn.
