@@ -245,7 +245,7 @@ void SdlWindow::watchQuitSignals(int fd) {
 }
 
 bool SdlWindow::fullScreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  return window_ && fullScreen_.isFullScreen(window_);
 }
 
 PictureRect SdlWindow::pictureRectNow() const {
@@ -476,7 +476,7 @@ void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys) {
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
     dropText_ = true;
     if (!k.repeat) {
-      SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullScreen_.toggle(window_);
       needsRedraw_ = true;
     }
     return;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/full_screen_toggle.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/signal_wakeup.h"
 #include "platform/sdl/title_notice.h"
@@ -116,6 +117,7 @@ class SdlWindow final : public VideoBackend {
   bool dropText_ = false;  // the text of the current key press is not for the program
   bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents
   TitleNotice notice_;
+  FullScreenToggle fullScreen_;
 };
 
 // The window backend for the settings; its openGraphics fails when no window can be made.
