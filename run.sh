@@ -9,5 +9,6 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=deps/setup.sh
 source "$repo/deps/setup.sh"
 fenk_install_packages run
+echo "fenk: building fenk (first time: about a minute)…" >&2
 FENK_QUIET_BUILD=1 fenk_build run
 exec "$repo/build-run/fenk" "$@"

@@ -9,7 +9,13 @@ source "$repo/deps/setup.sh"
 fenk_install_packages run test
 fenk_build release
 cd "$repo/build"
-ctest --output-on-failure -j8
+status=0
+ctest --output-on-failure -j8 || status=$?
+# ctest names the tests it skipped but not why; each one's reason is in its log.
+awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 }
+     /: Skipped$/ && getline reason > 0 { print "skipped " name ": " reason }' \
+  Testing/Temporary/LastTest.log
+((status == 0)) || exit "$status"
 # The fuzz targets, a few seconds each under AddressSanitizer and UndefinedBehaviorSanitizer
 # (tools/fuzz.sh SECONDS runs them longer).
 if command -v clang++ >/dev/null; then

@@ -3,7 +3,8 @@
 # What `cmake --install` puts where: packaging/installed-files.txt lists every file, and
 # the test install_tree checks an installation against it. Two Debian packages come from
 # two components, so that the instrument does not pull in the companion tools' libraries:
-#   fenk        the program, its examples, desktop entry, MIME type, icons and man page
+#   fenk        the program, its examples, desktop entry, MIME type, icons, man page and
+#               the pages of docs/ that the man pages point to
 #   fenk-tools  fenk-convert and fenk-printview (libsigrok, libsndfile, cairo)
 
 # Man pages and the changelog go out compressed, as Debian has them; gzip -n keeps the
@@ -21,6 +22,20 @@ foreach(source fenk.1 fenk-printview.1 fenk-convert.1 changelog)
     COMMENT "Compressing ${source}")
   list(APPEND packed_files ${packed})
 endforeach()
+# The pages of docs/ that the man pages point to, in /usr/share/doc/fenk.
+set(FENK_USER_DOCS file-formats.md adapter-port.md real-port.md printing.md fidelity.md)
+set(packed_user_docs)
+foreach(source ${FENK_USER_DOCS})
+  set(packed ${FENK_PACKED_DIR}/${source}.gz)
+  add_custom_command(
+    OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${FENK_PACKED_DIR}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/${source} > ${packed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${source}
+    COMMENT "Compressing ${source}")
+  list(APPEND packed_files ${packed})
+  list(APPEND packed_user_docs ${packed})
+endforeach()
 add_custom_target(fenk-packed-docs ALL DEPENDS ${packed_files})
 
 set(man1 ${CMAKE_INSTALL_MANDIR}/man1)
@@ -37,6 +52,7 @@ foreach(package fenk fenk-tools)
   install(FILES packaging/copyright ${FENK_PACKED_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
+install(FILES ${packed_user_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fenk COMPONENT fenk)
 install(FILES packaging/fenk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT fenk)
 install(FILES packaging/fenk-mime.xml RENAME fenk.xml

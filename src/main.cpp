@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
 #include "platform/screen/fonts.h"
 #include "platform/screen/png_writer.h"
 #include "platform/sdl/sound_sdl.h"
+#include "platform/sdl/start_failure_box.h"
 #include "platform/sdl/window_sdl.h"
 #include "platform/storage/work_folder.h"
 #include "state/scope_state.h"
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
     case fenk::app::CommandOption::none:
       break;
   }
+  // From here until the run starts, a failure's lines also go to a message box for a
+  // user who started fenk from the desktop.
+  StartFailureBox startFailures;
   std::unique_ptr<Platform> io;
   std::unique_ptr<fenk::state::ScopeState> state;
   std::unique_ptr<QuitSignals> signals;
@@ -158,7 +162,9 @@ int main(int argc, char** argv) {
     fenk::app::StartOptions options;
     std::string error;
     if (!fenk::app::parseStartOptions(words, options, error)) {
-      std::cerr << fenk::app::usageErrorText("fenk", error) << std::flush;
+      std::string usage = fenk::app::usageErrorText("fenk", error);
+      usage.pop_back();  // the line end reportToStandardError writes
+      reportToStandardError(usage);
       return 2;
     }
     // The command line after the program name, as DOS handed it over: one text.
@@ -221,6 +227,7 @@ int main(int argc, char** argv) {
     reportToStandardError("fenk: not enough memory to start");
     return 2;
   }
+  startFailures.started();
   const int status = fenk::app::runProgram(*state, *io);
   // The run is over, its closing text said: no quit signal may end it now.
   holdQuitSignals();

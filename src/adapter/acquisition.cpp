@@ -167,6 +167,11 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
   }
   pulseAutofeedThenD6(s, io);
   setIdleLines(s, io);
+  // The plot of a one shot is flat; the notice beside the screen says why.
+  if (oneShot)
+    io.showNotice(
+        "this edition reads no samples from the adapter: the one shot leaves the "
+        "buffer at zero");
 }
 
 void runDataLogging(state::ScopeState& s, platform::Platform& io) {

@@ -18,7 +18,8 @@ namespace fenk::adapter {
 
 // Clears the active buffer and acquires: once (oneShot) or until ESC. STOP mode
 // needs the 32K buffer; without it only a message is shown. Ends with page 0 drawn
-// and shown and the lines idle.
+// and shown and the lines idle; a one shot also with a notice (Platform::showNotice)
+// that this edition leaves the buffer at zero.
 void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot);
 // "Retrieving data...", a retrieval of bufferLast, then the plot redrawn.
 void retrieveData(state::ScopeState& s, platform::Platform& io);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iostream>
 #include <set>
+#include <utility>
 
 namespace fenk::platform {
 
@@ -76,9 +77,23 @@ std::string quotedValue(std::string_view value) {
   return escaped(value, true);
 }
 
+namespace {
+
+std::function<void(const std::string&)>& lineCopy() {
+  static std::function<void(const std::string&)> copy;
+  return copy;
+}
+
+}  // namespace
+
 void reportToStandardError(const std::string& line) {
   std::cout.flush();
   std::cerr << line << std::endl;
+  if (lineCopy()) lineCopy()(line);
+}
+
+void copyStandardErrorLines(std::function<void(const std::string&)> copy) {
+  lineCopy() = std::move(copy);
 }
 
 void reportOnceToStandardError(const std::string& line) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,8 @@ std::string quotedValue(std::string_view value);
 void reportToStandardError(const std::string& line);
 // The same, unless this very line was written so before in this run.
 void reportOnceToStandardError(const std::string& line);
+// From now on hands every line reportToStandardError writes to `copy` as well (the
+// start's failures for a message box, say); an empty function ends that.
+void copyStandardErrorLines(std::function<void(const std::string&)> copy);
 
 }  // namespace fenk::platform

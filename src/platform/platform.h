@@ -66,6 +66,9 @@ class Platform {
   // The command line after the program name, leading spaces removed, a … z as A … Z.
   std::string commandLineText() const;
   VideoBackend& video() { return *parts_.video; }
+  // Tells the user something beside the DOS screen, which stays as it is (the
+  // window's title bar; nothing headless): VideoBackend::showNotice.
+  void showNotice(const std::string& text) { parts_.video->showNotice(text); }
 };
 
 // Copy with the bytes a … z turned into A … Z.

@@ -39,6 +39,7 @@ void Trap::fail(int errorNumber, const FailureDetail& detail) const {
     std::exit(1);
   }
   last_ = detail;
+  ++failures_;
   if (reports_ == TrapReports::OnStandardError && depth_ == 0 && !detail.followsLast)
     writeLine(failureLine(errorNumber, detail));
   struct Depth {

@@ -12,6 +12,7 @@
 // (the trap's own message line failing) writes no line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -50,6 +51,9 @@ class Trap {
   void fail(int errorNumber, const FailureDetail& detail) const;
   // The detail of the failure handed over last (empty when it came without one).
   const FailureDetail& lastDetail() const { return last_; }
+  // How many failures have been handed over so far: a caller that must know whether a
+  // sequence failed, whatever its steps did to errorFlag, compares two counts.
+  std::uint64_t failureCount() const { return failures_; }
 
   // A line of the platform's on standard error that reports no failure (a file read
   // only in part, say); written whatever trap is in force.
@@ -65,6 +69,7 @@ class Trap {
   TrapReports reports_ = TrapReports::Silently;
   std::ostream* out_ = nullptr;
   mutable FailureDetail last_;
+  mutable std::uint64_t failures_ = 0;
   mutable int depth_ = 0;  // handlers running: a failure inside one writes no line
 };
 

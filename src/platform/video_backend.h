@@ -41,6 +41,10 @@ class VideoBackend {
   // From now on `fd` becoming readable (a quit signal came, quit_signals.h) ends every
   // wait for events at once and counts as a request to quit.
   virtual void watchQuitSignals(int /*fd*/) {}
+  // A line of news for the user that the DOS screen has no place for (where a printout
+  // went, a screenshot that could not be written), in UTF-8, shown as the desktop shows
+  // such things and never on the screen model; a backend without a desktop drops it.
+  virtual void showNotice(const std::string& /*text*/) {}
 };
 
 }  // namespace fenk::platform

@@ -4,6 +4,7 @@
 // except at the port prompt, where it ends the dialog before anything is drawn.
 #include "print/print_dialog.h"
 
+#include <cstdint>
 #include <string>
 
 #include "console/message_line.h"
@@ -35,6 +36,18 @@ std::string headerDate(std::string_view d) {
   if (month >= 1 && month <= 12)
     name = std::string(monthNames.substr(static_cast<std::size_t>(3 * month - 3), 3));
   return std::string(d.substr(3, 3)) + name + std::string(d.substr(5, 5));
+}
+
+std::string printoutNotice(std::string_view portName, std::string_view route,
+                           std::string_view folder) {
+  const std::string what = std::string(portName) + " printout ";
+  if (!route.empty() && route[0] == '|')
+    return what + "piped to " + platform::shownValue(route.substr(1));
+  if (route.rfind("/dev/", 0) == 0) return what + "sent to " + platform::shownValue(route);
+  std::string path(route);
+  if (path.empty() || path[0] != '/')
+    path = std::string(folder) + (folder.empty() || folder.back() == '/' ? "" : "/") + path;
+  return what + "added to " + platform::shownValue(path);
 }
 
 void printScreen(state::ScopeState& s, platform::Platform& io) {
@@ -82,12 +95,16 @@ void printScreen(state::ScopeState& s, platform::Platform& io, DumpOutput& out) 
                : std::string("EPSON/IBM Compatible...");
   console::showMessage(s, io, "Printing to " + description);
 
+  const std::uint64_t failuresBefore = io.trap.failureCount();
   if (laserJet)
     printLaserJet(s, io, out, dpi, portName, rowGap);
   else
     printEpson(s, io, out, portName);
 
   out.closeFiles();
+  if (io.trap.failureCount() == failuresBefore)
+    io.showNotice(
+        printoutNotice(portName, io.printers.routeOf(port[0] - '0'), io.files.currentFolder()));
   io.speaker.beep();
   eraseHeaderRow(s, io);
   console::drawMenuPanel(s, io);

@@ -189,6 +189,8 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     EXPECT_GE(rig.time->ms, 33);
     EXPECT_LE(rig.time->ms, 34);
     EXPECT_LE(reads, 32 + 5) << "the spin, then pauses of at most 10 ms until the answer";
+    ASSERT_EQ(rig.video->notices.size(), 1u) << "a one shot says that its buffer holds zeros";
+    EXPECT_NE(rig.video->notices[0].find("zero"), std::string::npos);
   }
   {
     SCOPED_TRACE("update mode, an adapter that never answers, ESC after a second");
@@ -202,6 +204,7 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     const auto [log, reads] = withoutTheWait(rig.log());
     EXPECT_EQ(log, test::expectedLog("cycle  AF D1D7 AF  AF idle"));
     EXPECT_LT(reads, 200) << "the pauses grow to 10 ms as the wait goes on";
+    EXPECT_TRUE(rig.video->notices.empty()) << "update mode shows its zeros on the screen";
   }
 }
 
@@ -299,6 +302,7 @@ TEST(Acquisition, StopModeNeedsTheLargestBuffer) {
   EXPECT_EQ(rig.s.ch1Samples[100], 4);
   EXPECT_EQ(rig.s.windowStart, 77);
   EXPECT_EQ(rig.io->keys.readKey(), "y") << "one key ends the message";
+  EXPECT_TRUE(rig.video->notices.empty()) << "no shot was taken";
 }
 
 TEST(Acquisition, RetrieveDataReArmsOnlyInStartMode) {

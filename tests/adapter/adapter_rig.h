@@ -59,8 +59,10 @@ class SteppingVideo final : public platform::VideoBackend {
     deliver(keys);
   }
   bool hasKeyboard() const override { return false; }
+  void showNotice(const std::string& text) override { notices.push_back(text); }
 
   std::multimap<std::int64_t, std::string> timedKeys;
+  std::vector<std::string> notices;
   std::vector<std::pair<int, int>> pages;
   std::function<void(const platform::ScreenModel&)> onPresent;
 

@@ -39,6 +39,7 @@
 #include "platform/platform.h"
 #include "platform/screen/png_writer.h"
 #include "state/scope_state.h"
+#include "support/pass_through_files.h"
 #include "support/program_run.h"
 #include "support/test_files.h"
 
@@ -83,6 +84,7 @@ struct GoldenRun {
   std::vector<std::string> env;  // "NAME=value" entries on top of the headless run's
   std::string commandLine;
   std::vector<std::string> files;  // the other files the run writes, compared byte for byte
+  std::vector<std::string> given;  // the names of the empty files the run starts with
   std::string script;
   std::vector<std::string> shots;  // the image files the script writes, in order
   std::string error;               // what is wrong with the recipe, if anything
@@ -120,7 +122,25 @@ GoldenRun parseRun(const std::string& line) {
   } else if (fields[1] != "fenk") {
     r.error = "the runner is fenk or test-clock, not " + fields[1];
   }
-  r.env = words(fields[2]);
+  for (std::string& w : words(fields[2])) {
+    if (w[0] != '+') {
+      r.env.push_back(std::move(w));
+      continue;
+    }
+    // "+NAME": an empty file of that name, \xNN standing for the byte NN.
+    std::string name;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w.compare(i, 2, "\\x") == 0 && i + 3 < w.size() &&
+          std::isxdigit(static_cast<unsigned char>(w[i + 2])) &&
+          std::isxdigit(static_cast<unsigned char>(w[i + 3]))) {
+        name += static_cast<char>(std::stoi(w.substr(i + 2, 2), nullptr, 16));
+        i += 3;
+      } else {
+        name += w[i];
+      }
+    }
+    r.given.push_back(std::move(name));
+  }
   r.commandLine = fields[3];
   r.files = words(fields[4]);
   r.script = line.substr(at);
@@ -191,6 +211,12 @@ class WaitlessVideo final : public fenk::platform::VideoBackend {
 
 // Runs the program in this process in `dir`, as the binary would run it headless with
 // the run's settings, on the test clock.
+// The host's files on a disk whose free space never changes, as F shows it.
+class FixedFreeSpace final : public fenk::test::PassThroughFiles {
+ public:
+  std::optional<std::uint64_t> freeBytes(const std::string&) override { return 1457664; }
+};
+
 RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
   RunOutcome outcome;
   std::string portLog;
@@ -214,6 +240,7 @@ RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
   fs::current_path(dir);
   std::ostringstream textOut;
   std::string starved;
+  FixedFreeSpace disk;  // outlives the platform that uses it
   {
     fenk::platform::HeadlessParts parts;
     auto clock = std::make_unique<TestClock>();
@@ -225,6 +252,7 @@ RunOutcome runOnTestClock(const GoldenRun& run, const fs::path& dir) {
     const std::unique_ptr<fenk::platform::Platform> made =
         fenk::platform::makeHeadlessPlatform(std::move(parts));
     fenk::platform::Platform& io = *made;
+    io.files.useHostFiles(disk);
     if (io.ports.configure("sim", portLog, outcome.err)) {
       io.keys.setTimeout_s(10);
       io.keys.setOnStarved([&](const std::string& why) {
@@ -453,6 +481,7 @@ TEST_P(GoldenRuns, WhatTheRunWritesMatchesTheReviewedFiles) {
   fs::create_directories(dir, ec);
   ASSERT_TRUE(fs::is_directory(dir)) << "cannot make the run folder " << dir;
   fenk::test::spit(dir / "keys", run.script);
+  for (const std::string& name : run.given) fenk::test::spit(dir / name, "");
 
   const RunOutcome r =
       run.runner == Runner::binary ? runBinary(run, dir) : runOnTestClock(run, dir);

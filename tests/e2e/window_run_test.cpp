@@ -2,8 +2,11 @@
 // Whole runs of the fenk binary in its window on a private Xvfb server: the same key
 // script gives the same shots as a headless run, F12 writes what is on the screen,
 // closing the window, a signal or the end of the X server ends the run as Q does
-// (configuration written), a missing audio device costs one line and no more, and with
-// no display to open the window on the program says why and ends with status 1.
+// (configuration written), a missing audio device costs one line and no more, with
+// no display to open the window on the program says why and ends with status 1, a start
+// that fails says why in a message box, and a screenshot that cannot be written says so
+// in the title bar.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -29,6 +32,53 @@ using fenk::test::slurp;
 // What the runs wait for they wait for by its effect (a shot written, the process
 // ended); this limit is reached only when a run hangs, however busy the machine is.
 constexpr auto kHangLimit = std::chrono::seconds(60);
+
+// The title (_NET_WM_NAME) of an X window, "" when it has none.
+std::string windowTitle(const std::string& display, unsigned long window) {
+  fenk::test::XLib x;
+  if (!x.load()) return {};
+  fenk::test::XLib::Display* d = x.openDisplay(display.c_str());
+  if (!d) return {};
+  fenk::test::XLib::Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (x.getWindowProperty(d, window, x.internAtom(d, "_NET_WM_NAME", 0), 0, 1024, 0, 0, &type,
+                          &format, &count, &after, &data) == 0 &&
+      data && format == 8)
+    title.assign(reinterpret_cast<const char*>(data), count);
+  if (data) x.free(data);
+  x.closeDisplay(d);
+  return title;
+}
+
+// A top-level window titled `title` (SDL's message box, which xdotool does not find by
+// its name), waited for up to `limit`; 0 when none came.
+unsigned long waitForTitledWindow(const std::string& display, const std::string& title,
+                                  std::chrono::seconds limit) {
+  fenk::test::XLib x;
+  using QueryTree =
+      int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*);
+  if (!x.load()) return 0;
+  const auto queryTree = reinterpret_cast<QueryTree>(dlsym(RTLD_DEFAULT, "XQueryTree"));
+  fenk::test::XLib::Display* d = queryTree ? x.openDisplay(display.c_str()) : nullptr;
+  if (!d) return 0;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  unsigned long found = 0;
+  while (found == 0 && std::chrono::steady_clock::now() < end) {
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (queryTree(d, x.defaultRootWindow(d), &root, &parent, &children, &n) != 0) {
+      for (unsigned int i = 0; i < n && found == 0; ++i)
+        if (windowTitle(display, children[i]) == title) found = children[i];
+      if (children) x.free(children);
+    }
+    if (found == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  x.closeDisplay(d);
+  return found;
+}
 
 class WindowRun : public ::testing::Test {
  protected:
@@ -126,6 +176,55 @@ TEST_F(WindowRun, F12WritesWhatTheScreenShows) {
   const std::string f12 = slurp(dir_ / "run" / "FENK0000.PNG");
   ASSERT_FALSE(f12.empty());
   EXPECT_TRUE(f12 == slurp(dir_ / "run" / "s.png")) << "the screenshot differs from the shot";
+}
+
+TEST_F(WindowRun, AScreenshotThatCannotBeWrittenSaysSoInTheTitleBar) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  // The run's folder goes away under it, so that no file can be made there, whoever
+  // runs the test; its standard streams stay outside.
+  fs::create_directories(dir_ / "run" / "work");
+  std::ofstream(dir_ / "run" / "work" / "k", std::ios::binary) << "<shot s.png>";
+  fenk::test::Launch launch;
+  launch.program = FENK_BINARY;
+  launch.env = fenk::test::environmentWith(windowEnv({"FENK_KEYS=k"}),
+                                           {"FENK_*", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"});
+  launch.dir = dir_ / "run" / "work";
+  launch.outFile = dir_ / "run" / "out.txt";
+  launch.errFile = dir_ / "run" / "err.txt";
+  program_ = std::make_unique<fenk::test::RunningProgram>(launch);
+  const unsigned long w = waitForWindow();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(waitForFile(dir_ / "run" / "work" / "s.png"));
+  fs::remove_all(dir_ / "run" / "work");
+  ASSERT_TRUE(
+      fenk::test::xdotool(xvfb_.display(), "windowfocus --sync " + std::to_string(w) + " key F12"));
+  std::string title;
+  const auto end = std::chrono::steady_clock::now() + kHangLimit;
+  while (title.rfind("FENK - ", 0) != 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    title = windowTitle(xvfb_.display(), w);
+  }
+  EXPECT_EQ(title.rfind("FENK - screenshot not written: cannot write ", 0), 0u) << title;
+  signal(SIGTERM);
+  finish();
+  EXPECT_NE(slurp(dir_ / "run" / "err.txt").find("fenk: screenshot not written: "),
+            std::string::npos);
+}
+
+TEST_F(WindowRun, AStartThatFailsSaysWhyInAMessageBoxUnlessHeadless) {
+  if (!startXvfb()) GTEST_SKIP() << why_;
+  // Standard error goes to a file, as from the desktop. A headless start never waits for a
+  // box: the run ends at once.
+  start("headless", windowEnv({"FENK_VIDEO=headless", "FENK_SCALE=huge"}));
+  EXPECT_EQ(finish(), 2);
+  start("window", windowEnv({"FENK_SCALE=huge"}));
+  const unsigned long box =
+      waitForTitledWindow(xvfb_.display(), "FENK could not start", kHangLimit);
+  ASSERT_NE(box, 0u) << "no message box";
+  EXPECT_FALSE(program_->ended()) << "the run did not wait for the box to be closed";
+  ASSERT_TRUE(fenk::test::closeWindow(xvfb_.display(), box));
+  EXPECT_EQ(finish(), 2);
+  EXPECT_NE(slurp(dir_ / "window" / "err.txt").find("FENK_SCALE"), std::string::npos);
 }
 
 TEST_F(WindowRun, ClosingTheWindowOrASignalEndsTheRunAsQDoes) {

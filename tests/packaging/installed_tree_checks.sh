@@ -53,23 +53,80 @@ check_desktop_files() {
   fi
 }
 
-# check_mime_type ROOT ENTRY: the installed MIME type matches .DSC files in any case, and
-# the desktop entry opens it.
+# check_mime_type ROOT ENTRY: the installed MIME type matches fenk's own names alone
+# (upper-case *.DSC, case-sensitively) at a weight below every other type's, and the
+# desktop entry opens it. Where gio is installed, it is asked for the types of a pair
+# and of a Debian source package description in a scratch database that holds the
+# shared one beside fenk's.
 check_mime_type() {
-  local root="$1" entry="$2" type
+  local root="$1" entry="$2" type lowest
   type="$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$root/share/mime/packages/fenk.xml")"
   grep -qx "MimeType=$type;" "$entry" ||
     { echo "the desktop entry does not open the MIME type \"$type\""; failed=1; }
-  if command -v update-mime-database >/dev/null; then
-    mkdir -p "$work/mime/packages"
-    cp "$root/share/mime/packages/fenk.xml" "$work/mime/packages/"
-    update-mime-database "$work/mime" >"$work/mime.log" 2>&1 ||
-      { cat "$work/mime.log"; echo "update-mime-database refuses fenk.xml"; failed=1; }
-    grep -qx "50:$type:\*\.dsc" "$work/mime/globs2" 2>/dev/null ||
-      { echo "the MIME type $type does not match *.dsc in any case"; failed=1; }
-  else
+  if ! command -v update-mime-database >/dev/null; then
     echo "update-mime-database is not installed (shared-mime-info): the MIME type is not checked"
+    return
   fi
+  mkdir -p "$work/mime/packages"
+  cp "$root/share/mime/packages/fenk.xml" "$work/mime/packages/"
+  [[ -f /usr/share/mime/packages/freedesktop.org.xml ]] &&
+    cp /usr/share/mime/packages/freedesktop.org.xml "$work/mime/packages/"
+  update-mime-database "$work/mime" >"$work/mime.log" 2>&1 ||
+    { cat "$work/mime.log"; echo "update-mime-database refuses fenk.xml"; failed=1; }
+  grep -qx "[0-9]*:$type:\*\.DSC:cs" "$work/mime/globs2" 2>/dev/null ||
+    { echo "the MIME type $type does not match *.DSC case-sensitively"; failed=1; }
+  if grep ":$type:" "$work/mime/globs2" | grep -qv ":$type:\*\.DSC\(:cs\)\?$"; then
+    echo "the MIME type $type has a glob besides *.DSC:"
+    grep ":$type:" "$work/mime/globs2"
+    failed=1
+  fi
+  lowest="$(grep -v "^#" "$work/mime/globs2" | grep -v ":$type:" | cut -d: -f1 | sort -n | head -1)"
+  if [[ -n "$lowest" ]] &&
+    grep ":$type:" "$work/mime/globs2" | cut -d: -f1 | awk -v l="$lowest" '$1 >= l { b = 1 } END { exit !b }'; then
+    echo "the MIME type $type has a glob weight not below $lowest, the lowest of the other types"
+    failed=1
+  fi
+  if ! command -v gio >/dev/null; then
+    echo "gio is not installed (libglib2.0-bin): no file is typed through the MIME database"
+    return
+  fi
+  mkdir -p "$work/typed"
+  printf 'A sine\r\n 5 \r\n' >"$work/typed/SINE.DSC"
+  printf '\x80\x80' >"$work/typed/SINE.WAV"
+  # A Debian source package description, as dpkg-source writes and signs it.
+  cat >"$work/typed/hello_2.10-3.dsc" <<'DSC'
+-----BEGIN PGP SIGNED MESSAGE-----
+Hash: SHA512
+
+Format: 3.0 (quilt)
+Source: hello
+Binary: hello
+Architecture: any
+Version: 2.10-3
+Maintainer: A Maintainer <maintainer@example.org>
+Standards-Version: 4.6.2
+Build-Depends: debhelper-compat (= 13)
+Package-List:
+ hello deb devel optional arch=any
+Files:
+ fc0b4ff33ab6fd80d4e4e3d4a5f2c1a8 725946 hello_2.10.orig.tar.gz
+ 2f6c1f3a64c0be7d8d36f7c6eaf45d6b 12688 hello_2.10-3.debian.tar.xz
+
+-----BEGIN PGP SIGNATURE-----
+
+iQIzBAEBCgAdFiEE
+-----END PGP SIGNATURE-----
+DSC
+  local file want got
+  for file in SINE.DSC hello_2.10-3.dsc; do
+    [[ "$file" == SINE.DSC ]] && want="$type" || want="not $type"
+    got="$(XDG_DATA_HOME="$work/no-data-home" XDG_DATA_DIRS="$work" \
+      gio info -a standard::content-type "$work/typed/$file" 2>&1 | sed -n 's/.*standard::content-type: //p')"
+    if [[ -z "$got" || ("$want" == "$type" && "$got" != "$type") || ("$want" != "$type" && "$got" == "$type") ]]; then
+      echo "gio types $file as \"$got\", which should be $want"
+      failed=1
+    fi
+  done
 }
 
 # check_runs BIN: the installed fenk tells its version, and runs headless from a

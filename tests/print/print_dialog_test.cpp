@@ -209,11 +209,27 @@ TEST_F(PrintDialog, PrinterFailingMidDumpIsReportedAndTheDialogEndsAsUsual) {
     EXPECT_EQ(fresh.s.errorFlag, c.errorFlagAfter);
     EXPECT_EQ(sink.sink.bytes.size(), 20000u);
     EXPECT_FALSE(sink.sink.isOpen);
+    EXPECT_TRUE(fresh.notices->empty()) << "a failed printout is no printout";
     EXPECT_EQ(fresh.rowText(43), "");
     // The trap's beep for each report, then the dialog's.
     EXPECT_EQ(fresh.sound->events,
               std::vector<std::string>(static_cast<std::size_t>(c.reports) + 1, "beep"));
   }
+}
+
+TEST(PrintoutNotice, SaysWhereTheRouteTookThePrintout) {
+  const struct {
+    const char* route;
+    const char* notice;
+  } cases[] = {
+      {"LPT1.PRN", "LPT1 printout added to /home/u/FENK/LPT1.PRN"},
+      {"jobs/a b.prn", "LPT1 printout added to /home/u/FENK/jobs/a b.prn"},
+      {"/var/spool/fenk.prn", "LPT1 printout added to /var/spool/fenk.prn"},
+      {"/dev/usb/lp0", "LPT1 printout sent to /dev/usb/lp0"},
+      {"|lp -d office", "LPT1 printout piped to lp -d office"},
+      {"bad\x01name", "LPT1 printout added to /home/u/FENK/bad\\x01name"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printoutNotice("LPT1", c.route, "/home/u/FENK"), c.notice);
 }
 
 TEST(PrintThroughTheChannel, JobsLandInTheDefaultRouteOneAfterAnother) {
@@ -227,6 +243,9 @@ TEST(PrintThroughTheChannel, JobsLandInTheDefaultRouteOneAfterAnother) {
   rig.keys({"1", "1", "y", "1"});
   printScreen(rig.s, *rig.io);
   EXPECT_TRUE(rig.trapped.empty());
+  const std::string where =
+      "LPT1 printout added to " + (std::filesystem::current_path() / "LPT1.PRN").string();
+  EXPECT_EQ(*rig.notices, (std::vector<std::string>{where, where}));
   const std::string job = test::slurp(rig.dir / "LPT1.PRN");
   ASSERT_EQ(job.size(), 48017u + 58248u);
   EXPECT_EQ(job.substr(0, 3), kEsc + "A\x08");

@@ -42,6 +42,9 @@ TestRig::TestRig() : state(std::make_unique<state::ScopeState>()), s(*state) {
 
   TestPlatformOptions options;
   options.textOut = &textOut;
+  auto video = std::make_unique<NoticeRecordingVideo>();
+  notices = &video->notices;
+  options.video = std::move(video);
   TestPlatform made = makeTestPlatform(std::move(options));
   io = std::move(made.io);
   sound = made.sound;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/video_headless.h"
 #include "platform/platform.h"
 #include "state/scope_state.h"
 
@@ -28,6 +29,24 @@ class RecordingSound final : public platform::SoundBackend {
                      std::to_string(static_cast<int>(ms + 0.5)));
   }
   std::vector<std::string> events;
+};
+
+// The headless video, keeping the notices it is given (Platform::showNotice) in order.
+class NoticeRecordingVideo final : public platform::VideoBackend {
+ public:
+  bool openGraphics() override { return inner_->openGraphics(); }
+  void closeGraphics() override { inner_->closeGraphics(); }
+  void present(const platform::ScreenModel& model) override { inner_->present(model); }
+  void pumpEvents(platform::KeyBuffer& keys, int timeout_ms) override {
+    inner_->pumpEvents(keys, timeout_ms);
+  }
+  void pause_us(platform::KeyBuffer& keys, int us) override { inner_->pause_us(keys, us); }
+  bool hasKeyboard() const override { return inner_->hasKeyboard(); }
+  void showNotice(const std::string& text) override { notices.push_back(text); }
+  std::vector<std::string> notices;
+
+ private:
+  std::unique_ptr<platform::VideoBackend> inner_ = platform::makeHeadlessVideo();
 };
 
 class FixedTime final : public platform::TimeSource {
@@ -69,8 +88,9 @@ struct TestRig {
   RecordingSound* sound = nullptr;
   FixedTime* time = nullptr;
   std::ostringstream textOut;
-  std::vector<int> trapped;   // failure numbers seen by the recording trap
-  std::filesystem::path dir;  // the temporary current directory
+  std::vector<int> trapped;                     // failure numbers seen by the recording trap
+  std::vector<std::string>* notices = nullptr;  // the notices shown, in order
+  std::filesystem::path dir;                    // the temporary current directory
   std::filesystem::path oldDir;
 
   platform::Screen& screen() { return io->screen; }

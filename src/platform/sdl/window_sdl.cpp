@@ -81,6 +81,8 @@ bool SdlWindow::openGraphics() {
   std::string why;
   const bool opened = createWindow(lastLog, why);
   SDL_LogSetOutputFunction(previousLog, previousLogData);
+  if (opened && notice_.changeDueIn_ms(now_ms()) > 0)
+    SDL_SetWindowTitle(window_, notice_.titleAt(now_ms()).c_str());
   if (!opened) {
     reportToStandardError("fenk: cannot open the window: " + why +
                           "; for a run without a window set FENK_VIDEO=headless");
@@ -232,13 +234,18 @@ void SdlWindow::closeGraphics() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void SdlWindow::showNotice(const std::string& text) {
+  notice_.show(text, now_ms());
+  if (window_) SDL_SetWindowTitle(window_, notice_.titleAt(now_ms()).c_str());
+}
+
 void SdlWindow::watchQuitSignals(int fd) {
   signalFd_ = fd;
   if (window_ && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(fd);
 }
 
 bool SdlWindow::fullScreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  return window_ && fullScreen_.isFullScreen(window_);
 }
 
 PictureRect SdlWindow::pictureRectNow() const {
@@ -371,6 +378,9 @@ void SdlWindow::pumpEvents(KeyBuffer& keys, int timeout_ms) {
       const auto dueIn = static_cast<long long>((frameDueIn_us() + 999) / 1000);
       wait = wait < 0 ? dueIn : std::min(wait, dueIn);
     }
+    // … nor than until a notice leaves the title.
+    if (const long long noticeDue = notice_.changeDueIn_ms(now_ms()); noticeDue >= 0)
+      wait = wait < 0 ? noticeDue : std::min(wait, noticeDue);
     const int wait_ms = static_cast<int>(std::min<long long>(wait, INT_MAX));
     if (xFd_ >= 0) {
       // Presenting may have left events in the X library's queue: those first.
@@ -395,6 +405,10 @@ void SdlWindow::collect(KeyBuffer& keys) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e, keys);
   runMainThreadCalls();
+  if (notice_.changeDueIn_ms(now_ms()) == 0) {
+    SDL_SetWindowTitle(window_, std::string(kWindowTitle).c_str());
+    notice_.cleared();
+  }
   if (quitSeen_) return;
   pollfd signal{signalFd_, POLLIN, 0};
   const bool signalled = signalFd_ >= 0 && ::poll(&signal, 1, 0) > 0;
@@ -462,7 +476,7 @@ void SdlWindow::handleKeyDown(const SDL_KeyboardEvent& k, KeyBuffer& keys) {
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT)) {
     dropText_ = true;
     if (!k.repeat) {
-      SDL_SetWindowFullscreen(window_, fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      fullScreen_.toggle(window_);
       needsRedraw_ = true;
     }
     return;
@@ -481,7 +495,9 @@ void SdlWindow::writeShot() {
   if (!model_) return;
   const std::string why =
       writeScreenshot(systemHostFiles(), shotFolder_, model_->pageData(model_->shownPage()));
-  if (!why.empty()) reportToStandardError("fenk: screenshot not written: " + why);
+  if (why.empty()) return;
+  reportToStandardError("fenk: screenshot not written: " + why);
+  showNotice("screenshot not written: " + why);
 }
 
 std::unique_ptr<VideoBackend> makeSdlVideo(const Settings& settings) {

@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/full_screen_toggle.h"
 #include "platform/sdl/picture_scaling.h"
 #include "platform/sdl/signal_wakeup.h"
+#include "platform/sdl/title_notice.h"
 #include "platform/settings.h"
 #include "platform/video_backend.h"
 
@@ -55,6 +57,9 @@ class SdlWindow final : public VideoBackend {
   void setQuitHandler(std::function<void()> handler) override { onQuit_ = std::move(handler); }
   // While the window is open, a quit signal ends its waits through SignalWakeup.
   void watchQuitSignals(int fd) override;
+  // In the title bar (title_notice.h); one that comes before the window opens shows
+  // when it opens.
+  void showNotice(const std::string& text) override;
 
   // Where F12 writes its screenshots (the current directory unless changed).
   void setShotFolder(std::filesystem::path dir) { shotFolder_ = std::move(dir); }
@@ -111,6 +116,8 @@ class SdlWindow final : public VideoBackend {
   std::pair<int, int> presentedSize_{0, 0};
   bool dropText_ = false;  // the text of the current key press is not for the program
   bool quitSeen_ = false;  // SDL_QUIT came during the current pumpEvents
+  TitleNotice notice_;
+  FullScreenToggle fullScreen_;
 };
 
 // The window backend for the settings; its openGraphics fails when no window can be made.

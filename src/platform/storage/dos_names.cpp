@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/storage/host_names.h"
 #include "platform/storage/host_paths.h"
 
 namespace fenk::platform {
@@ -52,8 +53,41 @@ Entry look(HostFiles& host, const std::string& path) {
   return e;
 }
 
-// The entry of `dir` that `part` names: exact, else case-folded (exact, upper, first).
-// A folder that cannot be read offers no other spelling.
+// A stored name as the program's bytes, for finding and matching: a UTF-8 name's code
+// page 437 form, any other name as it is.
+std::string programName(std::string_view hostName) {
+  return cp437NameOf(hostName).value_or(std::string(hostName));
+}
+
+// The code page 437 letters beyond ASCII that have the other case there too, each pair
+// small then capital: a name typed in one case finds a name stored in the other, as
+// a … z do.
+constexpr std::string_view kCasePairs =
+    "\x81\x9A"   // ü Ü
+    "\x82\x90"   // é É
+    "\x84\x8E"   // ä Ä
+    "\x86\x8F"   // å Å
+    "\x87\x80"   // ç Ç
+    "\x91\x92"   // æ Æ
+    "\x94\x99"   // ö Ö
+    "\xA4\xA5";  // ñ Ñ
+
+char foldCaseBeyondAscii(char c) {
+  const std::size_t at = kCasePairs.find(c);
+  return at != std::string_view::npos && at % 2 == 0 ? kCasePairs[at + 1] : foldCase(c);
+}
+
+bool equalFoldedBeyondAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (foldCaseBeyondAscii(a[i]) != foldCaseBeyondAscii(b[i])) return false;
+  return true;
+}
+
+// The entry of `dir` that `part` names: exact, else one whose name, or its code page
+// 437 form, equals `part` case-folded (the UTF-8 form of `part`, then the upper-cased
+// name, then its UTF-8 form, then the first in byte order). A folder that cannot be
+// read offers no other spelling.
 std::string findPart(HostFiles& host, const std::string& dir, const std::string& part,
                      bool wantDirectory, Entry& found) {
   found = look(host, joinPath(dir, part));
@@ -62,12 +96,17 @@ std::string findPart(HostFiles& host, const std::string& dir, const std::string&
   std::vector<std::string> names;
   if (host.readFolder(dir, names) == 0) {
     for (std::string& n : names)
-      if (n != part && equalFolded(n, part)) candidates.push_back(std::move(n));
+      if (n != part && (equalFolded(n, part) || equalFoldedBeyondAscii(programName(n), part)))
+        candidates.push_back(std::move(n));
   }
   std::sort(candidates.begin(), candidates.end());
   const std::string up = upper(part);
-  std::stable_partition(candidates.begin(), candidates.end(),
-                        [&](const std::string& c) { return c == up; });
+  const std::string preferred[] = {hostNameOf(part), up, hostNameOf(up)};
+  const auto rank = [&](const std::string& c) {
+    return std::find(std::begin(preferred), std::end(preferred), c) - std::begin(preferred);
+  };
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   for (const auto& c : candidates) {
     Entry e = look(host, joinPath(dir, c));
     if (e.exists && (!wantDirectory || e.directory)) {
@@ -159,7 +198,7 @@ ResolvedName resolveDosName(std::string_view typed, HostFiles& host) {
   std::string name = findPart(host, dir, parts.back(), false, e);
   r.directory = dir;
   if (name.empty()) {
-    r.path = joinPath(dir, upper(parts.back()));
+    r.path = joinPath(dir, hostNameOf(upper(parts.back())));
     return r;
   }
   r.path = joinPath(dir, name);
@@ -175,10 +214,12 @@ int printerNumber(std::string_view name) {
   return name[3] >= '1' && name[3] <= '3' ? name[3] - '0' : 0;
 }
 
-bool fitsDosName(std::string_view name) {
+bool fitsDosName(std::string_view hostName) {
+  const std::string name = programName(hostName);
   const std::size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  const std::string_view base = std::string_view(name).substr(0, dot);
+  const std::string_view ext =
+      dot == std::string::npos ? std::string_view{} : std::string_view(name).substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
   return std::all_of(base.begin(), base.end(), allowedInName) &&
@@ -194,11 +235,13 @@ bool matchesDosPattern(std::string_view name, std::string_view pattern) {
   const std::string_view base = pattern.substr(0, dot).substr(0, 8);
   const std::string_view ext =
       dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1).substr(0, 3);
-  const auto [nameBase, nameExt] = nameParts(name);
+  const std::string shown = programName(name);
+  const auto [nameBase, nameExt] = nameParts(shown);
   return partMatches(nameBase, base) && partMatches(nameExt, ext);
 }
 
-std::string dosListingName(std::string_view name) {
+std::string dosListingName(std::string_view hostName) {
+  const std::string name = screenNameOf(hostName);
   const auto [base, ext] = nameParts(name);
   std::string out(base.substr(0, 8));
   out.resize(8, ' ');

@@ -9,6 +9,12 @@
 // that equals it with the letters a … z and A … Z taken as equal (the exact name
 // first, then the upper-cased one, then the first in byte order). A last part that
 // matches nothing names a new file, upper-cased as the old system stored names.
+//
+// Typed names are code page 437 and the host's are UTF-8 (host_names.h): a typed é
+// also finds the entry stored as the UTF-8 é, and the code page 437 letters that have
+// both cases there (ü Ü, é É, ä Ä, å Å, ç Ç, æ Æ, ö Ö, ñ Ñ) are equal as a … z are, in
+// the UTF-8 names; a new file's name is stored in UTF-8. Names are matched, fitted to
+// 8.3 and shown by their code page 437 form.
 #pragma once
 
 #include <string>
@@ -52,8 +58,9 @@ bool isListedName(std::string_view name);
 // at the part's end, letters in either case are equal.
 bool matchesDosPattern(std::string_view name, std::string_view pattern);
 // "NAME    .EXT" laid out in 12 characters: the name part cut or padded to 8, then the
-// extension with its point cut to 4, or 4 spaces when there is none. A control code
-// (a byte below 0x20) shows as "?", so that the name stays in its column.
+// extension with its point cut to 4, or 4 spaces when there is none, counted in the
+// characters of the name's screen form (screenNameOf). A control code (a byte below
+// 0x20) shows as "?", so that the name stays in its column.
 std::string dosListingName(std::string_view name);
 
 // The failure number for a host errno (the table is in docs/file-formats.md, "Failure numbers").

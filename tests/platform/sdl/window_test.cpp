@@ -361,6 +361,27 @@ class WindowOnXvfb : public ::testing::Test {
     return xWindow_;
   }
 
+  // The window's size as the X server has it, and as SDL draws for it.
+  std::pair<std::pair<unsigned, unsigned>, std::pair<int, int>> sizes(SdlWindow& w) {
+    using GetGeometry = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*,
+                                unsigned*, unsigned*, unsigned*);
+    test::XLib x;
+    std::pair<unsigned, unsigned> server{0, 0};
+    const auto getGeometry = reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+    if (x.load() && getGeometry) {
+      if (void* d = x.openDisplay(xvfb_.display().c_str())) {
+        unsigned long root = 0;
+        int px = 0, py = 0;
+        unsigned border = 0, depth = 0;
+        getGeometry(d, xWindow(), &root, &px, &py, &server.first, &server.second, &border, &depth);
+        x.closeDisplay(d);
+      }
+    }
+    std::pair<int, int> drawn{0, 0};
+    SDL_GetWindowSize(SDL_GetWindowFromID(w.windowId()), &drawn.first, &drawn.second);
+    return {server, drawn};
+  }
+
   // Pumps the window's events until `done` holds; false when the window hung.
   bool pumpUntil(KeyBuffer& keys, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + kHangLimit;
@@ -483,6 +504,15 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   const KeyBuffer keys = typeAndCollect({"key F12 alt+Return q"}, 1);
   EXPECT_EQ(printable(keys), "[q]");
   EXPECT_TRUE(w.fullScreen());
+  // No window manager runs here: the window covers the display itself, so that SDL
+  // draws for the size the window has.
+  KeyBuffer none;
+  const auto covering = [&] {
+    const auto [server, drawn] = sizes(w);
+    return server == std::pair<unsigned, unsigned>{1280, 1024} &&
+           drawn == std::pair<int, int>{1280, 1024};
+  };
+  EXPECT_TRUE(pumpUntil(none, covering)) << sizes(w).first.second << " " << sizes(w).second.second;
 
   // The screenshot is the shown page (1), in the same form as a script's shot.
   const fs::path expectedShot = dir_ / "expected.png";
@@ -495,6 +525,11 @@ TEST_F(WindowOnXvfb, F12WritesTheShownPageAndAltEnterTogglesFullScreen) {
   // The q behind it shows that Alt+Enter has been handled.
   EXPECT_EQ(printable(typeAndCollect({"key alt+Return q"}, 1)), "[q]");
   EXPECT_FALSE(w.fullScreen());
+  EXPECT_TRUE(pumpUntil(none, [&] {
+    const auto [server, drawn] = sizes(w);
+    return server.first == static_cast<unsigned>(drawn.first) &&
+           server.second == static_cast<unsigned>(drawn.second) && drawn.second < 1024;
+  }));
 }
 
 TEST_F(WindowOnXvfb, PresentsOnlyChangesAndAPageFlipShowsTheOtherPageWhole) {

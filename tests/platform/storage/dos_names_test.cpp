@@ -59,6 +59,32 @@ TEST(DosNames, NewFilesGetTheUpperCasedName) {
   EXPECT_EQ(entries(rig.dir / "waves"), (std::set<std::string>{"NEW.WAV"}));
 }
 
+TEST(DosNames, NamesBeyondAsciiAreFoundAndStoredAsTheDesktopStoresThem) {
+  TestRig rig;
+  spit(rig.dir / "\xC3\xA9TE.DSC", "utf8");  // éTE.DSC, as a file manager names it
+  spit(rig.dir / "\xC3\234ber.WAV",
+       "u");                             // Über.WAV
+  spit(rig.dir / "\x82OLD.DSC", "raw");  // a name an older fenk stored byte for byte
+  auto& f = rig.io->files;
+  // Typed in code page 437: é is 0x82, É 0x90, ü 0x81, Ü 0x9A.
+  for (const char* name : {"\x82TE.DSC", "\x82te.dsc", "\x90TE.DSC", "\232BER.WAV", "\201ber.wav",
+                           "\x82OLD.DSC", "\x90old.dsc"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(f.fileExists(name));
+  }
+  for (const char* name : {"ETE.DSC", "?TE.DSC", "UBER.WAV", "\202BER.WAV"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(f.fileExists(name));
+  }
+  f.openFile("caf\x82.asc", FileMode::Output);
+  f.closeFiles();
+  EXPECT_TRUE(fs::exists(rig.dir / "CAF\xC3\xA9.ASC"));
+  EXPECT_TRUE(f.fileExists("CAF\x82.ASC"));
+  f.deleteFiles("\201BER.WAV");
+  EXPECT_FALSE(fs::exists(rig.dir / "\xC3\234ber.WAV"));
+  EXPECT_TRUE(rig.trapped.empty());
+}
+
 TEST(DosNames, ListingMatchesInTheDosSense) {
   const std::vector<std::tuple<std::string, std::string, bool>> cases = {
       {"DATA.WAV", "*.WAV", true},
@@ -98,7 +124,8 @@ TEST(DosNames, ListingMatchesInTheDosSense) {
 }
 
 TEST(DosNames, NamesThatFit83) {
-  for (const char* name : {"DATA.WAV", "A", "ABCDEFGH.ABC", "X.Y", "noise.wav", "_$~!.1"}) {
+  for (const char* name : {"DATA.WAV", "A", "ABCDEFGH.ABC", "X.Y", "noise.wav", "_$~!.1",
+                           "\xC3\x9C\xC3\x9C\xC3\x9C\xC3\234ber.WAV"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(fitsDosName(name));
   }
@@ -123,6 +150,9 @@ TEST(DosNames, AListedNameIsLaidOutInTwelveColumnsAsItIs) {
       {"A.B.WAV", "A.B     .WAV"},
       {"A\aB\r.W\nV", "A?B?    .W?V"},
       {"A.", "A       .   "},
+      {"\xC3\234berlang.WAV", "\232berlang.WAV"},  // Überlang: eight characters
+      {"\xE2\x82\2545.WAV", "?5      .WAV"},
+      {"\x82TE.WAV", "\x82TE     .WAV"},
   };
   for (const auto& [name, shown] : cases) {
     SCOPED_TRACE(name);
