@@ -67,8 +67,9 @@ std::vector<Writer> writers() {
     return more;
   };
   auto convert = [&](const char* name, const char* out) {
-    Writer w{name, FENK_CONVERT_BINARY, {"--force", "SINE", out}, {}, with({{out, "old"}}),
-             {out}, false, {}};
+    Writer w{
+        name, FENK_CONVERT_BINARY, {"--force", "SINE", out}, {}, with({{out, "old"}}), {out}, false,
+        {}};
     if (std::string(out) == "OUT") {
       w.old = with({{"OUT.DSC", "old\r\n"}, {"OUT.WAV", "old"}});
       w.targets = {"OUT.DSC", "OUT.WAV"};
@@ -134,8 +135,8 @@ std::vector<Writer> writers() {
        {"job.pdf"},
        false,
        [](const std::string&, const std::string& bytes) {
-         return bytes.rfind("%PDF-", 0) == 0 &&
-                bytes.size() > 6 && bytes.substr(bytes.size() - 6) == "%%EOF\n";
+         return bytes.rfind("%PDF-", 0) == 0 && bytes.size() > 6 &&
+                bytes.substr(bytes.size() - 6) == "%%EOF\n";
        }},
   };
   all[5].varying = wholeZip;
