@@ -15,15 +15,11 @@
 // file opened for input is read whole when it is opened, up to 64 KiB: a longer one
 // is read as if it ended there, with a line on standard error that says so.
 //
-// Staged replacement: a file opened with Replace::Staged is written under a hidden
-// temporary name beside its target (staged_file.h); commitStaged puts every file
-// staged since the last commit or discard in place of its target (staged_commit.h),
+// Staged replacement: the files opened with Replace::Staged since the last commit or
+// discard are one save (staging.h): commitStaged puts them in place of their targets,
 // and discardStaged removes them, so the old files stay until the new ones are
 // complete. Every look-up of a name first finishes a commit that a crash interrupted
-// in its folder. A staging holds its folder's lock (folder_lock.h) from its first
-// staged open to its commit or discard, so another fenk's save there waits.
-// docs/file-formats.md holds the rest of a save's rules: links, modes and owners, the
-// one-folder rule, and what a crash leaves.
+// in its folder.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lock of a folder's saves. A staged save holds it from the moment it makes its
-// first temporary file in a folder until its files are renamed into place or removed,
-// and the removal of what crashed saves left in a folder, and the finishing of their
-// journals, happen only under it (staged_commit.h). So two saves in one folder follow
-// one another, never mixing their files, and a save's temporary files and journal are
-// never taken for a crash's leftovers while it runs, whatever pid namespace it runs in.
+// The lock of a folder's saves (staging.h describes the save that holds it): two saves
+// in one folder follow one another, and what crashed saves left is finished or removed
+// only under it, so a live save's files are never taken for leftovers, whatever pid
+// namespace it runs in.
 //
 // The lock is an advisory lock (HostFiles::lockFile) on the folder itself, so it
 // leaves nothing in the folder and ends with the process that holds it, however that

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Putting staged files in place of their targets so that a crash at any moment leaves
-// either every old file or every new one. One file is renamed over its target, which
-// the host does atomically. Several files in one folder (a waveform's description and
-// samples) are committed through a journal: a hidden file ".~TARGET.commit" that names
-// each temporary file and its target, flushed to disk before the first rename and
-// removed once the renames have reached the disk. A crash before the journal stands
-// leaves the old files and some hidden temporary ones, which the next look at the
-// folder removes; a crash after it leaves the journal, and finishInterruptedCommits
-// completes its renames the next time the folder is used, so the new set stands whole.
-// "One folder" is one folder on the host, however its paths are spelt.
+// The commit of a staged save (staging.h describes the save): one file renamed over its
+// target, or several files of one folder through a journal ".~TARGET.commit" that names
+// each temporary file and its target, flushed before the first rename and removed once
+// the renames have reached the disk; and the finishing, under the folder's lock, of the
+// journals a crash left, with the removal of crashed saves' leftovers. Only the user's
+// own journals and leftovers are acted on. "One folder" is one folder on the host,
+// however its paths are spelt.
 #pragma once
 
 #include <set>

@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Opening a staged file: the new file that a staged save writes under a hidden
-// temporary name beside the file it replaces, ".~TARGET.<pid>.<n>", to be renamed over
-// it when the save is committed (staged_commit.h). A symbolic link is saved through:
-// the file it points to is the one replaced, by a temporary file in that file's folder,
-// and the link stays. Only an ordinary file may be replaced, and only one the user may
-// write: a write-protected file stays. The new file takes the old one's mode, and its
-// owner and group as far as the user may give them (root: both; anyone else: the group,
-// when a member of it); a mode or owner the host refuses is left as the new file has it.
-//
-// The files staged together (a staging) hold the lock of their folder (folder_lock.h)
-// from the first one's open on, and must all lie in that one folder, so that one
-// journal covers them: a staging whose files would lie in two folders (a pair whose
-// names are links into two folders) is refused. A link that another user planted in a
-// shared sticky folder is not followed (mayFollowLink, host_paths.h): the save is
-// refused before anything is written.
+// Opening one staged file of a save (staging.h describes the save): the new file under
+// a hidden name beside the file it replaces, the file a symbolic link points to being
+// the one replaced. Only an ordinary file the user may write and replace is replaced.
+// The new file takes the old one's mode, and its owner and group as far as the user may
+// give them (root: both; anyone else: the group, when a member of it); a mode or owner
+// the host refuses is left as the new file has it. The files of one save must lie in
+// the one folder whose lock the save holds.
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 
 #include "platform/storage/file_channel.h"
 #include "platform/storage/host_files.h"
+#include "platform/storage/pair_save.h"
 #include "support/faulty_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -39,15 +40,10 @@ std::string samplesOf(int who, int round) {
   return bytes;
 }
 
-// Saves the pair as the S command does: two staged files committed together.
+// Saves the pair WAVE as the S command does; `dsc` is the file's bytes, its line end
+// included.
 void savePair(FileChannel& f, const std::string& dsc, const std::string& wav) {
-  f.openFile("WAVE.DSC", FileMode::Output, Replace::Staged);
-  f.writeTextLine(dsc.substr(0, dsc.size() - 2));
-  f.closeFiles();
-  f.openFile("WAVE.WAV", FileMode::Binary, Replace::Staged);
-  f.writeBytes(wav);
-  f.closeFiles();
-  f.commitStaged();
+  test::savePair(f, "WAVE", dsc.substr(0, dsc.size() - 2), wav);
 }
 
 // "" when the folder holds one save's whole pair, otherwise what it holds instead.

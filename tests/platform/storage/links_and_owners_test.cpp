@@ -16,6 +16,7 @@
 #include "files/files_fixture.h"
 #include "platform/storage/file_channel.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/pair_save.h"
 #include "support/faulty_files.h"
 #include "support/planted_link.h"
 #include "support/test_platform.h"
@@ -34,13 +35,7 @@ struct Saves : ::testing::Test {
 
   // A waveform pair's save: two staged files committed together.
   void savePair(const char* name, const std::string& dsc, const std::string& wav) {
-    f.openFile(std::string(name) + ".DSC", FileMode::Output, Replace::Staged);
-    f.writeTextLine(dsc);
-    f.closeFiles();
-    f.openFile(std::string(name) + ".WAV", FileMode::Binary, Replace::Staged);
-    f.writeBytes(wav);
-    f.closeFiles();
-    f.commitStaged();
+    test::savePair(f, name, dsc, wav);
   }
 };
 

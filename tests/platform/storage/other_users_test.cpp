@@ -18,6 +18,7 @@
 #include "platform/storage/file_channel.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_paths.h"
+#include "platform/storage/pair_save.h"
 #include "platform/storage/printer_routes.h"
 #include "platform/storage/staged_names.h"
 #include "support/faulty_files.h"
@@ -38,13 +39,7 @@ struct OtherUsers : ::testing::Test {
   FileChannel& f = rig.io->files;
 
   void savePair(const std::string& name, const std::string& dsc, const std::string& wav) {
-    f.openFile(name + ".DSC", FileMode::Output, Replace::Staged);
-    f.writeTextLine(dsc);
-    f.closeFiles();
-    f.openFile(name + ".WAV", FileMode::Binary, Replace::Staged);
-    f.writeBytes(wav);
-    f.closeFiles();
-    f.commitStaged();
+    test::savePair(f, name, dsc, wav);
   }
   // The folder shared as /tmp is: sticky, anyone may write it.
   void share() { fs::permissions(rig.dir, fs::perms::all | fs::perms::sticky_bit); }
