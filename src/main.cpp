@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/web/text_screen_web.h"
 #include "platform/web/web_platform.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!io->ports.configure("sim", "", error)) {
     reportToStandardError("fenk: " + error);
-    return endWebRun(2);
+    return endWebRun(kExitBadUsage);
   }
   auto state = std::make_unique<fenk::state::ScopeState>();
   io->ports.setSimulationSettings(&state->current);
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
 #include "app/options.h"
 #include "app/startup.h"
 #include "platform/examples_hint.h"
+#include "platform/exit_status.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
@@ -107,7 +109,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   return p;
 }
 
-// The last word on a failure that nothing else caught: one line, and exit status 1,
+// The last word on a failure that nothing else caught: one line, and kExitFailed,
 // never an abort with its core dump.
 [[noreturn]] void onTerminate() {
   std::string what = "an internal failure";
@@ -122,7 +124,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
     }
   }
   reportToStandardError("fenk: " + what + "; the run ends here");
-  std::_Exit(1);
+  std::_Exit(kExitFailed);
 }
 
 }  // namespace
@@ -139,10 +141,10 @@ int main(int argc, char** argv) {
   switch (fenk::app::commandOption(words)) {
     case fenk::app::CommandOption::help:
       std::cout << fenk::app::helpText() << std::flush;
-      return 0;
+      return kExitDone;
     case fenk::app::CommandOption::version:
       std::cout << fenk::app::versionText("fenk") << std::flush;
-      return 0;
+      return kExitDone;
     case fenk::app::CommandOption::none:
       break;
   }
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!fenk::app::parseStartOptions(words, options, error)) {
       std::cerr << fenk::app::usageErrorText("fenk", error) << std::flush;
-      return 2;
+      return kExitBadUsage;
     }
     // The command line after the program name, as DOS handed it over: one text.
     std::string commandLine;
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!readSettings(settings, error)) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     // A pair to open: the run works in its folder, whatever FENK_HOME_FOLDER says.
     fenk::app::PairToOpen pair;
@@ -173,13 +175,13 @@ int main(int argc, char** argv) {
       std::error_code ec;
       if (!fenk::app::pairToOpen(options.openPath, pair, error)) {
         reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) + ": " + error);
-        return 2;
+        return kExitBadUsage;
       }
       std::filesystem::current_path(pair.folder, ec);
       if (ec) {
         reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) +
                               ": cannot enter its folder: " + ec.message());
-        return 2;
+        return kExitBadUsage;
       }
       settings.homeFolder.clear();
     } else if (options.desktop && settings.homeFolder.empty()) {
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     // script and font included, is found from there.
     if (!settings.homeFolder.empty() && !enterWorkFolder(settings.homeFolder, error)) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     if (options.openPath.empty())
       if (const std::string hint = examplesHint(); !hint.empty())
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
     io = createPlatform(settings, commandLine, error);
     if (!io) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     if (!options.openPath.empty())
       for (std::string& key : fenk::app::keysToLoad(pair)) io->keys.pushKey(std::move(key));
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
     io->video().watchQuitSignals(signals->wakeFd());
   } catch (const std::bad_alloc&) {
     reportToStandardError("fenk: not enough memory to start");
-    return 2;
+    return kExitBadUsage;
   }
   return fenk::app::runProgram(*state, *io);
 }

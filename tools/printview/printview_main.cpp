@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "platform/exit_status.h"
 #include "platform/process_start.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/staged_temp.h"
@@ -36,9 +37,10 @@
 namespace fenk::printview {
 namespace {
 
-constexpr int kWritten = 0;     // every page was written
-constexpr int kNotWritten = 1;  // nothing, or not everything, was written
-constexpr int kBadUsage = 2;
+// Exit statuses, those of every fenk command (platform/exit_status.h).
+constexpr int kWritten = platform::kExitDone;       // every page was written
+constexpr int kNotWritten = platform::kExitFailed;  // nothing, or not everything, was written
+constexpr int kBadUsage = platform::kExitBadUsage;
 
 constexpr const char* kHelp =
     "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
