@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "platform/command_texts.h"
 #include "platform/examples_hint.h"
 #include "platform/exit_status.h"
 #include "platform/headless/sound_silent.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
       std::cout << fenk::app::helpText() << std::flush;
       return kExitDone;
     case fenk::app::CommandOption::version:
-      std::cout << fenk::app::versionText("fenk") << std::flush;
+      std::cout << versionText("fenk") << std::flush;
       return kExitDone;
     case fenk::app::CommandOption::none:
       break;
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     fenk::app::StartOptions options;
     std::string error;
     if (!fenk::app::parseStartOptions(words, options, error)) {
-      std::cerr << fenk::app::usageErrorText("fenk", error) << std::flush;
+      std::cerr << usageErrorText("fenk", error) << std::flush;
       return kExitBadUsage;
     }
     // The command line after the program name, as DOS handed it over: one text.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "platform/command_texts.h"
 #include "platform/exit_status.h"
 #include "platform/process_start.h"
 #include "platform/storage/host_paths.h"
@@ -29,10 +29,6 @@
 #include "printview/page_files.h"
 #include "printview/page_picture.h"
 #include "printview/paper.h"
-
-#ifndef FENK_VERSION
-#define FENK_VERSION "unknown"
-#endif
 
 namespace fenk::printview {
 namespace {
@@ -94,7 +90,7 @@ struct Options {
 };
 
 int badUsage(const std::string& message) {
-  std::cerr << app::usageErrorText("fenk-printview", message);
+  std::cerr << platform::usageErrorText("fenk-printview", message);
   return kBadUsage;
 }
 
@@ -316,7 +312,7 @@ int run(int argc, char** argv) {
   for (const auto& a : args) {
     if (a == "--") break;
     if (a == "-V" || a == "--version") {
-      std::cout << app::versionText("fenk-printview");
+      std::cout << platform::versionText("fenk-printview");
       return kWritten;
     }
   }
