@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/diagnostics.h"
+#include "platform/screen/ega_display.h"
 
 namespace fenk::platform {
 

@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/screen/png_writer.h"
+#include "platform/screen/ega_display.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
 #include "platform/sdl/main_thread_calls.h"

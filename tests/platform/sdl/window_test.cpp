@@ -29,6 +29,7 @@
 
 #include "platform/input/pc_keys.h"
 #include "platform/quit_signals.h"
+#include "platform/screen/ega_display.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/sdl/keys_sdl.h"
