@@ -233,6 +233,11 @@ TEST(WindowPicture, WholeScalesCentredAndLetterboxed) {
   EXPECT_EQ(largestScale(3840, 2160 - 48, false), 6);
   EXPECT_EQ(largestScale(3840, 2160 - 48, true), 4);
   EXPECT_EQ(largestScale(800, 300, false), 1);
+  // The window's default: the picture and a title bar in the desktop's free part.
+  EXPECT_EQ(defaultWindowScale(1280, 992, true), 2);
+  EXPECT_EQ(defaultWindowScale(1280, 991, true), 1);
+  EXPECT_EQ(defaultWindowScale(1920, 1080 - 40, false), 2);
+  EXPECT_EQ(defaultWindowScale(0, 0, false), 1);
 }
 
 // Each source pixel becomes a k × k block; the bars are the border colour.
