@@ -99,9 +99,8 @@ bool startVideo(const std::string& asked) {
   return true;
 }
 
-// The scale the window opens at: the one asked for, or defaultWindowScale for the part
-// of the desktop that panels leave free. An asked one that does not fit is kept, with
-// a word that it does not.
+// The scale the window opens at, by the rule of picture_scaling.h for the part of the
+// desktop that panels leave free, with a word on standard error when it does not fit.
 int chooseScale(int asked, bool stretch) {
   SDL_Rect usable{0, 0, 0, 0};
   bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
