@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "platform/exit_status.h"
 #include "platform/platform.h"
 #include "platform/web/text_screen_web.h"
 #include "platform/web/web_platform.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!io->ports.configure("sim", "", error)) {
     reportToStandardError("fenk: " + error);
-    return endWebRun(2);
+    return endWebRun(kExitBadUsage);
   }
   auto state = std::make_unique<fenk::state::ScopeState>();
   io->ports.setSimulationSettings(&state->current);
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "platform/command_texts.h"
 #include "platform/examples_hint.h"
+#include "platform/exit_status.h"
 #include "platform/headless/sound_silent.h"
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
@@ -113,7 +116,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   return p;
 }
 
-// The last word on a failure that nothing else caught: one line, and exit status 1,
+// The last word on a failure that nothing else caught: one line, and kExitFailed,
 // never an abort with its core dump.
 [[noreturn]] void onTerminate() {
   std::string what = "an internal failure";
@@ -128,7 +131,7 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
     }
   }
   reportToStandardError("fenk: " + what + "; the run ends here");
-  std::_Exit(1);
+  std::_Exit(kExitFailed);
 }
 
 }  // namespace
@@ -145,10 +148,10 @@ int main(int argc, char** argv) {
   switch (fenk::app::commandOption(words)) {
     case fenk::app::CommandOption::help:
       std::cout << fenk::app::helpText() << std::flush;
-      return 0;
+      return kExitDone;
     case fenk::app::CommandOption::version:
-      std::cout << fenk::app::versionText("fenk") << std::flush;
-      return 0;
+      std::cout << versionText("fenk") << std::flush;
+      return kExitDone;
     case fenk::app::CommandOption::none:
       break;
   }
@@ -162,10 +165,10 @@ int main(int argc, char** argv) {
     fenk::app::StartOptions options;
     std::string error;
     if (!fenk::app::parseStartOptions(words, options, error)) {
-      std::string usage = fenk::app::usageErrorText("fenk", error);
+      std::string usage = usageErrorText("fenk", error);
       usage.pop_back();  // the line end reportToStandardError writes
       reportToStandardError(usage);
-      return 2;
+      return kExitBadUsage;
     }
     // The command line after the program name, as DOS handed it over: one text.
     std::string commandLine;
@@ -176,7 +179,7 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!readSettings(settings, error)) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     // A pair to open: the run works in its folder, whatever FENK_HOME_FOLDER says.
     fenk::app::PairToOpen pair;
@@ -184,13 +187,13 @@ int main(int argc, char** argv) {
       std::error_code ec;
       if (!fenk::app::pairToOpen(options.openPath, pair, error)) {
         reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) + ": " + error);
-        return 2;
+        return kExitBadUsage;
       }
       std::filesystem::current_path(pair.folder, ec);
       if (ec) {
         reportToStandardError("fenk: cannot open " + quotedValue(options.openPath) +
                               ": cannot enter its folder: " + ec.message());
-        return 2;
+        return kExitBadUsage;
       }
       settings.homeFolder.clear();
     }
@@ -204,7 +207,7 @@ int main(int argc, char** argv) {
         !enterWorkFolder(settings.homeFolder, error, systemHostFiles(), examplesFolder(),
                          desktopFolder ? "--desktop" : "FENK_HOME_FOLDER")) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     if (options.openPath.empty())
       if (const std::string hint = examplesHint(); !hint.empty())
@@ -212,7 +215,7 @@ int main(int argc, char** argv) {
     io = createPlatform(settings, commandLine, error);
     if (!io) {
       reportToStandardError("fenk: " + error);
-      return 2;
+      return kExitBadUsage;
     }
     if (!options.openPath.empty())
       for (std::string& key : fenk::app::keysToLoad(pair)) io->keys.pushKey(std::move(key));
@@ -225,7 +228,7 @@ int main(int argc, char** argv) {
     io->video().watchQuitSignals(signals->wakeFd());
   } catch (const std::bad_alloc&) {
     reportToStandardError("fenk: not enough memory to start");
-    return 2;
+    return kExitBadUsage;
   }
   startFailures.started();
   const int status = fenk::app::runProgram(*state, *io);

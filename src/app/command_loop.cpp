@@ -19,6 +19,7 @@
 #include "console/screen_layout.h"
 #include "console/status_panel.h"
 #include "display/plot_frame.h"
+#include "display/plot_geometry.h"
 #include "files/ascii_export.h"
 #include "files/waveform_files.h"
 #include "platform/key_codes.h"
@@ -29,6 +30,10 @@
 namespace fenk::app {
 
 namespace {
+
+// A window narrower than the plot's columns widens and narrows by this step, and none
+// is narrower; a wider one changes by the plot's columns.
+constexpr int kNarrowStep = 50;
 
 // What the loop does after a command: read the next key, redraw the panels first, or
 // end.
@@ -74,22 +79,22 @@ void moveStart(Loop& loop, int by) {
 
 void widenWindow(Loop& loop) {
   state::ScopeState& s = loop.s;
-  if (s.windowSamples < 500) {
-    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 50);
+  if (s.windowSamples < display::kPlotColumns) {
+    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + kNarrowStep);
     loop.redrawPending = true;
-  } else if (int{s.current.bufferLast} - 500 > s.windowSamples) {
-    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + 500);
+  } else if (int{s.current.bufferLast} - display::kPlotColumns > s.windowSamples) {
+    s.windowSamples = state::saturate16(std::int64_t{s.windowSamples} + display::kPlotColumns);
     loop.redrawPending = true;
   }
 }
 
 void narrowWindow(Loop& loop) {
   state::ScopeState& s = loop.s;
-  if (s.windowSamples > 500) {
-    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 500);
+  if (s.windowSamples > display::kPlotColumns) {
+    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - display::kPlotColumns);
     loop.redrawPending = true;
-  } else if (s.windowSamples > 50) {
-    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - 50);
+  } else if (s.windowSamples > kNarrowStep) {
+    s.windowSamples = static_cast<std::int16_t>(s.windowSamples - kNarrowStep);
     loop.redrawPending = true;
   }
 }
@@ -116,7 +121,7 @@ void bufferSizeDialog(Loop& loop) {
     s.current.bufferLast = state::bufferSizeTable[static_cast<std::size_t>(key[0] - '1')];
   state::clearActiveSamples(s);
   state::storeCurrentSettings(s);
-  s.windowSamples = 500;
+  s.windowSamples = display::kPlotColumns;
   // The old dialog redrew the plot with the window as it stood, which after a narrow
   // window at the end of a large buffer reached past the buffer's last cell. The
   // window is clamped against the new size before the plot is drawn.
@@ -333,8 +338,8 @@ void clampWindow(state::ScopeState& s) {
   if (last - s.windowSamples < s.windowStart)
     s.windowStart = state::saturate16(std::int64_t{last} - s.windowSamples);
   if (s.windowStart < 0) s.windowStart = 0;
-  if (last < s.windowSamples) s.windowSamples = 500;
-  if (s.windowSamples < 50) s.windowSamples = 500;
+  if (last < s.windowSamples) s.windowSamples = display::kPlotColumns;
+  if (s.windowSamples < kNarrowStep) s.windowSamples = display::kPlotColumns;
 }
 
 void commandLoop(state::ScopeState& s, platform::Platform& io) {

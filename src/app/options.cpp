@@ -3,6 +3,7 @@
 #include "app/options.h"
 
 #include "platform/key_codes.h"
+#include "platform/settings.h"
 
 namespace fenk::app {
 
@@ -96,29 +97,6 @@ std::vector<std::string> keysToLoad(const PairToOpen& pair) {
   return keys;
 }
 
-std::string versionText(std::string_view program, std::string_view more) {
-  std::string text(program);
-  if (program != "fenk") text += " (fenk)";
-  text += " " FENK_VERSION "\n";
-  text += more;
-  text +=
-      "Copyright (C) 2026 fenk maintainers\n"
-      "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-      "This is free software: you are free to change and redistribute it.\n"
-      "There is NO WARRANTY, to the extent permitted by law.\n";
-  return text;
-}
-
-std::string usageErrorText(std::string_view program, std::string_view problem) {
-  std::string text(program);
-  text += ": ";
-  text += problem;
-  text += "\nTry '";
-  text += program;
-  text += " --help' for more information.\n";
-  return text;
-}
-
 std::string helpText() {
   return R"(Usage: fenk [M]
        fenk --open NAME [M]    start in NAME's folder with the pair NAME loaded
@@ -136,17 +114,8 @@ command line, unknown options included: they are not refused.
 as you would: the description is shown until a key is pressed.
 
 Settings, from the environment:
-  FENK_VIDEO=window|headless    FENK_SOUND=on|off
-  FENK_KEYS=FILE                a key script
-  FENK_KEYS_TIMEOUT=SECONDS     how long a headless run waits for a key (10)
-  FENK_FONT=FILE                a PSF font of 8 x 8 glyphs
-  FENK_SCALE=1..16              window scale (default: the largest that fits)
-  FENK_ASPECT=4:3               the picture in the shape of an EGA monitor
-  FENK_PORT=sim|DEVICE|BASE=DEVICE,...    the parallel port (sim: simulated)
-  FENK_PORT_LOG=FILE            a record of every port access
-  FENK_LPT1..FENK_LPT3=FILE|DEVICE|'|COMMAND'    where printer jobs go
-  FENK_HOME_FOLDER=FOLDER       the folder to work in, made on first use
-
+)" + platform::settingsHelp() +
+         R"(
 Keys: Q quit, ENTER redraw, W traces, B buffer size, G graticule,
   + - window width, , . [ ] Home End move the window,
   Left Right time per sample, Up Down volts, A port, C host clock,

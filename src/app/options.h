@@ -3,7 +3,7 @@
 // --version (-V), and the two ways into a waveform from outside: --open NAME and the
 // desktop's --desktop [FILE]. Only these exact words are options; every other text on
 // the command line stays the DOS command line, as it always was. The wording of usage
-// errors and of --version is shared with the companion commands.
+// errors and of --version, which the companion commands share, is platform/command_texts.
 #pragma once
 
 #include <string>
@@ -32,7 +32,7 @@ struct StartOptions {
 
 // Takes --open and --desktop out of the words. --desktop takes the next word as its file
 // when that is a path with a '/' in it (a desktop hands over whole paths); any other
-// word after it stays DOS text. False with the problem for usageErrorText when --open
+// word after it stays DOS text. False with the problem for a usage error when --open
 // has no name or a pair is named twice.
 bool parseStartOptions(const std::vector<std::string>& words, StartOptions& options,
                        std::string& problem);
@@ -55,13 +55,5 @@ std::vector<std::string> keysToLoad(const PairToOpen& pair);
 // The usage text for --help: the command line, the settings, the keys in brief, where
 // the files go and the exit statuses.
 std::string helpText();
-
-// --version of fenk and of its companion commands: "fenk 1.0", or "fenk-convert (fenk)
-// 1.0" for another program, then `more` (lines of its own, each ending in a newline),
-// the copyright and the licence.
-std::string versionText(std::string_view program = "fenk", std::string_view more = "");
-
-// A usage error of any of the three commands: "PROGRAM: PROBLEM" and where to read more.
-std::string usageErrorText(std::string_view program, std::string_view problem);
 
 }  // namespace fenk::app

@@ -5,6 +5,7 @@
 #include "app/command_loop.h"
 #include "app/error_trap.h"
 #include "files/config_file.h"
+#include "platform/exit_status.h"
 
 namespace fenk::app {
 
@@ -38,7 +39,7 @@ int runProgram(state::ScopeState& s, platform::Platform& io) {
   // The sample buffers are created with the state itself (every cell 0).
   // The old program ended with status 0 here too, so a script could not tell a run
   // that never started from a good one; the text stays, the status says failure.
-  if (!openGraphicsScreen(s, io)) return 1;
+  if (!openGraphicsScreen(s, io)) return platform::kExitFailed;
   installErrorTrap(s, io);
   chooseColours(s, io);
   // The 43-row grid is selected before the configuration is read, so that a failure
@@ -52,7 +53,7 @@ int runProgram(state::ScopeState& s, platform::Platform& io) {
   io.screen.setTextColour(7);
   io.screen.clearScreen();
   io.screen.printLine("FENK terminated correctly.");
-  return 0;
+  return platform::kExitDone;
 }
 
 }  // namespace fenk::app

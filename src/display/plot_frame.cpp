@@ -24,17 +24,17 @@ struct GridLine {
 };
 
 // In drawing order: the vertical lines left to right with the coarser centre line at
-// x 250, then the horizontal lines top to bottom with the coarser centre line at y 128.
+// x 250, then the horizontal lines top to bottom with the coarser centre line at y 128,
+// each across the whole plot (kT … kB, kL … kR).
+constexpr int kT = kPlotTop, kB = kPlotBottom, kL = kPlotLeft, kR = kPlotRight;
 constexpr GridLine kGridLines[18] = {
-    {50, 1, 50, 256, 0xAAAA},   {100, 1, 100, 256, 0xAAAA}, {150, 1, 150, 256, 0xAAAA},
-    {200, 1, 200, 256, 0xAAAA}, {250, 1, 250, 256, 0x3333}, {300, 1, 300, 256, 0xAAAA},
-    {350, 1, 350, 256, 0xAAAA}, {400, 1, 400, 256, 0xAAAA}, {450, 1, 450, 256, 0xAAAA},
-    {1, 26, 500, 26, 0x5555},   {1, 51, 500, 51, 0x5555},   {1, 77, 500, 77, 0x5555},
-    {1, 102, 500, 102, 0x5555}, {1, 128, 500, 128, 0xCCCC}, {1, 153, 500, 153, 0x5555},
-    {1, 179, 500, 179, 0x5555}, {1, 204, 500, 204, 0x5555}, {1, 230, 500, 230, 0x5555},
+    {50, kT, 50, kB, 0xAAAA},   {100, kT, 100, kB, 0xAAAA}, {150, kT, 150, kB, 0xAAAA},
+    {200, kT, 200, kB, 0xAAAA}, {250, kT, 250, kB, 0x3333}, {300, kT, 300, kB, 0xAAAA},
+    {350, kT, 350, kB, 0xAAAA}, {400, kT, 400, kB, 0xAAAA}, {450, kT, 450, kB, 0xAAAA},
+    {kL, 26, kR, 26, 0x5555},   {kL, 51, kR, 51, 0x5555},   {kL, 77, kR, 77, 0x5555},
+    {kL, 102, kR, 102, 0x5555}, {kL, 128, kR, 128, 0xCCCC}, {kL, 153, kR, 153, 0x5555},
+    {kL, 179, kR, 179, 0x5555}, {kL, 204, kR, 204, 0x5555}, {kL, 230, kR, 230, 0x5555},
 };
-
-constexpr double kBarWidth = 500.0;
 
 // The window bar's fill: the columns from … to (either order), and whether there is one.
 struct BarColumns {
@@ -46,14 +46,14 @@ struct BarColumns {
 // The fill of the window bar for windowStart and windowSamples over current.bufferLast.
 BarColumns windowBarColumns(const state::ScopeState& s) {
   const double last = s.current.bufferLast;
-  int length = roundPinned(kBarWidth * s.windowSamples / last);
-  int start = roundPinned(kBarWidth * s.windowStart / last + 2.0);
-  if (start > 500) start = 500;
-  if (500 - start < length) length = 500 - start;
+  int length = roundPinned(double{kPlotColumns} * s.windowSamples / last);
+  int start = roundPinned(double{kPlotColumns} * s.windowStart / last + 2.0);
+  if (start > kPlotRight) start = kPlotRight;
+  if (kPlotRight - start < length) length = kPlotRight - start;
   // A bar of length L covers start … start + L − 2; for L of 0 or 1 the ends come
   // in the other order, which fillBox accepts.
   BarColumns bar{start, start + length - 2, true};
-  // For every window the command loop lets through, the bar lies in 1 … 500 already;
+  // For every window the command loop lets through, the bar lies in the strip already;
   // only a hand-made state could reach beyond, and it must not paint over the outline.
   if (std::max(bar.from, bar.to) < kPlotLeft || std::min(bar.from, bar.to) > kPlotRight)
     bar.drawn = false;
@@ -79,9 +79,10 @@ void drawWindowBar(state::ScopeState& s, platform::Platform& io) {
   const BarColumns bar = windowBarColumns(s);
   for (int page = 0; page < 2; ++page) {
     io.screen.setScreenPages(page, 0);
-    io.screen.drawBox(0, 260, 501, 270, s.colours.alertColour);
-    io.screen.fillBox(1, 262, 500, 268, 0);
-    if (bar.drawn) io.screen.fillBox(bar.from, 262, bar.to, 268, s.colours.keyColour);
+    io.screen.drawBox(kBarOutlineLeft, kBarOutlineTop, kBarOutlineRight, kBarOutlineBottom,
+                      s.colours.alertColour);
+    io.screen.fillBox(kPlotLeft, kBarTop, kPlotRight, kBarBottom, 0);
+    if (bar.drawn) io.screen.fillBox(bar.from, kBarTop, bar.to, kBarBottom, s.colours.keyColour);
   }
   io.screen.setScreenPages(0, 0);
 }

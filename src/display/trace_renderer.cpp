@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The trace renderer. Two paths share one set-up: windows below 500 samples (and up
-// to 999) join every sample with a line; wider ones draw per column a line to the
-// group's minimum and on to its maximum, the group being `decimation` + 1 samples of
-// which the last is also the first of the next group. Either way windowSamples + 1
-// samples from firstIndex on are read.
+// The trace renderer. Two paths share one set-up: windows below kPlotColumns samples
+// (and up to twice that, less one) join every sample with a line; wider ones draw per column a line
+// to the group's minimum and on to its maximum, the group being `decimation` + 1 samples of which
+// the last is also the first of the next group. Either way windowSamples + 1 samples from
+// firstIndex on are read.
 #include "display/trace_renderer.h"
 
 #include <algorithm>
+
+#include "display/plot_geometry.h"
 
 namespace fenk::display {
 
 namespace {
 
-constexpr int kBottomRow = 256;  // row of sample value 0
-
-// How a window is laid across the plot's 500 columns.
+// How a window is laid across the plot's columns.
 struct TraceLayout {
   int firstIndex;       // windowStart, at least 1: sample 0 is never drawn
   int decimation;       // samples per column; 1 joins every sample
@@ -46,11 +46,12 @@ struct Cells {
 
 TraceLayout traceLayout(const state::ScopeState& s) {
   TraceLayout layout{s.windowStart >= 1 ? s.windowStart : 1, 1, state::Fixed4::fromInt(1)};
-  if (s.windowSamples < 500) {
+  if (s.windowSamples < kPlotColumns) {
     // A window of no samples joins nothing; its step is never used.
-    if (s.windowSamples > 0) layout.xStep = state::Fixed4::fromDouble(500.0 / s.windowSamples);
+    if (s.windowSamples > 0)
+      layout.xStep = state::Fixed4::fromDouble(double{kPlotColumns} / s.windowSamples);
   } else {
-    layout.decimation = s.windowSamples / 500;
+    layout.decimation = s.windowSamples / kPlotColumns;
   }
   return layout;
 }
@@ -58,7 +59,8 @@ TraceLayout traceLayout(const state::ScopeState& s) {
 // The column of joined vertex i: i × xStep, to the nearest column, a half to the even one.
 int joinedColumn(int i, state::Fixed4 xStep) {
   // The product of an integer and a Fixed4 needs no rounding: its count is i × N.
-  // xStep is at most 500 and i below 1000 here, so the count fits with room to spare.
+  // xStep is at most kPlotColumns and i below twice that here, so the count fits with
+  // room to spare.
   const std::int64_t raw = static_cast<std::int64_t>(i) * xStep.raw();
   std::int64_t whole = raw / state::Fixed4::kScale;
   std::int64_t rest = raw % state::Fixed4::kScale;
@@ -74,24 +76,24 @@ int joinedColumn(int i, state::Fixed4 xStep) {
 void drawJoined(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
                 int samples, int colour) {
   const int s = layout.firstIndex;
-  screen.setPixel(1, kBottomRow - cells.at(s), colour);
+  screen.setPixel(kPlotLeft, kPlotBottom - cells.at(s), colour);
   for (int i = 1; i <= samples; ++i)
-    screen.drawLineFromPen(joinedColumn(i, layout.xStep), kBottomRow - cells.at(s + i), colour);
+    screen.drawLineFromPen(joinedColumn(i, layout.xStep), kPlotBottom - cells.at(s + i), colour);
 }
 
 void drawEnvelope(platform::Screen& screen, const Cells& cells, const TraceLayout& layout,
                   int samples, int colour) {
   const int s = layout.firstIndex;
   const int f = layout.decimation;
-  screen.setPixel(1, kBottomRow - cells.at(s), colour);
-  int x = 1;
+  screen.setPixel(kPlotLeft, kPlotBottom - cells.at(s), colour);
+  int x = kPlotLeft;
   // Going first to the minimum and then to the maximum gives the same pixels as
   // tracking both in one pass: a sample above the maximum cannot lie below the minimum.
   for (int i = s; i <= s + samples - f; i += f) {
     int lo = 0, hi = 0;
     cells.range(i, i + f, lo, hi);
-    screen.drawLineFromPen(x, kBottomRow - lo, colour);
-    screen.drawLineFromPen(x, kBottomRow - hi, colour);
+    screen.drawLineFromPen(x, kPlotBottom - lo, colour);
+    screen.drawLineFromPen(x, kPlotBottom - hi, colour);
     ++x;
   }
 }

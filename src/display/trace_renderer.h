@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The traces: lines joining the window's samples, or for windows wider than the
 // plot a min/max envelope with one pixel column per group of samples, for one channel
-// or both. A sample v is drawn at row 256 − v. Drawing goes to the drawing page; the
-// page settings are left alone. Nothing is allocated, and no cell outside 0 … 32766 of
-// a sample buffer is read, whatever the window values hold.
+// or both. A sample v is drawn at row kPlotBottom − v (plot_geometry.h). Drawing goes to the
+// drawing page; the page settings are left alone. Nothing is allocated, and no cell outside 0 …
+// 32766 of a sample buffer is read, whatever the window values hold.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading the run-time settings from the environment.
+// Reading the run-time settings from the environment, by the rows of kSettingRows.
 //
 // Every setting is read the same way:
-//   - unset or empty: the default; except that FENK_KEYS, FENK_FONT, FENK_PORT_LOG and
-//     FENK_HOME_FOLDER, which have none, must name a file or folder once set;
+//   - unset or empty: the default; except that a path (FENK_KEYS, FENK_FONT,
+//     FENK_PORT_LOG, FENK_HOME_FOLDER), which has none, must name a file or folder once
+//     set;
 //   - a word or a number may have blanks (spaces, tabs) around it, which are ignored;
 //   - a number is written in decimal digits, with a point for a fraction where one is
 //     allowed; no sign, exponent, hexadecimal or other notation;
@@ -11,9 +12,10 @@
 // A refused value is quoted in the message in the form of diagnostics.h.
 #include "platform/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
+#include <vector>
 
 #include "platform/diagnostics.h"
 
@@ -21,9 +23,47 @@ namespace fenk::platform {
 
 namespace {
 
-// The shortest and longest FENK_KEYS_TIMEOUT in seconds.
-constexpr double kShortestTimeout_s = 0.1;
-constexpr double kLongestTimeout_s = 1e6;
+// One row per setting: name, form, its words (or unit, or value as --help writes it),
+// least and most, default, line of --help, and where the value goes.
+constexpr SettingRow kRows[] = {
+    {"FENK_VIDEO", SettingForm::Word, "window|headless", 0, 0, "window", "",
+     [](Settings& s, const SettingValue& v) {
+       s.video = v.word == 0 ? Video::Window : Video::Headless;
+     }},
+    {"FENK_SOUND", SettingForm::Word, "on|off", 0, 0, "on", "",
+     [](Settings& s, const SettingValue& v) { s.sound = v.word == 0; }},
+    {"FENK_KEYS", SettingForm::Path, "FILE", 0, 0, "", "a key script",
+     [](Settings& s, const SettingValue& v) { s.keysPath = v.text; }},
+    {"FENK_KEYS_TIMEOUT", SettingForm::Decimal, "seconds", 0.1, 1e6, "10",
+     "how long a headless run waits for a key (10)",
+     [](Settings& s, const SettingValue& v) { s.keysTimeout_s = v.number; }},
+    {"FENK_FONT", SettingForm::Path, "FILE", 0, 0, "", "a PSF font of 8 x 8 glyphs",
+     [](Settings& s, const SettingValue& v) { s.fontPath = v.text; }},
+    {"FENK_SCALE", SettingForm::Whole, "", 1, 16, "",
+     "window scale (default: the largest that fits)",
+     [](Settings& s, const SettingValue& v) { s.scale = static_cast<int>(v.number); }},
+    {"FENK_ASPECT", SettingForm::Word, "4:3", 0, 0, "",
+     "the picture in the shape of an EGA monitor",
+     [](Settings& s, const SettingValue&) { s.aspect = Aspect::FourByThree; }},
+    {"FENK_PORT", SettingForm::Text, "sim|DEVICE|BASE=DEVICE,...", 0, 0, "sim",
+     "the parallel port (sim: simulated)",
+     [](Settings& s, const SettingValue& v) { s.port = v.text; }},
+    {"FENK_PORT_LOG", SettingForm::Path, "FILE", 0, 0, "", "a record of every port access",
+     [](Settings& s, const SettingValue& v) { s.portLog = v.text; }},
+    {"FENK_LPT1", SettingForm::Route, "FILE|DEVICE|'|COMMAND'", 0, 0, "", "where printer jobs go",
+     [](Settings& s, const SettingValue& v) { s.lpt[0] = v.text; }},
+    {"FENK_LPT2", SettingForm::Route, "FILE|DEVICE|'|COMMAND'", 0, 0, "", "where printer jobs go",
+     [](Settings& s, const SettingValue& v) { s.lpt[1] = v.text; }},
+    {"FENK_LPT3", SettingForm::Route, "FILE|DEVICE|'|COMMAND'", 0, 0, "", "where printer jobs go",
+     [](Settings& s, const SettingValue& v) { s.lpt[2] = v.text; }},
+    {"FENK_HOME_FOLDER", SettingForm::Path, "FOLDER", 0, 0, "",
+     "the folder to work in, made on first use",
+     [](Settings& s, const SettingValue& v) { s.homeFolder = v.text; }},
+};
+
+// The column --help's lines of help start after, and the least room before them.
+constexpr std::size_t kHelpColumn = 30;
+constexpr std::size_t kHelpGap = 4;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -64,97 +104,171 @@ std::optional<double> decimalNumber(std::string_view v) {
   return whole;
 }
 
-std::optional<long> wholeNumber(std::string_view v) {
+// A whole number: up to 9 digits.
+std::optional<double> wholeNumber(std::string_view v) {
   if (v.empty() || v.size() > 9) return std::nullopt;
   long n = 0;
   for (char c : v) {
     if (!isDigit(c)) return std::nullopt;
     n = n * 10 + (c - '0');
   }
-  return n;
+  return static_cast<double>(n);
 }
 
-std::string refusal(const char* name, const char* rule, std::string_view value) {
-  return std::string(name) + " must be " + rule + ", not " + quotedValue(value);
+// The words of a Word row.
+std::vector<std::string_view> wordsOf(const SettingRow& row) {
+  std::vector<std::string_view> words;
+  std::string_view rest = row.value;
+  for (;;) {
+    const std::size_t bar = rest.find('|');
+    words.push_back(rest.substr(0, bar));
+    if (bar == std::string_view::npos) return words;
+    rest.remove_prefix(bar + 1);
+  }
+}
+
+// A bound of a range as written: 0.1, 16, 1000000.
+std::string numberText(double n) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6f", n);
+  std::string text = buf;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// What a refused value of the row should have been: "window or headless", "4:3 or
+// unset", "a whole number from 1 to 16".
+std::string rule(const SettingRow& row) {
+  const std::string range = " from " + numberText(row.least) + " to " + numberText(row.most);
+  switch (row.form) {
+    case SettingForm::Word: {
+      const std::vector<std::string_view> words = wordsOf(row);
+      if (words.size() == 1) return std::string(words[0]) + " or unset";
+      std::string text;
+      for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(words[i]);
+      return text;
+    }
+    case SettingForm::Decimal:
+      return "a decimal number of " + std::string(row.value) + range;
+    case SettingForm::Whole:
+      return "a whole number" + range;
+    default:
+      return "";
+  }
+}
+
+std::string refusal(const SettingRow& row, std::string_view value) {
+  return std::string(row.name) + " must be " + rule(row) + ", not " + quotedValue(value);
+}
+
+// Reads one row's variable into `s`; false with the message for a bad value.
+bool readRow(const SettingRow& row, Settings& s, std::string& error) {
+  const char* set = std::getenv(row.name);
+  const std::string_view text = set ? set : "";
+  SettingValue value{text};
+  switch (row.form) {
+    case SettingForm::Path:
+      if (set && trimmed(text).empty()) {
+        error = std::string(row.name) + " is set but names nothing (" + quotedValue(text) + ")";
+        return false;
+      }
+      row.apply(s, value);
+      return true;
+    case SettingForm::Route:
+      if (!text.empty() && trimmed(text).empty()) {
+        error = std::string(row.name) + " is set but names no route (" + quotedValue(text) + ")";
+        return false;
+      }
+      row.apply(s, value);
+      return true;
+    default:
+      break;
+  }
+  if (text.empty()) return true;
+  if (row.form == SettingForm::Word) {
+    const std::vector<std::string_view> words = wordsOf(row);
+    while (value.word < words.size() && words[value.word] != trimmed(text)) ++value.word;
+    if (value.word == words.size()) {
+      error = refusal(row, text);
+      return false;
+    }
+  } else if (row.form == SettingForm::Decimal || row.form == SettingForm::Whole) {
+    const std::optional<double> n = row.form == SettingForm::Decimal ? decimalNumber(trimmed(text))
+                                                                     : wholeNumber(trimmed(text));
+    if (!n || *n < row.least || *n > row.most) {
+      error = refusal(row, text);
+      return false;
+    }
+    value.number = *n;
+  }
+  row.apply(s, value);
+  return true;
 }
 
 }  // namespace
 
-bool readSettings(Settings& s, std::string& error) {
-  struct Value {
-    bool set = false;
-    std::string text;
-  };
-  auto get = [](const char* name) {
-    const char* v = std::getenv(name);
-    return Value{v != nullptr, v ? v : ""};
-  };
-  // A path setting: empty or blank is refused once the variable is set.
-  auto path = [&](const char* name, std::string& target) {
-    const Value v = get(name);
-    if (v.set && trimmed(v.text).empty()) {
-      error = std::string(name) + " is set but names nothing (" + quotedValue(v.text) + ")";
-      return false;
-    }
-    target = v.text;
-    return true;
-  };
+const std::span<const SettingRow> kSettingRows{kRows};
 
-  if (auto v = get("FENK_VIDEO").text; !v.empty()) {
-    const std::string_view w = trimmed(v);
-    if (w != "window" && w != "headless") {
-      error = refusal("FENK_VIDEO", "window or headless", v);
-      return false;
-    }
-    s.video = w == "window" ? Video::Window : Video::Headless;
-  }
-  if (auto v = get("FENK_SOUND").text; !v.empty()) {
-    const std::string_view w = trimmed(v);
-    if (w != "on" && w != "off") {
-      error = refusal("FENK_SOUND", "on or off", v);
-      return false;
-    }
-    s.sound = w == "on";
-  }
-  if (!path("FENK_KEYS", s.keysPath)) return false;
-  if (auto v = get("FENK_KEYS_TIMEOUT").text; !v.empty()) {
-    const auto t = decimalNumber(trimmed(v));
-    if (!t || *t < kShortestTimeout_s || *t > kLongestTimeout_s) {
-      error = refusal("FENK_KEYS_TIMEOUT", "a decimal number of seconds from 0.1 to 1000000", v);
-      return false;
-    }
-    s.keysTimeout_s = *t;
-  }
-  if (!path("FENK_FONT", s.fontPath)) return false;
-  if (auto v = get("FENK_SCALE").text; !v.empty()) {
-    const auto n = wholeNumber(trimmed(v));
-    if (!n || *n < 1 || *n > 16) {
-      error = refusal("FENK_SCALE", "a whole number from 1 to 16", v);
-      return false;
-    }
-    s.scale = static_cast<int>(*n);
-  }
-  if (auto v = get("FENK_ASPECT").text; !v.empty()) {
-    if (trimmed(v) != "4:3") {
-      error = refusal("FENK_ASPECT", "4:3 or unset", v);
-      return false;
-    }
-    s.aspect = Aspect::FourByThree;
-  }
-  if (auto v = get("FENK_PORT").text; !v.empty()) s.port = v;
-  if (!path("FENK_PORT_LOG", s.portLog)) return false;
-  const char* const lptNames[] = {"FENK_LPT1", "FENK_LPT2", "FENK_LPT3"};
-  for (std::size_t i = 0; i < s.lpt.size(); ++i) {
-    // Empty is the default route (LPTn.PRN); blanks alone name no route.
-    const Value v = get(lptNames[i]);
-    if (!v.text.empty() && trimmed(v.text).empty()) {
-      error = std::string(lptNames[i]) + " is set but names no route (" + quotedValue(v.text) + ")";
-      return false;
-    }
-    s.lpt[i] = v.text;
-  }
-  if (!path("FENK_HOME_FOLDER", s.homeFolder)) return false;
+bool readSettings(Settings& s, std::string& error) {
+  for (const SettingRow& row : kSettingRows)
+    if (!readRow(row, s, error)) return false;
   return true;
+}
+
+std::string shownSettingValue(const SettingRow& row) {
+  switch (row.form) {
+    case SettingForm::Whole:
+      return numberText(row.least) + ".." + numberText(row.most);
+    case SettingForm::Decimal: {
+      std::string unit = row.value;
+      for (char& c : unit)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      return unit;
+    }
+    default:
+      return row.value;
+  }
+}
+
+std::string settingsHelp() {
+  struct Entry {
+    std::string left;  // NAME=VALUE
+    std::string help;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < kSettingRows.size();) {
+    const SettingRow& first = kSettingRows[i];
+    std::size_t last = i;
+    while (*first.help && last + 1 < kSettingRows.size() &&
+           std::string_view(kSettingRows[last + 1].help) == first.help &&
+           shownSettingValue(kSettingRows[last + 1]) == shownSettingValue(first))
+      ++last;
+    std::string name = first.name;
+    if (last > i) name += std::string("..") + kSettingRows[last].name;
+    entries.push_back({name + "=" + shownSettingValue(first), first.help});
+    i = last + 1;
+  }
+  const auto padded = [](const std::string& left) {
+    return left +
+           std::string(left.size() + kHelpGap > kHelpColumn ? kHelpGap : kHelpColumn - left.size(),
+                       ' ');
+  };
+  std::string text;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    text += "  ";
+    if (!entries[i].help.empty()) {
+      text += padded(entries[i].left) + entries[i].help;
+    } else if (i + 1 < entries.size() && entries[i + 1].help.empty()) {
+      text += padded(entries[i].left) + entries[i + 1].left;
+      ++i;
+    } else {
+      text += entries[i].left;
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace fenk::platform

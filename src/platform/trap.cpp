@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "platform/diagnostics.h"
+#include "platform/exit_status.h"
 
 namespace fenk::platform {
 
@@ -36,7 +37,7 @@ void Trap::fail(int errorNumber, const FailureDetail& detail) const {
   if (!handler_) {
     std::fprintf(stderr, "fenk: platform failure %d before any error trap was installed\n",
                  errorNumber);
-    std::exit(1);
+    std::exit(kExitFailed);
   }
   last_ = detail;
   ++failures_;

@@ -4,8 +4,8 @@
 // column of a pixel, planes 1 and 3 the second. Bit 7 of a column byte (the pixel
 // x = 8i) drives the top pin.
 //
-// Selecting every plane byte through the graphics controller (index 4, read map
-// select, at 0x3CE/0x3CF) would cost four port writes and four reads per column pair;
+// Selecting every plane byte through the graphics controller's read map select
+// (platform/screen/ega_display.h) would cost four port writes and four reads per column pair;
 // each pair is computed from the eight pixels of page 0 at once instead, which gives
 // the same bytes, and the controller is set once per line to plane 3, where the
 // byte-by-byte reads would have left it.
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/key_codes.h"
+#include "platform/screen/ega_display.h"
 
 namespace fenk::print {
 
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int kByteColumns = 80;
 constexpr int kPixelRows = 280;
-constexpr int kGraphicsControllerIndex = 0x3CE;
-constexpr int kGraphicsControllerData = 0x3CF;
-constexpr int kReadMapSelect = 4;
 
 const std::string kEsc(1, '\x1b');
 const std::string kGraphics576 = kEsc + "L" + std::string("\x40\x02", 2);
@@ -105,8 +103,8 @@ void printEpson(state::ScopeState& s, platform::Platform& io, DumpOutput& out,
       *at++ = static_cast<char>(pair.second);
     }
     // The controller as the line's last plane read left it.
-    io.ports.portOut(kGraphicsControllerIndex, kReadMapSelect);
-    io.ports.portOut(kGraphicsControllerData, 3);
+    io.ports.portOut(platform::kGraphicsIndex, platform::kReadMapSelect);
+    io.ports.portOut(platform::kGraphicsData, 3);
     // One piece: a write that fails part-way has sent the bytes before the failing
     // one and nothing after it, as byte-by-byte writes tested after each byte would.
     out.writeBytes(picture);

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "e2e/run_folder.h"
-#include "platform/screen/png_writer.h"
+#include "platform/screen/ega_display.h"
 
 namespace {
 

@@ -2,22 +2,24 @@
 // A private Wayland compositor for the window tests: Debian's weston on its headless
 // backend (no screen, pixels kept in memory) with a seat from our module
 // tests/support/weston_test_seat.c, in a runtime folder of its own, so that runs never
-// collide. Keys typed with typeKeys reach the window with the keyboard focus as from a
-// real keyboard.
+// collide, started through program_run as every child of the tests. Keys typed with
+// typeKeys reach the window with the keyboard focus as from a real keyboard.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/program_run.h"
 
 namespace fenk::test {
 
@@ -45,33 +47,28 @@ class WestonServer {
     fs::permissions(runtime_, fs::perms::owner_all);
     keys_ = (runtime_ / "keys").string();
     if (mkfifo(keys_.c_str(), 0600) != 0) return fail("cannot make the key FIFO");
-    const std::string size = "--width=" + std::to_string(w);
-    const std::string height = "--height=" + std::to_string(h);
-    const std::string socketArg = "--socket=" + socket_;
-    const std::string modules = std::string("--modules=") + FENK_WESTON_SEAT;
-    const std::string log = "--log=" + (runtime_ / "weston.log").string();
-    pid_ = fork();
-    if (pid_ < 0) return fail("cannot fork for weston");
-    if (pid_ == 0) {
-      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-      setenv("FENK_WESTON_KEYS", keys_.c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      unsetenv("DISPLAY");
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman", size.c_str(),
-             height.c_str(), "--idle-time=0", "--no-config", socketArg.c_str(), modules.c_str(),
-             log.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    Launch launch;
+    launch.program = "weston";
+    launch.args = {"--backend=headless-backend.so",
+                   "--use-pixman",
+                   "--width=" + std::to_string(w),
+                   "--height=" + std::to_string(h),
+                   "--idle-time=0",
+                   "--no-config",
+                   "--socket=" + socket_,
+                   std::string("--modules=") + FENK_WESTON_SEAT,
+                   "--log=" + (runtime_ / "weston.log").string()};
+    launch.env =
+        environmentWith({"XDG_RUNTIME_DIR=" + runtime_.string(), "FENK_WESTON_KEYS=" + keys_},
+                        {"WAYLAND_DISPLAY", "DISPLAY"});
+    launch.outFile = launch.errFile = "/dev/null";
+    server_ = std::make_unique<RunningProgram>(launch);
+    if (!server_->started()) return fail("cannot start weston");
     // Up once its socket is there.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(runtime_ / socket_)) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
+      if (server_->ended()) {
+        server_.reset();
         return fail("weston ended at start (its log: " + (runtime_ / "weston.log").string() + ")");
       }
       if (std::chrono::steady_clock::now() > end) {
@@ -84,10 +81,10 @@ class WestonServer {
   }
 
   void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
+    if (server_) {
+      server_->signal(SIGTERM);
+      server_->finish(10);
+      server_.reset();
     }
     if (!runtime_.empty()) std::filesystem::remove_all(runtime_);
   }
@@ -111,7 +108,7 @@ class WestonServer {
     why_ = std::move(why);
     return false;
   }
-  pid_t pid_ = -1;
+  std::unique_ptr<RunningProgram> server_;
   std::string socket_;
   std::filesystem::path runtime_;
   std::string keys_;

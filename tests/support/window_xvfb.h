@@ -1,24 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A private X server for the window tests and the window benchmark: starts Xvfb on a
-// display number that the server picks itself (-displayfd), so runs never collide,
-// and stops it again. Also a few X client actions that xdotool lacks, reached through
-// the X library that SDL has already loaded, so that nothing extra is linked.
+// A private X server for the window tests and the window benchmark: starts Xvfb (through
+// program_run, as every child of the tests) on a display number that the server picks
+// itself (-displayfd), so runs never collide, and stops it again. Also a few X client actions that
+// xdotool lacks, reached through the X library that SDL has already loaded, so that nothing extra
+// is linked.
 #pragma once
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "support/program_run.h"
+#include "support/test_files.h"
 
 namespace fenk::test {
 
@@ -30,38 +35,28 @@ class XvfbServer {
   ~XvfbServer() { stop(); }
 
   // Starts the server with one screen of w × h at 24 bits; false with why() filled in
-  // when it cannot start.
+  // when it cannot start. The server writes its display number on its standard output
+  // (-displayfd 1), which is caught in a file of its own.
   bool start(int w = 1280, int h = 1024) {
-    int fds[2];
-    if (pipe(fds) != 0) return fail("no pipe for Xvfb's display number");
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
-    pid_ = fork();
-    if (pid_ < 0) return fail("cannot fork for Xvfb");
-    if (pid_ == 0) {
-      close(fds[0]);
-      if (fds[1] != 3) {
-        dup2(fds[1], 3);
-        close(fds[1]);
-      }
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 0);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
+    static int counter = 0;
+    numberFile_ = std::filesystem::temp_directory_path() /
+                  ("fenk-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    Launch launch;
+    launch.program = "Xvfb";
+    launch.args = {
+        "-displayfd", "1",   "-screen", "0", std::to_string(w) + "x" + std::to_string(h) + "x24",
+        "-nolisten",  "tcp", "-noreset"};
+    launch.env = environmentWith({}, {});
+    launch.outFile = numberFile_;
+    launch.errFile = "/dev/null";
+    server_ = std::make_unique<RunningProgram>(launch);
+    if (!server_->started()) return fail("cannot start Xvfb");
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-      char buf[16];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((number = slurp(numberFile_)).find('\n') == std::string::npos && !server_->ended() &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (number.find('\n') == std::string::npos) {
       stop();
       return fail("Xvfb could not start (is the xvfb package installed?)");
     }
@@ -71,23 +66,29 @@ class XvfbServer {
   }
 
   void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (server_) {
+      server_->signal(SIGTERM);
+      server_->finish(10);
+      server_.reset();
+    }
+    if (!numberFile_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(numberFile_, ec);
+      numberFile_.clear();
+    }
   }
 
   const std::string& display() const { return display_; }
   const std::string& why() const { return why_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return server_ ? server_->pid() : -1; }
 
  private:
   bool fail(std::string why) {
     why_ = std::move(why);
     return false;
   }
-  pid_t pid_ = -1;
+  std::unique_ptr<RunningProgram> server_;
+  std::filesystem::path numberFile_;
   std::string display_;
   std::string why_;
 };

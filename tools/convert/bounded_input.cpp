@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/exit_status.h"
+
 namespace fenk::convert {
 
 namespace {
@@ -25,7 +27,7 @@ std::size_t deadlineLength = 0;
 
 extern "C" void onDeadline(int) {
   [[maybe_unused]] const ssize_t n = ::write(2, deadlineLine, deadlineLength);
-  ::_exit(1);
+  ::_exit(platform::kExitFailed);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "audio_files.h"
 #include "bounded_input.h"
 #include "code_page.h"
@@ -25,6 +24,7 @@
 #include "csv_files.h"
 #include "output_files.h"
 #include "pair_files.h"
+#include "platform/command_texts.h"
 #include "platform/process_start.h"
 #include "platform/quit_signals.h"
 #include "platform/storage/host_files.h"
@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, o)) return kDone;
     return run(o);
   } catch (const UsageError& e) {
-    std::cerr << app::usageErrorText("fenk-convert", e.text);
+    std::cerr << platform::usageErrorText("fenk-convert", e.text);
     return kBadUsage;
   } catch (const FileError& e) {
     std::cerr << "fenk-convert: " << e.file << ": " << e.text << "\n";

@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-#include "app/options.h"
 #include "code_page.h"
+#include "platform/command_texts.h"
 #include "sigrok_files.h"
 #include "state/scope_state.h"
 
@@ -107,7 +107,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
       return false;
     }
     if (arg == "-V" || arg == "--version") {
-      std::cout << app::versionText("fenk-convert", sigrokVersion() + "\n");
+      std::cout << platform::versionText("fenk-convert", sigrokVersion() + "\n");
       return false;
     }
     if ((arg == "--raw" || arg == "--force") && inlineValue)

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
+
 namespace fenk::convert {
 
-// Exit statuses.
-inline constexpr int kDone = 0;
-inline constexpr int kFileFailed = 1;
-inline constexpr int kBadUsage = 2;
+// Exit statuses, those of every fenk command (platform/exit_status.h).
+inline constexpr int kDone = platform::kExitDone;
+inline constexpr int kFileFailed = platform::kExitFailed;
+inline constexpr int kBadUsage = platform::kExitBadUsage;
 
 inline constexpr std::size_t kDescriptionMax = 60;  // what fenk's description prompt takes
 

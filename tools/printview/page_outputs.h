@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/storage/host_files.h"
 #include "printview/job_decoder.h"
 #include "printview/page_files.h"
@@ -35,8 +36,8 @@ struct JobIdentity {
   ino_t inode = 0;
 };
 
-inline constexpr int kWritten = 0;     // every page was written
-inline constexpr int kNotWritten = 1;  // nothing, or not everything, was written
+inline constexpr int kWritten = platform::kExitDone;       // every page was written
+inline constexpr int kNotWritten = platform::kExitFailed;  // not every page was written
 
 // Writes the pages of one job as they are decoded, through `host`; a line on standard
 // output for each page written, one on standard error for each failure.

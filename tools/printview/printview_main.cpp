@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "platform/command_texts.h"
+#include "platform/exit_status.h"
 #include "platform/process_start.h"
 #include "platform/quit_signals.h"
 #include "platform/storage/host_files.h"
@@ -28,14 +29,10 @@
 #include "printview/page_outputs.h"
 #include "printview/paper.h"
 
-#ifndef FENK_VERSION
-#define FENK_VERSION "unknown"
-#endif
-
 namespace fenk::printview {
 namespace {
 
-constexpr int kBadUsage = 2;
+constexpr int kBadUsage = platform::kExitBadUsage;
 
 constexpr const char* kHelp =
     "Usage: fenk-printview [OPTIONS] JOBFILE [OUTPREFIX]\n"
@@ -89,7 +86,7 @@ struct Options {
 };
 
 int badUsage(const std::string& message) {
-  std::cerr << app::usageErrorText("fenk-printview", message);
+  std::cerr << platform::usageErrorText("fenk-printview", message);
   return kBadUsage;
 }
 
@@ -119,7 +116,7 @@ int run(int argc, char** argv) {
   for (const auto& a : args) {
     if (a == "--") break;
     if (a == "-V" || a == "--version") {
-      std::cout << app::versionText("fenk-printview");
+      std::cout << platform::versionText("fenk-printview");
       return kWritten;
     }
   }

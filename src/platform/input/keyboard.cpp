@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "platform/clock.h"
+#include "platform/exit_status.h"
 #include "platform/key_codes.h"
 #include "platform/screen/screen_model.h"
 
@@ -33,7 +34,7 @@ void exitStarved(const std::string& why) {
   std::fflush(stdout);
   std::cout.flush();
   std::cerr << "fenk: " << why << std::endl;
-  std::exit(kStarvedExitStatus);
+  std::exit(kExitOutOfKeys);
 }
 
 }  // namespace

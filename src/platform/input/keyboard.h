@@ -34,8 +34,6 @@ namespace fenk::platform {
 class Clock;
 class ScreenModel;
 
-inline constexpr int kStarvedExitStatus = 3;
-
 class Keyboard {
  public:
   Keyboard(VideoBackend& video, const Clock& clock, const ScreenModel& model);

@@ -11,14 +11,12 @@
 #include "platform/ports/port_log.h"
 #include "platform/ports/port_ppdev.h"
 #include "platform/ports/port_sim.h"
+#include "platform/screen/ega_display.h"
 #include "platform/screen/screen_model.h"
 
 namespace fenk::platform {
 
 namespace {
-
-constexpr int kGraphicsIndex = 0x3CE;
-constexpr int kGraphicsData = 0x3CF;
 
 std::string trimmed(const std::string& t) {
   const auto b = t.find_first_not_of(" \t");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/exit_status.h"
 #include "platform/screen/font_file.h"
 
 namespace fenk::platform {
@@ -93,7 +94,7 @@ const Font8x8& installedFont() {
     std::string error;
     if (!loadInstalledFont(read, error)) {
       reportToStandardError(std::string(program_invocation_short_name) + ": " + error);
-      std::exit(2);
+      std::exit(kExitBadUsage);
     }
     return read;
   }();

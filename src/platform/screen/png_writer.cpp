@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/screen/ega_display.h"
 #include "platform/storage/staging.h"
 
 namespace fenk::platform {

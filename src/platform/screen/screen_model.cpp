@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/screen/ega_display.h"
+
 namespace fenk::platform {
 
 ScreenModel::ScreenModel() : pixels_(2 * kPagePixels, 0), draw_(pixels_.data()) {}
@@ -28,9 +30,9 @@ void ScreenModel::runDeferred(int page) const {
 }
 
 void ScreenModel::graphicsControllerOut(int port, std::uint8_t value) {
-  if (port == 0x3CE) {
+  if (port == kGraphicsIndex) {
     gcIndex_ = value & 0x0F;
-  } else if (port == 0x3CF && gcIndex_ == 4) {
+  } else if (port == kGraphicsData && gcIndex_ == kReadMapSelect) {
     readMapSelect_ = value & 3;
   }
 }

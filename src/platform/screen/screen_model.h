@@ -91,9 +91,9 @@ class ScreenModel {
     word = (word >> (plane & 3)) & 0x0101010101010101ull;
     return static_cast<std::uint8_t>((word * 0x8040201008040201ull) >> 56);
   }
-  // The plane chosen through the graphics controller (index 4, read map select).
+  // The plane chosen through the graphics controller's read map select (ega_display.h).
   std::uint8_t readPlaneByte(int offset) const { return readPlaneByte(readMapSelect_, offset); }
-  // Writes to the graphics controller's index (0x3CE) and data (0x3CF) ports.
+  // Writes to the graphics controller's index and data ports.
   void graphicsControllerOut(int port, std::uint8_t value);
   int readMapSelect() const { return readMapSelect_; }
 

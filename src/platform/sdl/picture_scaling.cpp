@@ -18,6 +18,10 @@ int largestScale(int w, int h, bool fourByThree) {
   return std::max(1, std::min(w / kScreenWidth, h / pictureHeightAtScale1(fourByThree)));
 }
 
+int defaultWindowScale(int w, int h, bool fourByThree) {
+  return largestScale(w, h - kTitleBarAllowance_px, fourByThree);
+}
+
 PictureRect pictureRect(int w, int h, bool fourByThree) {
   const int baseH = pictureHeightAtScale1(fourByThree);
   PictureRect r;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Placing the 640 × 350 picture in the window and scaling it there: sharp pixels by a
-// whole scale factor, centred with black bars around (letterboxing), or stretched to
-// the 4:3 shape it had on an EGA monitor.
+// The window's scaling rule: the scale a window opens at, and how the 640 × 350 picture
+// is placed and scaled in a window of any size: sharp pixels by a whole scale factor,
+// centred with black bars around (letterboxing), in its own shape or stretched to the
+// 4:3 shape it had on an EGA monitor. fenk(1) tells users the same rule (FENK_SCALE,
+// FENK_ASPECT).
 #pragma once
 
 #include <array>
@@ -20,6 +22,14 @@ int pictureHeightAtScale1(bool fourByThree);
 
 // The largest whole scale at which the picture fits an area of w × h (at least 1).
 int largestScale(int w, int h, bool fourByThree);
+
+// Room the window leaves above it for the title bar a window manager puts there (the
+// frame is known only once the window is shown, after its size is chosen).
+inline constexpr int kTitleBarAllowance_px = 32;
+// The scale a window opens at unless one is asked for: the largest at which the picture
+// and a title bar fit the part of the desktop that panels leave free, w × h; 1 when that
+// is not known (0 × 0). A scale that is asked for is kept even when it does not fit.
+int defaultWindowScale(int w, int h, bool fourByThree);
 
 // Where the picture goes in a window of w × h: the largest whole scale that fits,
 // centred; in a window smaller than scale 1, the largest size of the same shape.

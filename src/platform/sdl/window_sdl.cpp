@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/screen/png_writer.h"
+#include "platform/screen/ega_display.h"
 #include "platform/screen/screen_model.h"
 #include "platform/screen/shot_names.h"
 #include "platform/sdl/keys_sdl.h"
@@ -26,10 +26,6 @@ namespace fenk::platform {
 
 namespace {
 
-// Room left on the desktop for the title bar a window manager puts above the window
-// (the frame is known only once the window is shown, after its size is chosen).
-constexpr int kTitleBarAllowance_px = 32;
-
 bool fourByThree(const Settings& s) {
   return s.aspect == Aspect::FourByThree;
 }
@@ -38,6 +34,145 @@ bool fourByThree(const Settings& s) {
 std::string environmentText(const char* name) {
   const char* v = SDL_getenv(name);
   return v ? v : "";
+}
+
+// The displays the environment names, and the video driver SDL_VIDEODRIVER asks for.
+struct Displays {
+  std::string asked, x11, wayland;
+};
+
+// Leaves SDL the driver the user asked for; else X11, or Wayland when a Wayland display
+// is named. False with the cause when no display is named at all.
+bool chooseVideoDriver(const Displays& d, std::string& why) {
+  if (!d.asked.empty()) return true;
+  if (d.x11.empty() && d.wayland.empty()) {
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  // Without a Wayland display SDL would still try Wayland's default socket after
+  // X11, and the Wayland library's complaints about it would reach the user.
+  if (d.wayland.empty())
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  return true;
+}
+
+// What a failure names: the display or displays that were tried.
+std::string displaysTried(const Displays& d) {
+  if (!d.asked.empty() && d.asked != "x11" && d.asked != "wayland")
+    return "the video driver SDL_VIDEODRIVER=" + shownValue(d.asked);
+  std::string display;
+  if ((d.asked.empty() || d.asked == "x11") && !d.x11.empty())
+    display = "the X display " + shownValue(d.x11);
+  if ((d.asked.empty() || d.asked == "wayland") && !d.wayland.empty())
+    display += (display.empty() ? "the Wayland display " : " and the Wayland display ") +
+               shownValue(d.wayland);
+  if (display.empty())
+    display = d.asked == "x11" ? "the X display (DISPLAY is not set)"
+                               : "the Wayland display (WAYLAND_DISPLAY is not set)";
+  return display;
+}
+
+void setVideoHints() {
+  // Drawing goes into the window surface; a GPU renderer behind it would load the GL
+  // stack for nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The desktop's screensaver policy holds while the program sits at its menu.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+// Starts SDL's video; false when no display can be reached. Without a display SDL
+// falls back to drivers that show nothing; only a user who asks for one by name gets it.
+bool startVideo(const std::string& asked) {
+  SDL_ClearError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (asked.empty() || SDL_strcasecmp(asked.c_str(), driver) != 0) &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ClearError();
+    return false;
+  }
+  return true;
+}
+
+// The scale the window opens at, by the rule of picture_scaling.h for the part of the
+// desktop that panels leave free, with a word on standard error when it does not fit.
+int chooseScale(int asked, bool stretch) {
+  SDL_Rect usable{0, 0, 0, 0};
+  bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  if (!known) {
+    SDL_DisplayMode mode;
+    known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    usable = known ? SDL_Rect{0, 0, mode.w, mode.h} : SDL_Rect{0, 0, 0, 0};
+  }
+  const int fits = defaultWindowScale(usable.w, usable.h, stretch);
+  const int scale = asked > 0 ? asked : fits;
+  if (known && asked > fits) {
+    const int w = kScreenWidth * scale, h = pictureHeightAtScale1(stretch) * scale;
+    reportToStandardError("fenk: the window at FENK_SCALE=" + std::to_string(scale) + " (" +
+                          std::to_string(w) + " x " + std::to_string(h) +
+                          " and a title bar) does not fit the " + std::to_string(usable.w) + " x " +
+                          std::to_string(usable.h) +
+                          " the desktop has free; it opens at that size all the same");
+  }
+  return scale;
+}
+
+// Creates the window of w × h with a surface to draw into; null when it is refused
+// (SDL's video may then still be running).
+SDL_Window* createSurfaceWindow(int w, int h) {
+  const auto create = [&] {
+    return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  };
+  SDL_Window* window = create();
+  if (window && !SDL_GetWindowSurface(window)) {
+    // A video driver without a surface of its own (Wayland): SDL then has to draw the
+    // surface through a renderer, which it decides once per start of the video system.
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    window = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
+  }
+  return window;
+}
+
+void setWindowIcon(SDL_Window* window) {
+  // SDL copies the icon's pixels; the surface only lends them.
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<std::uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+          kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+// The display's refresh interval, or `otherwise` when the display does not say.
+std::uint64_t refreshInterval_us(SDL_Window* window, std::uint64_t otherwise) {
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+    return static_cast<std::uint64_t>(1000000 / mode.refresh_rate);
+  return otherwise;
+}
+
+// Events that nothing here uses would only wake the waits; text comes as text events.
+void chooseEvents() {
+  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
+  SDL_StartTextInput();
+}
+
+// A black window at once, before the program has drawn anything.
+void showBlack(SDL_Window* window) {
+  if (SDL_Surface* s = SDL_GetWindowSurface(window)) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window);
+  }
 }
 
 }  // namespace
@@ -91,129 +226,34 @@ bool SdlWindow::openGraphics() {
 }
 
 bool SdlWindow::createWindow(const std::string& lastLog, std::string& why) {
-  const std::string asked = environmentText("SDL_VIDEODRIVER");
-  const std::string x11 = environmentText("DISPLAY");
-  const std::string wayland = environmentText("WAYLAND_DISPLAY");
-  if (asked.empty()) {
-    if (x11.empty() && wayland.empty()) {
-      why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-      return false;
-    }
-    // Without a Wayland display SDL would still try Wayland's default socket after
-    // X11, and the Wayland library's complaints about it would reach the user.
-    if (wayland.empty())
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    else
-      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-  }
-  // What the failure names: the display or displays that were tried.
-  std::string display;
-  if (asked.empty() || asked == "x11" || asked == "wayland") {
-    if ((asked.empty() || asked == "x11") && !x11.empty())
-      display = "the X display " + shownValue(x11);
-    if ((asked.empty() || asked == "wayland") && !wayland.empty())
-      display += (display.empty() ? "the Wayland display " : " and the Wayland display ") +
-                 shownValue(wayland);
-    if (display.empty())
-      display = asked == "x11" ? "the X display (DISPLAY is not set)"
-                               : "the Wayland display (WAYLAND_DISPLAY is not set)";
-  } else {
-    display = "the video driver SDL_VIDEODRIVER=" + shownValue(asked);
-  }
+  const Displays displays{environmentText("SDL_VIDEODRIVER"), environmentText("DISPLAY"),
+                          environmentText("WAYLAND_DISPLAY")};
+  if (!chooseVideoDriver(displays, why)) return false;
   const auto refused = [&](const std::string& what) {
     const char* error = SDL_GetError();
     const std::string sdl = error && *error ? error : lastLog;
-    why = display + " " + what + (sdl.empty() ? std::string() : " (" + sdl + ")");
+    why = displaysTried(displays) + " " + what + (sdl.empty() ? std::string() : " (" + sdl + ")");
     return false;
   };
-
-  // Drawing goes into the window surface; a GPU renderer behind it would load the GL
-  // stack for nothing.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The desktop's screensaver policy holds while the program sits at its menu.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "1");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_ClearError();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refused("cannot be reached");
-  // Without a display SDL falls back to drivers that show nothing; only a user who asks
-  // for one by name gets it.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (asked.empty() || SDL_strcasecmp(asked.c_str(), driver) != 0) &&
-      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_ClearError();
-    return refused("cannot be reached");
-  }
+  setVideoHints();
+  if (!startVideo(displays.asked)) return refused("cannot be reached");
   const bool stretch = fourByThree(settings_);
-  // The default scale is the largest at which the window and a title bar fit the part
-  // of the desktop that panels leave free; a scale that was asked for is kept even when
-  // it does not fit, with a word that it does not.
-  SDL_Rect usable{0, 0, 0, 0};
-  bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-  if (!known) {
-    SDL_DisplayMode mode;
-    known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
-    if (known) usable = {0, 0, mode.w, mode.h};
-  }
-  const int fits = known ? largestScale(usable.w, usable.h - kTitleBarAllowance_px, stretch) : 1;
-  scale_ = settings_.scale > 0 ? settings_.scale : fits;
-  if (known && settings_.scale > fits) {
-    const int w = kScreenWidth * scale_, h = pictureHeightAtScale1(stretch) * scale_;
-    reportToStandardError("fenk: the window at FENK_SCALE=" + std::to_string(scale_) + " (" +
-                          std::to_string(w) + " x " + std::to_string(h) +
-                          " and a title bar) does not fit the " + std::to_string(usable.w) + " x " +
-                          std::to_string(usable.h) +
-                          " the desktop has free; it opens at that size all the same");
-  }
-  const auto create = [&] {
-    return SDL_CreateWindow("FENK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            kScreenWidth * scale_, pictureHeightAtScale1(stretch) * scale_,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
-  };
-  window_ = create();
-  if (window_ && !SDL_GetWindowSurface(window_)) {
-    // A video driver without a surface of its own (Wayland): SDL then has to draw the
-    // surface through a renderer, which it decides once per start of the video system.
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-    window_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? create() : nullptr;
-    if (!window_) {
-      refused("refused the window");
-      if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return false;
-    }
-  } else if (!window_) {
+  scale_ = chooseScale(settings_.scale, stretch);
+  window_ = createSurfaceWindow(kScreenWidth * scale_, pictureHeightAtScale1(stretch) * scale_);
+  if (!window_) {
     refused("refused the window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  // SDL copies the icon's pixels; the surface only lends them.
-  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<std::uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
-          kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
-    SDL_SetWindowIcon(window_, icon);
-    SDL_FreeSurface(icon);
-  }
-  SDL_DisplayMode mode;
-  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-    frameInterval_us_ = static_cast<std::uint64_t>(1000000 / mode.refresh_rate);
-  // Events that nothing here uses would only wake the waits.
-  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
-  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
-  SDL_StartTextInput();
+  setWindowIcon(window_);
+  frameInterval_us_ = refreshInterval_us(window_, frameInterval_us_);
+  chooseEvents();
   // On X11 the waits are this backend's own, on the connection and the signals; SDL's
   // wait would wake itself through a second connection, whose loss ends the process.
   xFd_ = watchX11Connection(window_);
   if (signalFd_ >= 0 && xFd_ < 0) wakeup_ = std::make_unique<SignalWakeup>(signalFd_);
   needsRedraw_ = true;
-  // A black window at once, before the program has drawn anything.
-  if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window_);
-  }
+  showBlack(window_);
   return true;
 }
 

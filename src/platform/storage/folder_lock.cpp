@@ -68,7 +68,7 @@ std::string lockHolder(HostFiles& host, const std::string& folder) {
   // A line of the table: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the device
   // as major and minor number in hexadecimal and the inode in decimal.
   char device[64];
-  std::snprintf(device, sizeof device, " %02x:%02x:%lu ", ::major(dir.st_dev), ::minor(dir.st_dev),
+  std::snprintf(device, sizeof device, " %02x:%02x:%lu ", major(dir.st_dev), minor(dir.st_dev),
                 static_cast<unsigned long>(dir.st_ino));
   const std::string table = smallFile(host, "/proc/locks");
   for (std::size_t at = 0; at < table.size();) {

@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -135,13 +134,13 @@ class SystemHostFiles final : public HostFiles {
     return static_cast<std::uint64_t>(v.f_bavail) * static_cast<std::uint64_t>(v.f_frsize);
   }
   int randomBytes(void* data, std::size_t size) override {
+    // getentropy takes at most 256 bytes a call; the temporary names want four.
     auto* at = static_cast<unsigned char*>(data);
     while (size > 0) {
-      const ssize_t n = ::getrandom(at, size, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return n < 0 ? -errno : -EIO;
+      const std::size_t n = std::min<std::size_t>(size, 256);
+      if (::getentropy(at, n) != 0) return -errno;
       at += n;
-      size -= static_cast<std::size_t>(n);
+      size -= n;
     }
     return 0;
   }

@@ -71,7 +71,7 @@ class HostFiles {
   virtual std::optional<std::string> currentFolder() = 0;
   // Bytes free for an ordinary user on the file system holding `dir`.
   virtual std::optional<std::uint64_t> freeBytes(const std::string& dir) = 0;
-  // `size` bytes from the host's source of unpredictable numbers (getrandom).
+  // `size` bytes from the host's source of unpredictable numbers (getentropy).
   virtual int randomBytes(void* data, std::size_t size) = 0;
 };
 

@@ -280,6 +280,8 @@ int PrinterDevices::close() {
   int result = 0;
   if (p.toFile) {
     const bool broken = p.brokenBy != 0;
+    // A job cut short because the program is to quit leaves the file as it was.
+    if (quitWatch_ && quitWatch_()) p.file.takeBack();
     if (const int e = p.file.close(); e != 0 && !broken) result = p.failed(e);
     p.toFile = false;
     p.brokenBy = 0;

@@ -4,7 +4,8 @@
 //   a file path       the job is appended to the file (created when missing), so
 //                     the jobs of one run and of later runs follow one another; it is
 //                     opened as a save would write (AppendedFile, staging.h), and a
-//                     job that cannot be written whole is taken back;
+//                     job that cannot be written whole, or that the program's quit
+//                     cut short, is taken back;
 //   a device path     an existing character device, FIFO or anything under /dev/
 //                     (such as /dev/usb/lp0), opened for writing only;
 //   "|command"        the job is piped to the standard input of `/bin/sh -c command`

@@ -12,6 +12,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/errors.h"
+#include "platform/quit_signals.h"
 #include "platform/storage/dos_names.h"
 #include "platform/storage/folder_lock.h"
 #include "platform/storage/host_files.h"
@@ -122,7 +123,12 @@ StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLoc
     host.close(probe);
   }
   std::string temp;
-  const int fd = createStagedFile(host, folder, baseName(replaced), temp);
+  int fd = -1, mark = -1;
+  {
+    const QuitSignalsHeld held;  // no signal between the file's making and its mark
+    fd = createStagedFile(host, folder, baseName(replaced), temp);
+    if (fd >= 0) mark = removeOnQuit(temp);
+  }
   if (fd < 0) return createFailure(host, -fd, folder);
   if (exists) {
     takeOwner(host, fd, old);
@@ -131,6 +137,7 @@ StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLoc
   StagedOpen r;
   r.fd = fd;
   r.names = {temp, replaced, folder};
+  r.quitMark = mark;
   return r;
 }
 

@@ -23,6 +23,7 @@ struct FolderLock;
 struct StagedOpen {
   int fd = -1;
   StagedRename names;
+  int quitMark = -1;  // the new file's mark for removal at a quit signal (quit_signals.h)
   int failure = 0;
   int hostErrno = 0;
   std::string reason;
@@ -33,7 +34,8 @@ struct StagedOpen {
 // first file, waiting up to `lockWait_ms` for another save in the folder, and given up
 // by the caller once the staging is committed or discarded. Before the first file is
 // made, what crashed saves left in the folder is finished or removed
-// (finishInterruptedCommits). A lock
+// (finishInterruptedCommits). The new file is marked for removal at a quit signal
+// (removeOnQuit) as it is made, the signals held back in between. A lock
 // that is still held when the wait ends fails with 75 and the reason names the folder
 // and, where the host tells it, the process that holds it; `lockTimedOut` says so.
 StagedOpen openStagedFile(HostFiles& host, const ResolvedName& target, FolderLock& lock,

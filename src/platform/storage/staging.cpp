@@ -34,7 +34,7 @@ StagedOpen Staging::open(const ResolvedName& target) {
     spoiled_ = true;
     return r;
   }
-  open_.push_back({r.names, removeOnQuit(r.names.temp)});
+  open_.push_back({r.names, r.quitMark});
   return r;
 }
 

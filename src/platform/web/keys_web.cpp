@@ -1,70 +1,64 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Browser key events to PC key strings.
+// Browser key events to PC key strings, by the PC keys of input/pc_keys.h.
 #include "platform/web/keys_web.h"
 
+#include <optional>
+
 #include "platform/input/cp437_text.h"
-#include "platform/key_codes.h"
+#include "platform/input/pc_keys.h"
 
 namespace fenk::platform {
 
 namespace {
 
-// Scan codes of a named key without a character, plain, with Shift, Ctrl and Alt; 0
-// where the PC keyboard gave nothing for that combination.
-struct NamedRow {
-  std::string_view key;
-  int plain, shift, ctrl, alt;
+struct NamedKey {
+  std::string_view name;
+  PcKey key;
 };
 
-constexpr NamedRow kNamedKeys[] = {
-    {"Home", scan::kHome, scan::kHome, 119, 0},
-    {"ArrowUp", scan::kUp, scan::kUp, 0, 0},
-    {"PageUp", scan::kPgUp, scan::kPgUp, 132, 0},
-    {"ArrowLeft", scan::kLeft, scan::kLeft, 115, 0},
-    {"ArrowRight", scan::kRight, scan::kRight, 116, 0},
-    {"End", scan::kEnd, scan::kEnd, 117, 0},
-    {"ArrowDown", scan::kDown, scan::kDown, 0, 0},
-    {"PageDown", scan::kPgDn, scan::kPgDn, 118, 0},
-    {"Insert", scan::kIns, scan::kIns, 0, 0},
-    {"Delete", scan::kDel, scan::kDel, 0, 0},
-    {"F1", 59, 84, 94, 104},
-    {"F2", 60, 85, 95, 105},
-    {"F3", 61, 86, 96, 106},
-    {"F4", 62, 87, 97, 107},
-    {"F5", 63, 88, 98, 108},
-    {"F6", 64, 89, 99, 109},
-    {"F7", 65, 90, 100, 110},
-    {"F8", 66, 91, 101, 111},
-    {"F9", 67, 92, 102, 112},
-    {"F10", 68, 93, 103, 113},
-    {"F11", 133, 135, 137, 139},
+// The keys without a character, by what `key` names them.
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", PcKey::Enter}, {"Escape", PcKey::Esc},     {"Backspace", PcKey::Backspace},
+    {"Tab", PcKey::Tab},     {"Home", PcKey::Home},      {"ArrowUp", PcKey::Up},
+    {"PageUp", PcKey::PgUp}, {"ArrowLeft", PcKey::Left}, {"ArrowRight", PcKey::Right},
+    {"End", PcKey::End},     {"ArrowDown", PcKey::Down}, {"PageDown", PcKey::PgDn},
+    {"Insert", PcKey::Ins},  {"Delete", PcKey::Del},     {"F1", PcKey::F1},
+    {"F2", PcKey::F2},       {"F3", PcKey::F3},          {"F4", PcKey::F4},
+    {"F5", PcKey::F5},       {"F6", PcKey::F6},          {"F7", PcKey::F7},
+    {"F8", PcKey::F8},       {"F9", PcKey::F9},          {"F10", PcKey::F10},
+    {"F11", PcKey::F11},
 };
 
-// Alt with a letter or digit key gives NUL and that key's scan code (digits: 120 … 129).
-struct AltRow {
-  std::string_view code;
-  int scan;
-};
-constexpr AltRow kAltKeys[] = {
-    {"KeyQ", 16},    {"KeyW", 17},    {"KeyE", 18},    {"KeyR", 19},    {"KeyT", 20},
-    {"KeyY", 21},    {"KeyU", 22},    {"KeyI", 23},    {"KeyO", 24},    {"KeyP", 25},
-    {"KeyA", 30},    {"KeyS", 31},    {"KeyD", 32},    {"KeyF", 33},    {"KeyG", 34},
-    {"KeyH", 35},    {"KeyJ", 36},    {"KeyK", 37},    {"KeyL", 38},    {"KeyZ", 44},
-    {"KeyX", 45},    {"KeyC", 46},    {"KeyV", 47},    {"KeyB", 48},    {"KeyN", 49},
-    {"KeyM", 50},    {"Digit1", 120}, {"Digit2", 121}, {"Digit3", 122}, {"Digit4", 123},
-    {"Digit5", 124}, {"Digit6", 125}, {"Digit7", 126}, {"Digit8", 127}, {"Digit9", 128},
-    {"Digit0", 129}, {"Minus", 130},  {"Equal", 131},
+// The signs among the character keys, by their place (`code`).
+constexpr NamedKey kSigns[] = {
+    {"Minus", PcKey::Minus},
+    {"Equal", PcKey::Equals},
+    {"BracketLeft", PcKey::BracketLeft},
+    {"Backslash", PcKey::Backslash},
+    {"BracketRight", PcKey::BracketRight},
 };
 
-// Ctrl with a key that is no letter: the control characters of the PC keyboard.
-struct CtrlRow {
-  std::string_view code;
-  std::string_view key;
-};
-constexpr CtrlRow kCtrlKeys[] = {
-    {"BracketLeft", "\x1b"}, {"Backslash", "\x1c"}, {"BracketRight", "\x1d"},
-    {"Digit6", "\x1e"},      {"Minus", "\x1f"},     {"Digit2", std::string_view("\0\3", 2)},
-};
+PcKey offset(PcKey first, int by) {
+  return static_cast<PcKey>(static_cast<int>(first) + by);
+}
+
+PcKey namedKey(std::string_view key) {
+  for (const auto& k : kNamedKeys)
+    if (k.name == key) return k.key;
+  return PcKey::None;
+}
+
+// The character key at a place ("KeyQ", "Digit1", "Minus"), for Ctrl and Alt.
+PcKey keyAtPlace(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+    return offset(PcKey::A, code[3] - 'A');
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '1' && code[5] <= '9')
+    return offset(PcKey::Digit1, code[5] - '1');
+  if (code == "Digit0") return PcKey::Digit0;
+  for (const auto& k : kSigns)
+    if (k.name == code) return k.key;
+  return PcKey::None;
+}
 
 // The one Unicode character that `key` holds, or 0 when it holds more or less (a named
 // key such as "Enter", or nothing).
@@ -89,39 +83,14 @@ char32_t singleCharacter(std::string_view key) {
 }  // namespace
 
 std::string webKeyString(std::string_view code, std::string_view key, unsigned modifiers) {
-  const bool shift = (modifiers & kWebShift) != 0;
-  const bool ctrl = (modifiers & kWebCtrl) != 0;
-  const bool alt = (modifiers & kWebAlt) != 0;
-
-  if (key == "Enter") return ctrl ? "\n" : std::string(kKeyEnter);
-  if (key == "Escape") return std::string(kKeyEsc);
-  if (key == "Backspace") return ctrl ? "\x7f" : std::string(kKeyBackspace);
-  if (key == "Tab") return shift ? extendedKey(15) : std::string(kKeyTab);
-  for (const NamedRow& r : kNamedKeys) {
-    if (r.key != key) continue;
-    // The keypad with Shift held and Num Lock off names the key without Shift.
-    const bool keypad = code.starts_with("Numpad");
-    int scanCode = r.plain;
-    if (alt)
-      scanCode = r.alt;
-    else if (ctrl)
-      scanCode = r.ctrl;
-    else if (shift && !keypad)
-      scanCode = r.shift;
-    return scanCode ? extendedKey(scanCode) : "";
-  }
-  if (alt) {
-    for (const AltRow& a : kAltKeys)
-      if (a.code == code) return extendedKey(a.scan);
-    return "";
-  }
-  if (ctrl) {
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-      return std::string(1, static_cast<char>(code[3] - 'A' + 1));
-    for (const CtrlRow& c : kCtrlKeys)
-      if (c.code == code) return std::string(c.key);
-    return "";
-  }
+  unsigned pcModifiers = ((modifiers & kWebShift) ? kPcShift : 0u) |
+                         ((modifiers & kWebCtrl) ? kPcCtrl : 0u) |
+                         ((modifiers & kWebAlt) ? kPcAlt : 0u);
+  PcKey pc = namedKey(key);
+  // The keypad with Shift held and Num Lock off names the cursor key without Shift.
+  if (pc >= PcKey::Home && code.starts_with("Numpad")) pcModifiers &= ~unsigned{kPcShift};
+  if (pc == PcKey::None && (pcModifiers & (kPcCtrl | kPcAlt))) pc = keyAtPlace(code);
+  if (const std::optional<std::string> pcKey = pcKeyString(pc, pcModifiers)) return *pcKey;
   const char32_t c = singleCharacter(key);
   const int byte = c ? cp437FromUnicode(c) : -1;
   return byte >= 0 ? std::string(1, static_cast<char>(byte)) : "";

@@ -7,7 +7,8 @@
 // the named keys come from `key` (the keypad with Num Lock off names the cursor block's
 // keys there), Ctrl and Alt combinations from `code`, typed characters from `key`.
 //
-// Plain C++, with no browser in it, so that the host's tests check the table.
+// Plain C++, with no browser in it, so that the host's tests check which PC key each
+// event is.
 #pragma once
 
 #include <string>

@@ -55,6 +55,20 @@ add_custom_command(
   DEPENDS fenk-make-examples
   COMMENT "Generating the example waveform pairs")
 
+# The page's copy of the EGA palette (platform/screen/ega_display.h), written at build
+# time by a program of its own run under node, for fenk.js ahead of fenk_pre.js.
+add_executable(fenk-ega-palette-js ${PROJECT_SOURCE_DIR}/tools/ega_palette_js.cpp)
+target_include_directories(fenk-ega-palette-js PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_options(fenk-ega-palette-js PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+set(palette_js ${CMAKE_BINARY_DIR}/generated/ega_palette.js)
+add_custom_command(
+  OUTPUT ${palette_js}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${FENK_NODE} $<TARGET_FILE:fenk-ega-palette-js> ${palette_js}
+  DEPENDS fenk-ega-palette-js
+  COMMENT "Writing the page's EGA palette")
+add_custom_target(fenk-ega-palette DEPENDS ${palette_js})
+
 # The page's program: main.cpp, the browser backend and the printer job decoder.
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
 list(REMOVE_ITEM web_sources ${web_dir}/video_headless_node.cpp ${web_dir}/port_ppdev_web.cpp
@@ -75,8 +89,9 @@ target_link_options(fenk PRIVATE
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_fenk_web_decode_job','_fenk_web_job_page_width','_fenk_web_job_page_height','_fenk_web_job_page_ink','_fenk_web_job_release']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
-  --pre-js ${web_dir}/page/fenk_pre.js)
-set_property(TARGET fenk APPEND PROPERTY LINK_DEPENDS ${web_dir}/page/fenk_pre.js)
+  "SHELL:--pre-js ${palette_js}" "SHELL:--pre-js ${web_dir}/page/fenk_pre.js")
+add_dependencies(fenk fenk-ega-palette)
+set_property(TARGET fenk APPEND PROPERTY LINK_DEPENDS ${palette_js} ${web_dir}/page/fenk_pre.js)
 
 set(page_files)
 foreach(file index.html fenk_page.js fenk_page.css)

@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/pc_keys.h"
 #include "platform/quit_signals.h"
+#include "platform/screen/ega_display.h"
 #include "platform/screen/png_writer.h"
 #include "platform/screen/screen_model.h"
 #include "platform/screen/shot_names.h"
@@ -66,51 +68,62 @@ TEST(WindowKeys, KeysWithoutCharactersGiveTheirPcKeyStrings) {
     SDL_Scancode sc;
     SDL_Keycode key;
     Uint16 mod;
-    std::string expected;
+    PcKey pcKey;
+    unsigned pcMods;
   };
   const Case cases[] = {
-      {"enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, "\r"},
-      {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, "\r"},
-      {"ctrl+enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, "\n"},
-      {"esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, "\x1b"},
-      {"backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, "\b"},
-      {"tab", SDL_SCANCODE_TAB, SDLK_TAB, 0, "\t"},
-      {"shift+tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, ext(15)},
-      {"home", SDL_SCANCODE_HOME, SDLK_HOME, 0, ext(71)},
-      {"up", SDL_SCANCODE_UP, SDLK_UP, 0, ext(72)},
-      {"pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, ext(73)},
-      {"left", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, ext(75)},
-      {"right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, ext(77)},
-      {"end", SDL_SCANCODE_END, SDLK_END, 0, ext(79)},
-      {"down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, ext(80)},
-      {"pgdn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, ext(81)},
-      {"ins", SDL_SCANCODE_INSERT, SDLK_INSERT, 0, ext(82)},
-      {"del", SDL_SCANCODE_DELETE, SDLK_DELETE, 0, ext(83)},
-      {"shift+left is left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_RSHIFT, ext(75)},
-      {"ctrl+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, ext(115)},
-      {"ctrl+pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_RCTRL, ext(132)},
-      {"f1", SDL_SCANCODE_F1, SDLK_F1, 0, ext(59)},
-      {"f10", SDL_SCANCODE_F10, SDLK_F10, 0, ext(68)},
-      {"shift+f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, ext(84)},
-      {"ctrl+f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, ext(103)},
-      {"alt+f4", SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, ext(107)},
-      {"ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, "\x01"},
-      {"ctrl+z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, "\x1a"},
-      {"ctrl+shift+c", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, "\x03"},
+      {"enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, PcKey::Enter, 0},
+      {"keypad enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, PcKey::Enter, 0},
+      {"ctrl+enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, PcKey::Enter, kPcCtrl},
+      {"esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, PcKey::Esc, 0},
+      {"backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, PcKey::Backspace, 0},
+      {"tab", SDL_SCANCODE_TAB, SDLK_TAB, 0, PcKey::Tab, 0},
+      {"shift+tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, PcKey::Tab, kPcShift},
+      {"home", SDL_SCANCODE_HOME, SDLK_HOME, 0, PcKey::Home, 0},
+      {"up", SDL_SCANCODE_UP, SDLK_UP, 0, PcKey::Up, 0},
+      {"pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, 0, PcKey::PgUp, 0},
+      {"left", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, PcKey::Left, 0},
+      {"right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, PcKey::Right, 0},
+      {"end", SDL_SCANCODE_END, SDLK_END, 0, PcKey::End, 0},
+      {"down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, PcKey::Down, 0},
+      {"pgdn", SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, 0, PcKey::PgDn, 0},
+      {"ins", SDL_SCANCODE_INSERT, SDLK_INSERT, 0, PcKey::Ins, 0},
+      {"del", SDL_SCANCODE_DELETE, SDLK_DELETE, 0, PcKey::Del, 0},
+      {"shift+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_RSHIFT, PcKey::Left, kPcShift},
+      {"ctrl+left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, PcKey::Left, kPcCtrl},
+      {"ctrl+pgup", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, KMOD_RCTRL, PcKey::PgUp, kPcCtrl},
+      {"alt+home", SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LALT, PcKey::Home, kPcAlt},
+      {"f1", SDL_SCANCODE_F1, SDLK_F1, 0, PcKey::F1, 0},
+      {"f10", SDL_SCANCODE_F10, SDLK_F10, 0, PcKey::F10, 0},
+      {"shift+f1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, PcKey::F1, kPcShift},
+      {"ctrl+f10", SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, PcKey::F10, kPcCtrl},
+      {"alt+f4", SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, PcKey::F4, kPcAlt},
+      {"altgr+f11 is f11", SDL_SCANCODE_F11, SDLK_F11, KMOD_RALT, PcKey::F11, 0},
+      {"ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, PcKey::A, kPcCtrl},
+      {"ctrl+z", SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, PcKey::Z, kPcCtrl},
+      {"ctrl+shift+c", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, PcKey::C,
+       kPcCtrl | kPcShift},
+      {"ctrl+[", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, PcKey::BracketLeft,
+       kPcCtrl},
+      {"ctrl+2", SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL, PcKey::Digit2, kPcCtrl},
       // The layout decides the letter for Ctrl, the key's place the scan code for Alt.
-      {"ctrl+q on the a key (azerty)", SDL_SCANCODE_A, SDLK_q, KMOD_LCTRL, "\x11"},
-      {"alt+a key (azerty)", SDL_SCANCODE_Q, SDLK_a, KMOD_LALT, ext(16)},
-      {"alt+x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, ext(45)},
-      {"alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, ext(120)},
-      {"keypad 7, num lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, 0, ext(71)},
-      {"keypad 2, num lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, 0, ext(80)},
-      {"keypad 0, num lock off", SDL_SCANCODE_KP_0, SDLK_KP_0, 0, ext(82)},
-      {"keypad point, num lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, ext(83)},
+      {"ctrl+q on the a key (azerty)", SDL_SCANCODE_A, SDLK_q, KMOD_LCTRL, PcKey::Q, kPcCtrl},
+      {"alt+a key (azerty)", SDL_SCANCODE_Q, SDLK_a, KMOD_LALT, PcKey::Q, kPcAlt},
+      {"alt+x", SDL_SCANCODE_X, SDLK_x, KMOD_LALT, PcKey::X, kPcAlt},
+      {"alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, PcKey::Digit1, kPcAlt},
+      {"alt+0", SDL_SCANCODE_0, SDLK_0, KMOD_LALT, PcKey::Digit0, kPcAlt},
+      {"alt+=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LALT, PcKey::Equals, kPcAlt},
+      {"keypad 7, num lock off", SDL_SCANCODE_KP_7, SDLK_KP_7, 0, PcKey::Home, 0},
+      {"keypad 2, num lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, 0, PcKey::Down, 0},
+      {"keypad 0, num lock off", SDL_SCANCODE_KP_0, SDLK_KP_0, 0, PcKey::Ins, 0},
+      {"keypad point, num lock off", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 0, PcKey::Del, 0},
+      {"shift+keypad 9, num lock on", SDL_SCANCODE_KP_9, SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT,
+       PcKey::PgUp, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const KeyDownMeaning m = keyDownMeaning(c.sc, c.key, c.mod);
-    EXPECT_EQ(m.key, c.expected);
+    EXPECT_EQ(m.key, pcKeyString(c.pcKey, c.pcMods).value());
     EXPECT_TRUE(m.dropText);
   }
 }
@@ -220,6 +233,11 @@ TEST(WindowPicture, WholeScalesCentredAndLetterboxed) {
   EXPECT_EQ(largestScale(3840, 2160 - 48, false), 6);
   EXPECT_EQ(largestScale(3840, 2160 - 48, true), 4);
   EXPECT_EQ(largestScale(800, 300, false), 1);
+  // The window's default: the picture and a title bar in the desktop's free part.
+  EXPECT_EQ(defaultWindowScale(1280, 992, true), 2);
+  EXPECT_EQ(defaultWindowScale(1280, 991, true), 1);
+  EXPECT_EQ(defaultWindowScale(1920, 1080 - 40, false), 2);
+  EXPECT_EQ(defaultWindowScale(0, 0, false), 1);
 }
 
 // Each source pixel becomes a k × k block; the bars are the border colour.

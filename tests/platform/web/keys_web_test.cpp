@@ -1,65 +1,84 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page's key events as key strings: the same codes as the window's keyboard gives
-// for the same keys (a table of KeyboardEvent code/key pairs with their modifiers).
+// The page's key events as PC keys: which key of input/pc_keys.h each KeyboardEvent
+// code/key pair with its modifiers is, and the characters that the layout types.
 #include "platform/web/keys_web.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/key_codes.h"
+#include "platform/input/pc_keys.h"
 
 namespace {
 
 using namespace fenk::platform;
 
-struct Case {
-  const char* code;
-  const char* key;
-  unsigned mods;
-  std::string expected;
-};
-
-TEST(WebKeys, EventsGiveThePcKeyStrings) {
+TEST(WebKeys, EventsAreThePcKeysOfTheirNamesAndPlaces) {
+  struct Case {
+    const char* code;
+    const char* key;
+    unsigned mods;
+    PcKey pcKey;
+  };
   const Case cases[] = {
-      {"Enter", "Enter", 0, "\r"},
-      {"NumpadEnter", "Enter", 0, "\r"},
-      {"Enter", "Enter", kWebCtrl, "\n"},
-      {"Escape", "Escape", 0, "\x1b"},
-      {"Backspace", "Backspace", 0, "\b"},
-      {"Backspace", "Backspace", kWebCtrl, "\x7f"},
-      {"Tab", "Tab", 0, "\t"},
-      {"Tab", "Tab", kWebShift, extendedKey(15)},
-      {"ArrowUp", "ArrowUp", 0, extendedKey(72)},
-      {"ArrowLeft", "ArrowLeft", kWebCtrl, extendedKey(115)},
-      {"PageUp", "PageUp", kWebCtrl, extendedKey(132)},
-      {"Home", "Home", kWebShift, extendedKey(71)},
-      {"F1", "F1", 0, extendedKey(59)},
-      {"F10", "F10", kWebShift, extendedKey(93)},
-      {"F11", "F11", kWebAlt, extendedKey(139)},
-      {"ArrowUp", "ArrowUp", kWebAlt, ""},  // nothing on the PC keyboard
-      // The keypad with Num Lock off names the cursor keys; with it on it types digits.
-      {"Numpad8", "ArrowUp", 0, extendedKey(72)},
-      {"Numpad8", "8", 0, "8"},
-      {"Numpad5", "Clear", 0, ""},
+      {"Enter", "Enter", 0, PcKey::Enter},
+      {"NumpadEnter", "Enter", 0, PcKey::Enter},
+      {"Enter", "Enter", kWebCtrl | kWebAlt, PcKey::Enter},
+      {"Escape", "Escape", 0, PcKey::Esc},
+      {"Backspace", "Backspace", kWebCtrl, PcKey::Backspace},
+      {"Tab", "Tab", kWebShift, PcKey::Tab},
+      {"ArrowUp", "ArrowUp", 0, PcKey::Up},
+      {"ArrowLeft", "ArrowLeft", kWebCtrl, PcKey::Left},
+      {"PageUp", "PageUp", kWebCtrl, PcKey::PgUp},
+      {"Home", "Home", kWebShift, PcKey::Home},
+      {"F1", "F1", 0, PcKey::F1},
+      {"F10", "F10", kWebShift, PcKey::F10},
+      {"F11", "F11", kWebAlt, PcKey::F11},
+      {"ArrowUp", "ArrowUp", kWebAlt, PcKey::Up},
+      // The keypad with Num Lock off names the cursor keys, Shift or not.
+      {"Numpad8", "ArrowUp", 0, PcKey::Up},
+      {"Numpad7", "Home", kWebShift, PcKey::Home},
       // Alt and Ctrl combinations go by the key's place.
-      {"KeyQ", "q", kWebAlt, extendedKey(16)},
-      {"KeyM", "m", kWebAlt, extendedKey(50)},
-      {"Digit1", "1", kWebAlt, extendedKey(120)},
-      {"Equal", "=", kWebAlt, extendedKey(131)},
-      {"KeyA", "a", kWebCtrl, "\x01"},
-      {"KeyZ", "z", kWebCtrl | kWebShift, "\x1a"},
-      {"BracketLeft", "[", kWebCtrl, "\x1b"},
-      {"Digit2", "2", kWebCtrl, extendedKey(3)},
-      {"Period", ".", kWebCtrl, ""},
-      // Typed characters, as the layout makes them, in code page 437.
+      {"KeyQ", "a", kWebAlt, PcKey::Q},  // the Q key on a French keyboard
+      {"KeyM", "m", kWebAlt, PcKey::M},
+      {"Digit1", "1", kWebAlt, PcKey::Digit1},
+      {"Digit0", "0", kWebAlt, PcKey::Digit0},
+      {"Equal", "=", kWebAlt, PcKey::Equals},
+      {"KeyA", "a", kWebCtrl, PcKey::A},
+      {"KeyZ", "z", kWebCtrl | kWebShift, PcKey::Z},
+      {"BracketLeft", "[", kWebCtrl, PcKey::BracketLeft},
+      {"Backslash", "\\", kWebCtrl, PcKey::Backslash},
+      {"Digit2", "2", kWebCtrl, PcKey::Digit2},
+      {"Minus", "-", kWebCtrl | kWebAlt, PcKey::Minus},
+      {"Period", ".", kWebCtrl, PcKey::None},
+      {"Numpad5", "Clear", kWebAlt, PcKey::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " / " + c.key + " / " + std::to_string(c.mods));
+    const unsigned pcMods = (c.mods & kWebShift ? kPcShift : 0u) |
+                            (c.mods & kWebCtrl ? kPcCtrl : 0u) | (c.mods & kWebAlt ? kPcAlt : 0u);
+    EXPECT_EQ(webKeyString(c.code, c.key, c.mods), pcKeyString(c.pcKey, pcMods).value());
+  }
+}
+
+TEST(WebKeys, TypedCharactersComeFromTheLayoutInCodePage437) {
+  struct Case {
+    const char* code;
+    const char* key;
+    unsigned mods;
+    std::string expected;
+  };
+  const Case cases[] = {
       {"KeyL", "l", 0, "l"},
       {"KeyL", "L", kWebShift, "L"},
       {"Equal", "+", kWebShift, "+"},
+      {"Numpad8", "8", 0, "8"},           // the keypad with Num Lock on
       {"Digit2", "\xC3\xA9", 0, "\x82"},  // é on a French keyboard
       {"KeyE", "\xE2\x82\xAC", 0, ""},    // € has no code page 437 byte
       {"Quote", "Dead", 0, ""},
       {"ShiftLeft", "Shift", kWebShift, ""},
+      {"Numpad5", "Clear", 0, ""},
+      {"F12", "F12", 0, ""},
       {"Space", " ", 0, " "},
   };
   for (const Case& c : cases)

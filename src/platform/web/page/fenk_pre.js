@@ -5,8 +5,7 @@
 // (src/platform/web/page_bridge_web.cpp); the page (fenk_page.js) sets Module.fenkOptions.
 Module.fenkWeb = (function () {
   'use strict';
-  var EGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+  var EGA = Module.fenkEgaPalette;  // the program's palette, set ahead of this script
   var W = 640, H = 350, FOLDER = '/work';
   var web = {
     folder: FOLDER,

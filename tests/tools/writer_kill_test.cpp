@@ -241,7 +241,7 @@ TEST_P(WriterKill, AKillAtAnyMomentLeavesEachFileOldOrNewAndTheNextRunLeavesNoLi
       EXPECT_EQ(r.signal, 0) << "fenk ended by the signal";
     }
     if (!w.isFenk && sig != SIGKILL && r.signal != 0) {
-      EXPECT_TRUE(hidden().empty());
+      EXPECT_EQ(hidden(), std::vector<std::string>{}) << "left by the quit signal";
     }
     expectOldOrNew(targets(), clean);
 
