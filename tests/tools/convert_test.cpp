@@ -610,6 +610,43 @@ TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
   EXPECT_FALSE(fs::exists(dir_ / "TONE.DSC"));
 }
 
+// A WAV written under the name of a pair's sample file, in another case or where the
+// pair has none, is pointed out: fenk's L finds it in place of the pair's own. L loads
+// it as it always did, with a line on standard error that says what it is, and the
+// tool reading that pair says the same.
+TEST_F(ConvertRun, AWavNamedAsAPairsSampleFileIsPointedOut) {
+  writeTestPair("SINE", testPair());
+  writeTestPair("T", testPair());
+  RunResult r = convert("SINE sine.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: sine.wav differs only in case from SINE.WAV, the sample file "
+            "of the pair SINE: once SINE.WAV is gone, fenk's L SINE loads sine.wav, RIFF header "
+            "and all, as its samples\n");
+  fs::remove(dir_ / "SINE.WAV");
+  r = convert("T sine.wav --force");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: sine.wav is named as the sample file of the pair SINE (beside "
+            "SINE.DSC): fenk's L SINE loads it, RIFF header and all, as its samples\n");
+  r = convert("T other.wav");
+  EXPECT_EQ(r.err, "");
+
+  const std::string riff =
+      "sine.wav is RIFF audio, not a pair's sample file: its bytes, header and all, are loaded "
+      "as samples\n";
+  std::ofstream(dir_ / "keys") << "LSINE<Enter><Enter>Q";
+  const RunResult load = test::runFenk(
+      dir_, {}, test::environmentWith({"FENK_VIDEO=headless", "FENK_KEYS=keys"}, {"FENK_PORT"}));
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_NE(load.err.find("fenk: " + riff), std::string::npos) << load.err;
+  r = convert("SINE s.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "fenk-convert: " + riff);
+  // Its first byte, the R of RIFF (82), at the pair's 5 V full scale.
+  EXPECT_EQ(slurp(dir_ / "s.csv").substr(0, 26), "time_s,ch1_V\n0,-0.8984375\n");
+}
+
 // The temporary file is made new under a name no one can guess: a link planted at the
 // name it once had (".~NAME.<pid>.0") leads nowhere. What runs killed outright left,
 // the tool's temporary files and libzip's beside a session, the next run removes.

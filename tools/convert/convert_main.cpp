@@ -27,6 +27,7 @@
 #include "input_selection.h"
 #include "pair_files.h"
 #include "platform/process_start.h"
+#include "platform/storage/dos_names.h"
 #include "platform/storage/host_paths.h"
 #include "platform/storage/staged_temp.h"
 #include "plot_picture.h"
@@ -323,6 +324,30 @@ void refuseReplacingAnInput(const std::vector<std::string>& inputs, const std::v
       }
 }
 
+// The warning for an output named as the sample file of a pair, NAME.WAV beside
+// NAME.DSC in any case: fenk's L NAME finds it, and loads its RIFF header and all as
+// samples, once the pair's own sample file is gone (a name that differs from it only
+// in case) or at once (when the pair has none). "" for another output.
+std::string pairSampleFileNote(const std::string& output, Kind out) {
+  if (out != Kind::Audio) return "";
+  const fs::path path(output);
+  const std::string stem = path.stem().string();
+  if (!platform::fitsDosName(stem) || stem.find('.') != std::string::npos) return "";
+  const std::string name = (path.parent_path() / stem).string();
+  const platform::ResolvedName dsc = platform::resolveDosName(name + ".DSC");
+  if (dsc.failure != 0 || !dsc.exists) return "";
+  std::string pair = stem;
+  for (char& c : pair)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const platform::ResolvedName wav = platform::resolveDosName(name + ".WAV");
+  if (wav.exists && wav.path != output && !sameFile(wav.path, output))
+    return output + " differs only in case from " + wav.path + ", the sample file of the pair " +
+           pair + ": once " + wav.path + " is gone, fenk's L " + pair + " loads " + output +
+           ", RIFF header and all, as its samples";
+  return output + " is named as the sample file of the pair " + pair + " (beside " + dsc.path +
+         "): fenk's L " + pair + " loads it, RIFF header and all, as its samples";
+}
+
 int run(const Options& o) {
   if (o.files.size() < 2 || o.files.size() > 3)
     throw UsageError{o.files.size() < 2 ? "an INPUT and an OUTPUT are wanted"
@@ -374,7 +399,9 @@ int run(const Options& o) {
                                      std::to_string(pairs[0].samples.size())};
   }
 
+  const std::string pairFileNote = pairSampleFileNote(output, out);
   writeOutput(tool, output, out, pairs, o);
+  if (!pairFileNote.empty()) warn({pairFileNote});
   return kDone;
 }
 
