@@ -2,12 +2,13 @@
 // Fuzz target: fenk-convert's session reader. The input is the session file: checked
 // as the tool checks it before loading, then, when it passes, read through libsigrok
 // into a channel. Any file reads without fault and within the bounds: a channel of at
-// least one and at most kMaxInputSamples values, or an error and no channel.
+// least one and at most kPairSamplesMax values, or an error and no channel.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bounded_input.h"
 #include "fuzz_rig.h"
@@ -33,13 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FENK_FUZZ_CHECK(!error.empty());
     return 0;
   }
-  const auto channel = fenk::convert::readSigrok(path, true, "", std::nullopt, error);
+  std::vector<std::string> warnings;
+  const auto channel = fenk::convert::readSigrok(path, true, "", {}, error, warnings);
   if (!channel) {
     FENK_FUZZ_CHECK(!error.empty());
     return 0;
   }
   FENK_FUZZ_CHECK(!channel->analog.values.empty() &&
-                  channel->analog.values.size() <= fenk::convert::kMaxInputSamples);
+                  channel->analog.values.size() <= fenk::convert::kPairSamplesMax);
   if (channel->fenkDsc)
     FENK_FUZZ_CHECK(channel->fenkDsc->size() <= fenk::convert::kMaxDescriptionFileBytes + 1);
   return 0;

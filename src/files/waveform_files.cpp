@@ -19,12 +19,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "console/message_line.h"
 #include "files/description_file.h"
 #include "files/staged_save.h"
+#include "platform/diagnostics.h"
 #include "platform/key_codes.h"
+#include "platform/storage/dos_names.h"
 
 namespace fenk::files {
 
@@ -41,6 +45,17 @@ std::string descriptionMessage(const std::string& description) {
   while (console::centringColumn(fits) < 1) --fits;
   if (text.size() > fits) text.resize(fits);
   return text;
+}
+
+// Kept: a sample file that is RIFF audio (a sound program's NAME.WAV found in place
+// of the pair's own, which has no header) loads byte for byte as samples, as the old
+// program loaded it; a line on standard error says what it is.
+void reportRiffAudio(const std::string& name, const std::uint8_t* head) {
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return;
+  platform::reportToStandardError(std::string(program_invocation_short_name) + ": " +
+                                  platform::shownValue(platform::resolveDosName(name).path) +
+                                  " is RIFF audio, not a pair's sample file: its bytes, header "
+                                  "and all, are loaded as samples");
 }
 
 }  // namespace
@@ -149,6 +164,7 @@ PairRead readWaveformPair(state::ScopeState& s, platform::Platform& io, const st
   std::array<std::uint8_t, state::kSampleCells + 1> bytes;
   const std::size_t fileHeld = files.readBytesAt(
       1, std::span<std::uint8_t>(bytes.data(), static_cast<std::size_t>(last) + 2));
+  if (fileHeld >= 12) reportRiffAudio(name + ".WAV", bytes.data());
   for (int k = 0; k <= last && s.errorFlag == state::kFalse; ++k) {
     const auto at = static_cast<std::size_t>(k);
     samples[at] = bytes[at];

@@ -2,15 +2,20 @@
 // fenk-convert, run as a command: pairs to CSV, sigrok sessions and PNG and back, a
 // sound-card WAV into a pair that fenk loads and draws, what sigrok-cli makes of a
 // session, bad usage, unreadable files and outputs that must not be replaced.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "e2e/run_folder.h"
@@ -149,7 +154,7 @@ TEST_F(ConvertRun, SigrokCliCsvBecomesAPairAtItsStatedRate) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "fenk-convert: warning: two.csv holds 2 channels: the first, \"V DC\", is taken "
-            "(--channel N takes another)\n");
+            "(--channel takes another)\n");
   r = convert("two.csv TWO2 --channel 2 --full-scale 10");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -343,7 +348,7 @@ TEST_F(ConvertRun, AChannelOfStereoAudioIsChosenAndNamed) {
   RunResult r = convert("stereo.wav LEFT");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
-            "fenk-convert: warning: stereo.wav holds 2 channels: the first is taken (--channel N "
+            "fenk-convert: warning: stereo.wav holds 2 channels: the first is taken (--channel "
             "takes another)\n");
   EXPECT_EQ(int{readBack("LEFT").samples[2]}, 230);
   r = convert("stereo.wav RIGHT --channel 2");
@@ -353,6 +358,11 @@ TEST_F(ConvertRun, AChannelOfStereoAudioIsChosenAndNamed) {
   r = convert("stereo.wav THIRD --channel 3");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "fenk-convert: stereo.wav: it holds 2 channels, no channel 3\n");
+  r = convert("stereo.wav NAMED --channel left");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "fenk-convert: stereo.wav: its channels have no names: --channel takes a number from "
+            "1\n");
 }
 
 TEST_F(ConvertRun, APairBecomesEightBitWavAudioAndComesBack) {
@@ -431,8 +441,18 @@ TEST_F(ConvertRun, ForeignSessionGivesItsFirstAnalogChannel) {
   const RunResult demo =
       shell("sigrok-cli -d demo:logic_channels=4:analog_channels=2 --samples 5000 -o demo.sr");
   if (demo.status != 0) GTEST_SKIP() << "sigrok-cli's demo device: " << demo.err;
-  const RunResult r = convert("demo.sr DEMO --description 'demo device'");
+  RunResult r = convert("demo.sr DEMO --description 'demo device'");
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: demo.sr holds 2 analog and 4 logic channels: the first analog "
+            "one, \"A0\", is taken (--channel takes another)\n");
+  // A logic channel beside them, by its name: its levels are the pair's extremes.
+  r = convert("demo.sr LOGIC --channel D1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Pair logic = readBack("LOGIC");
+  const std::set<int> levels(logic.samples.begin(), logic.samples.begin() + 5000);
+  EXPECT_EQ(levels, (std::set<int>{0, 255}));
   const Pair p = readBack("DEMO");
   EXPECT_EQ(p.description, "demo device");
   EXPECT_EQ(p.settings.bufferLast, 8191);  // the first buffer that holds 5000 samples
@@ -452,7 +472,7 @@ TEST_F(ConvertRun, AChannelOfASessionIsChosenAndNamed) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "fenk-convert: warning: two.sr holds 2 channels: the first, \"CH1\", is taken "
-            "(--channel N takes another)\n");
+            "(--channel takes another)\n");
   EXPECT_EQ(readBack("FIRST").description, "Test, with a comma");
   r = convert("two.sr SECOND --channel 2");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -489,6 +509,10 @@ TEST_F(ConvertRun, BadUsageIsRefusedWithStatus2) {
       {"T TOOLONGNAME", "TOOLONGNAME: a pair's name is 1 to 8 characters"},
       {"t.csv out.sr", "t.csv: CSV becomes a pair or a PNG; a sigrok session is made from pairs"},
       {"T out.csv --description ''", "--description is empty"},
+      {"T out.csv --start 5min",
+       "--start is a time from 0: seconds, or with a unit s, ms, us or ns (10ms, 2s), not "
+       "\"5min\""},
+      {"T out.csv --length 0", "--length is a time above 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -509,7 +533,7 @@ TEST_F(ConvertRun, FilesItCannotReadOrWriteGiveStatus1AndTheirName) {
     const char* says;
   } cases[] = {
       {"MISSING out.csv", "fenk-convert: MISSING: no description file MISSING.DSC"},
-      {"bad.csv OUT", "fenk-convert: bad.csv: line 3: \"one\" is no number"},
+      {"bad.csv OUT", "fenk-convert: bad.csv: line 3, column 2: \"one\" is no number"},
       {"T nofolder/out.csv", "fenk-convert: nofolder/out.csv: cannot write it"},
       {"T nofolder/OUT", "fenk-convert: nofolder/OUT: Path not found"},
   };
@@ -584,6 +608,43 @@ TEST_F(ConvertRun, AnOutputNeverReplacesAnInputEvenWithForce) {
   }
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "TONE.DSC"));
+}
+
+// A WAV written under the name of a pair's sample file, in another case or where the
+// pair has none, is pointed out: fenk's L finds it in place of the pair's own. L loads
+// it as it always did, with a line on standard error that says what it is, and the
+// tool reading that pair says the same.
+TEST_F(ConvertRun, AWavNamedAsAPairsSampleFileIsPointedOut) {
+  writeTestPair("SINE", testPair());
+  writeTestPair("T", testPair());
+  RunResult r = convert("SINE sine.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: sine.wav differs only in case from SINE.WAV, the sample file "
+            "of the pair SINE: once SINE.WAV is gone, fenk's L SINE loads sine.wav, RIFF header "
+            "and all, as its samples\n");
+  fs::remove(dir_ / "SINE.WAV");
+  r = convert("T sine.wav --force");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: sine.wav is named as the sample file of the pair SINE (beside "
+            "SINE.DSC): fenk's L SINE loads it, RIFF header and all, as its samples\n");
+  r = convert("T other.wav");
+  EXPECT_EQ(r.err, "");
+
+  const std::string riff =
+      "sine.wav is RIFF audio, not a pair's sample file: its bytes, header and all, are loaded "
+      "as samples\n";
+  std::ofstream(dir_ / "keys") << "LSINE<Enter><Enter>Q";
+  const RunResult load = test::runFenk(
+      dir_, {}, test::environmentWith({"FENK_VIDEO=headless", "FENK_KEYS=keys"}, {"FENK_PORT"}));
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_NE(load.err.find("fenk: " + riff), std::string::npos) << load.err;
+  r = convert("SINE s.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "fenk-convert: " + riff);
+  // Its first byte, the R of RIFF (82), at the pair's 5 V full scale.
+  EXPECT_EQ(slurp(dir_ / "s.csv").substr(0, 26), "time_s,ch1_V\n0,-0.8984375\n");
 }
 
 // The temporary file is made new under a name no one can guess: a link planted at the
@@ -670,56 +731,262 @@ void rewriteSession(const fs::path& dir, const std::string& name,
   fs::remove(dir / "rewrite.py");
 }
 
-// What a pair can take bounds what is read: inputs larger, or of more values, than
-// twice the largest buffer are refused with one line and status 1, a large regular
-// file without reading it. Within the bound, longer data is cut as before.
-TEST_F(ConvertRun, InputsBeyondWhatAPairCanTakeAreRefused) {
+// A long recording is cut, never refused: without --start and --length to its first
+// 32767 values, with a warning that says so. Reading stops there, so that a CSV line
+// with no end, or a session whose member expands without end, ends as soon as a short
+// one.
+TEST_F(ConvertRun, LongInputsGiveThePartAPairTakes) {
+  std::ofstream(dir_ / "long.wav", std::ios::binary) << soundCardWav(44100, 441000);  // 10 s
   std::string many = "v\n";
-  for (int k = 0; k < 65537; ++k) many += "1\n";
+  for (int k = 0; k < 40000; ++k) many += "1\n";
   std::ofstream(dir_ / "many.csv") << many;
   std::ofstream(dir_ / "huge.csv") << "v\n1\n";
   fs::resize_file(dir_ / "huge.csv", std::uintmax_t{1} << 30);
-  std::ofstream(dir_ / "long.wav", std::ios::binary) << soundCardWav(48000, 70000);
-  std::ofstream(dir_ / "vast.wav", std::ios::binary) << soundCardWav(8000, 100);
-  fs::resize_file(dir_ / "vast.wav", std::uintmax_t{1} << 30);
-  std::ofstream(dir_ / "vast.sr") << "PK";
-  fs::resize_file(dir_ / "vast.sr", std::uintmax_t{1} << 30);
-  const std::string values = ": holds more than 65536 values, more than a pair can take\n";
   const struct {
     const char* args;
+    int status;
     std::string err;
-    bool sigrok;
   } cases[] = {
-      {"many.csv OUT", "fenk-convert: many.csv" + values, false},
-      {"huge.csv OUT",
-       "fenk-convert: huge.csv: larger than 16777216 bytes, more than a pair can take\n", false},
-      {"long.wav OUT", "fenk-convert: long.wav" + values, true},
-      {"vast.wav OUT",
-       "fenk-convert: vast.wav: larger than 4259840 bytes, more than a pair can take\n", true},
-      {"vast.sr OUT",
-       "fenk-convert: vast.sr: larger than 16777216 bytes, more than a pair can take\n", true},
+      {"long.wav TEN", 0,
+       "fenk-convert: warning: long.wav holds more than a pair takes: the 32767 values from 0 s "
+       "to 0.742993 s are taken (--start TIME and --length TIME choose another part)\n"},
+      {"many.csv MANY --full-scale 5", 0,
+       "fenk-convert: warning: many.csv holds more than a pair takes: its first 32767 values "
+       "are taken\nfenk-convert: warning: many.csv has no sample rate: 0.001 ms per sample is "
+       "recorded\n"},
+      {"huge.csv HUGE", 1, "fenk-convert: huge.csv: line 3: longer than 65536 bytes\n"},
+      {"long.wav LATE --start 20s", 1,
+       "fenk-convert: long.wav: it ends at 9.99998 s, before --start 20 s\n"},
   };
   for (const auto& c : cases) {
-    if (c.sigrok && !haveSigrok()) continue;
     SCOPED_TRACE(c.args);
     const RunResult r = convert(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_FALSE(fs::exists(dir_ / "OUT.DSC"));
   }
-  std::string within = "v\n";
-  for (int k = 0; k < 40000; ++k) within += "1\n";
-  std::ofstream(dir_ / "within.csv") << within;
-  const RunResult cut = convert("within.csv --full-scale 5 OUT");
-  EXPECT_EQ(cut.status, 0) << cut.err;
-  EXPECT_NE(cut.err.find("holds 40000 samples, the largest buffer 32767: the rest is cut"),
-            std::string::npos)
-      << cut.err;
+  EXPECT_EQ(readBack("TEN").settings.bufferLast, 32766);
+  EXPECT_EQ(readBack("MANY").settings.bufferLast, 32766);
+  if (!haveSigrok()) return;
+  // 4096 samples, then 25 million zeros in a member of 100 MB.
+  writeTestPair("T", testPair());
+  ASSERT_EQ(convert("T t.sr").status, 0);
+  rewriteSession(dir_, "t.sr", {{"analog-1-1-2", "<zeros 100000000>"}});
+  const RunResult bomb = convert("t.sr BOMB");
+  EXPECT_FALSE(bomb.hung);
+  EXPECT_EQ(bomb.status, 0) << bomb.err;
+  EXPECT_EQ(bomb.err,
+            "fenk-convert: warning: t.sr holds more than a pair takes: the 32767 values from 0 s "
+            "to 1.6383 s are taken (--start TIME and --length TIME choose another part)\n");
+}
+
+// --start and --length take the same part of every kind of input: samples 200 … 219 of
+// a pair at 20 kHz, 10 ms from its start and 1 ms long, however they come. Into a pair
+// the part fills the buffer that holds it, the rest 0 V; into CSV it stands alone.
+TEST_F(ConvertRun, StartAndLengthTakeOnePartOfEveryKindOfInput) {
+  const Pair p = testPair();
+  writeTestPair("T", p);
+  ASSERT_EQ(convert("T t.csv").status, 0);
+  ASSERT_EQ(convert("T t.wav").status, 0);
+  if (haveSigrok()) {
+    ASSERT_EQ(convert("T t.sr").status, 0);
+  }
+  const struct {
+    const char* input;
+    const char* fullScale;  // the part's own range would be narrower
+    bool sigrok;
+  } cases[] = {{"T", "", false},
+               {"t.csv", " --full-scale 5", false},
+               {"t.wav", " --full-scale 2", false},
+               {"t.sr", " --full-scale 5", true}};
+  for (const auto& c : cases) {
+    if (c.sigrok && !haveSigrok()) continue;
+    SCOPED_TRACE(c.input);
+    const RunResult r =
+        convert(std::string(c.input) + " PART --force --start 10ms --length=1ms" + c.fullScale);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Pair part = readBack("PART");
+    EXPECT_EQ(part.settings.bufferLast, 4095);
+    EXPECT_EQ(part.settings.timePerSample, p.settings.timePerSample);
+    EXPECT_EQ(std::vector<std::uint8_t>(part.samples.begin(), part.samples.begin() + 20),
+              std::vector<std::uint8_t>(p.samples.begin() + 200, p.samples.begin() + 220));
+    EXPECT_EQ(int{part.samples[20]}, 128);
+  }
+  ASSERT_EQ(convert("T part.csv --raw --start 0.01 --length 1ms").status, 0);
+  const std::string csv = slurp(dir_ / "part.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21);
+  const std::string head = "time_s,ch1_raw\n0," + std::to_string(p.samples[200]) + "\n";
+  EXPECT_EQ(csv.substr(0, head.size()), head);
+}
+
+// Writes a session of logic channels D0 … D3 alone at 1 kHz: sample k is the byte
+// k mod 16, so that channel Dn is 1 in the samples whose bit n is set.
+void writeLogicSession(const fs::path& dir, const std::string& name, std::size_t samples) {
+  test::spit(dir / "logic.py",
+             "import sys, zipfile\n"
+             "n = int(sys.argv[2])\n"
+             "data = (bytes(range(16)) * (n // 16 + 1))[:n]\n"
+             "meta = '[global]\\nsigrok version=0.5.2\\n\\n[device 1]\\ncapturefile=logic-1\\n"
+             "total probes=4\\nsamplerate=1 kHz\\ntotal analog=0\\nprobe1=D0\\nprobe2=D1\\n"
+             "probe3=D2\\nprobe4=D3\\nunitsize=1\\n'\n"
+             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+             "    z.writestr('version', '2')\n"
+             "    z.writestr('metadata', meta)\n"
+             "    z.writestr('logic-1-1', data)\n");
+  ASSERT_EQ(test::runShell(dir, "python3 logic.py " + name + " " + std::to_string(samples)).status,
+            0);
+  fs::remove(dir / "logic.py");
+}
+
+// A logic channel becomes a pair whose two levels are the ends of its range: 0 is
+// sample 0, 1 is sample 255. A session of logic channels alone gives its first, with a
+// warning; --channel takes another by its number or its name.
+TEST_F(ConvertRun, LogicChannelsOfASessionBecomePairs) {
+  if (!haveSigrok()) GTEST_SKIP() << "built without libsigrok";
+  writeLogicSession(dir_, "logic.sr", 4096);
+  RunResult r = convert("logic.sr D0");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "fenk-convert: warning: logic.sr holds 4 logic channels: the first, \"D0\", is taken "
+            "(--channel takes another)\n");
+  const struct {
+    const char* args;
+    const char* pair;
+    int bit;
+  } cases[] = {{"logic.sr D2 --channel D2", "D2", 2},
+               {"logic.sr D1 --channel 2", "D1", 1},
+               {"logic.sr D3 --channel d3 --full-scale 5", "D3", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    r = convert(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pair);
+    const Pair p = readBack(c.pair);
+    EXPECT_EQ(p.settings.timePerSample, state::Fixed4::fromRaw(10000));  // 1 kHz
+    EXPECT_EQ(p.settings.fullScaleVolts, c.bit == 3 ? 5 : 1);
+    for (std::size_t k = 0; k < 32; ++k)
+      ASSERT_EQ(int{p.samples[k]}, (k >> c.bit) & 1 ? 255 : 0) << k;
+  }
+  EXPECT_EQ(int{readBack("D0").samples[1]}, 255);
+  const struct {
+    const char* args;
+    const char* err;
+  } refused[] = {
+      {"logic.sr OUT --channel A0", "it holds no channel named \"A0\""},
+      {"logic.sr OUT --channel 5", "it holds 4 logic channels (and no analog one), no channel 5"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args);
+    r = convert(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("fenk-convert: logic.sr: ") + c.err + "\n");
+  }
+}
+
+// Writes an input of `values` values at 8 kHz (CSV: at 1 MHz) of the kind `kind`,
+// through a Python script, so that the test process itself stays as small as it was.
+void writeLongInput(const fs::path& dir, const std::string& kind, const std::string& name,
+                    std::size_t values) {
+  if (kind == "sr") return writeLogicSession(dir, name, values);
+  test::spit(dir / "long.py",
+             "import sys, struct\n"
+             "kind, name, n = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+             "with open(name, 'wb') as f:\n"
+             "    if kind == 'csv':\n"
+             "        f.write(b'; Samplerate: 1 MHz\\nv\\n' + b'0.25\\n-0.5\\n' * (n // 2))\n"
+             "    elif kind == 'bin':\n"
+             "        f.write(b'\\x40' * n)\n"
+             "    else:\n"
+             "        data = struct.pack('<16h', *range(-8000, 8000, 1000)) * (n // 16)\n"
+             "        f.write(b'RIFF' + struct.pack('<I', 36 + len(data)) + b'WAVEfmt ' +\n"
+             "                struct.pack('<IHHIIHH', 16, 1, 1, 8000, 16000, 2, 16) + b'data' +\n"
+             "                struct.pack('<I', len(data)) + data)\n");
+  ASSERT_EQ(
+      test::runShell(dir, "python3 long.py " + kind + " " + name + " " + std::to_string(values))
+          .status,
+      0);
+  fs::remove(dir / "long.py");
+}
+
+// The peak resident memory of a run of fenk-convert in `dir`, in KiB; -1 when it failed.
+// The child starts as a copy of this process, whose resident pages count until it
+// starts the tool: this process gives back what it can first.
+long peakMemoryOf(const fs::path& dir, const std::vector<std::string>& args) {
+  ::malloc_trim(0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) _exit(126);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv{const_cast<char*>(FENK_CONVERT_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(FENK_CONVERT_BINARY, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+// Reading stops once the part is there, and what comes before it is passed over in
+// pieces: an input ten or fifty times as long, read to its end, costs the memory of
+// one a little longer than a part, within 1 MiB (the reading libraries' buffers, which
+// do not grow with the input). Each run takes the last 10 000 values of its input.
+TEST_F(ConvertRun, ALongInputCostsNoMoreMemoryThanAShortOne) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer keeps freed memory aside";
+  const struct {
+    const char* kind;
+    std::size_t shortValues, longValues;
+    double rate_hz;
+    std::vector<std::string> extra;
+    bool sigrok;
+  } kinds[] = {
+      {"csv", 100'000, 5'000'000, 1e6, {}, false},
+      {"wav", 100'000, 5'000'000, 8000, {}, false},
+      {"bin",
+       100'000,
+       5'000'000,
+       8000,
+       {"--input-format", "raw_analog:samplerate=8000:format=U8"},
+       true},
+      // libsigrok reads a session's members 4 MiB at a time: the short one fills that.
+      {"sr", 5'000'000, 50'000'000, 1000, {}, true},
+  };
+  for (const auto& k : kinds) {
+    if (k.sigrok && !haveSigrok()) continue;
+    SCOPED_TRACE(k.kind);
+    long peak[2] = {};
+    for (int longer = 0; longer < 2; ++longer) {
+      const std::size_t values = longer ? k.longValues : k.shortValues;
+      const std::string file = std::string(longer ? "long." : "short.") + k.kind;
+      writeLongInput(dir_, k.kind, file, values);
+      std::vector<std::string> args{file,
+                                    "OUT",
+                                    "--force",
+                                    "--full-scale",
+                                    "1",
+                                    "--start",
+                                    std::to_string((values - 10000) / k.rate_hz)};
+      args.insert(args.end(), k.extra.begin(), k.extra.end());
+      peak[longer] = peakMemoryOf(dir_, args);
+      ASSERT_GT(peak[longer], 0);
+      fs::remove(dir_ / file);
+    }
+    RecordProperty(std::string(k.kind) + "_peak_KiB",
+                   std::to_string(peak[0]) + " " + std::to_string(peak[1]));
+    EXPECT_LE(peak[1], peak[0] + 1024) << "short " << peak[0] << " KiB, long " << peak[1] << " KiB";
+  }
 }
 
 // A session is checked before libsigrok sees it: the channels, unit size and rate its
-// metadata declares, and how far its members expand. A huge channel count made the
-// loading spin for ever; a zip bomb expanded without end.
+// metadata declares. A huge channel count made the loading spin for ever.
 TEST_F(ConvertRun, ASessionIsCheckedBeforeItIsLoaded) {
   if (!haveSigrok()) GTEST_SKIP() << "built without libsigrok";
   writeTestPair("T", testPair());
@@ -738,8 +1005,6 @@ TEST_F(ConvertRun, ASessionIsCheckedBeforeItIsLoaded) {
        "its metadata, line 7: a unit size of 0 bytes"},
       {"rate.sr", "metadata", device + "samplerate=-1\ntotal analog=1\nanalog1=CH1\n",
        "its metadata, line 5: no sample rate: -1"},
-      {"bomb.sr", "analog-1-1-2", "<zeros 100000000>",
-       "its members expand to more than 67108864 bytes, more than a pair can take"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,8 +22,8 @@ using Sound = std::unique_ptr<SNDFILE, CloseSound>;
 
 }  // namespace
 
-std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std::size_t> channel,
-                                      std::string& error) {
+std::optional<AudioChannel> readAudio(const std::string& path, const InputChoices& choices,
+                                      std::string& error, std::vector<std::string>& warnings) {
   SF_INFO info{};
   const Sound sound(sf_open(path.c_str(), SFM_READ, &info));
   if (!sound) {
@@ -31,7 +31,11 @@ std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std
     return std::nullopt;
   }
   const auto channels = static_cast<std::size_t>(info.channels);
-  const std::size_t wanted = channel.value_or(1);
+  if (choices.channel && !choices.channel->name.empty()) {
+    error = "its channels have no names: --channel takes a number from 1";
+    return std::nullopt;
+  }
+  const std::size_t wanted = choices.channel ? choices.channel->number : 1;
   if (channels == 0 || wanted > channels) {
     error =
         "it holds " + std::to_string(channels) + " channels, no channel " + std::to_string(wanted);
@@ -40,19 +44,36 @@ std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std
   AudioChannel out;
   out.analog.channels = channels;
   out.analog.rate_hz = info.samplerate > 0 ? std::optional<double>(info.samplerate) : std::nullopt;
-  std::vector<double> frames(4096 * channels);
-  while (true) {
-    const sf_count_t n = sf_readf_double(sound.get(), frames.data(), 4096);
+  PartTaker taker(choices.part, out.analog.rate_hz);
+  if (choices.part.timed() && !out.analog.rate_hz) {
+    error = "it has no sample rate: --start and --length need one";
+    return std::nullopt;
+  }
+  // The frames before the part are passed over by seeking, where the file allows it.
+  const std::uint64_t before = taker.before();
+  if (before > 0 && info.seekable) {
+    const auto frames = static_cast<std::uint64_t>(std::max<sf_count_t>(info.frames, 0));
+    const std::uint64_t to = std::min(before, frames);
+    if (sf_seek(sound.get(), static_cast<sf_count_t>(to), SEEK_SET) >= 0) taker.passOver(to);
+  }
+  constexpr sf_count_t kFrames = 4096;
+  std::vector<double> frames(static_cast<std::size_t>(kFrames) * channels);
+  while (!taker.stopped()) {
+    const sf_count_t n = sf_readf_double(sound.get(), frames.data(), kFrames);
     if (n <= 0) break;
-    for (sf_count_t k = 0; k < n; ++k)
-      out.analog.values.push_back(frames[static_cast<std::size_t>(k) * channels + wanted - 1]);
+    for (sf_count_t k = 0; k < n; ++k) {
+      const PartTaker::Verdict v = taker.next();
+      if (v == PartTaker::Verdict::Stop) break;
+      if (v == PartTaker::Verdict::Take)
+        out.analog.values.push_back(frames[static_cast<std::size_t>(k) * channels + wanted - 1]);
+    }
   }
   if (sf_error(sound.get()) != SF_ERR_NO_ERROR) {
     error = std::string("libsndfile cannot read it: ") + sf_strerror(sound.get());
     return std::nullopt;
   }
-  if (out.analog.values.empty()) {
-    error = "it holds no samples";
+  if (!taker.finish(path, error, warnings)) {
+    if (error == "it holds no values") error = "it holds no samples";
     return std::nullopt;
   }
   if (const char* title = sf_get_string(sound.get(), SF_STR_TITLE); title && *title)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "input_selection.h"
 #include "pair_files.h"
 #include "signal_scaling.h"
 
@@ -24,10 +25,12 @@ struct AudioChannel {
   std::optional<std::string> title;  // the file's title, UTF-8, when it has one
 };
 
-// The `channel`-th channel (from 1; default the first) of the audio file at `path`.
-// nullopt with `error` set when libsndfile cannot read it or it has no such channel.
-std::optional<AudioChannel> readAudio(const std::string& path, std::optional<std::size_t> channel,
-                                      std::string& error);
+// The channel of the audio file at `path` that `choices` names (by number from 1;
+// default the first), and of it the part chosen: the frames before it passed over by
+// seeking, and no frame read after it. nullopt with `error` set when libsndfile cannot
+// read it, it has no such channel or the part is empty; warnings for a part cut.
+std::optional<AudioChannel> readAudio(const std::string& path, const InputChoices& choices,
+                                      std::string& error, std::vector<std::string>& warnings);
 
 // The pairs (one or two, of one time per sample and one length) as the bytes of an
 // 8-bit WAV file in `bytes`, one channel per pair. False with `error` set when they

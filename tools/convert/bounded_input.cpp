@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Bounded reads of fenk-convert's inputs, and their deadline.
+// The deadline of fenk-convert's reading.
 #include "bounded_input.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/exit_status.h"
@@ -16,10 +13,6 @@
 namespace fenk::convert {
 
 namespace {
-
-std::string tooLarge(std::size_t maxBytes) {
-  return "larger than " + std::to_string(maxBytes) + " bytes, more than a pair can take";
-}
 
 // The line the deadline writes, made before the alarm is set.
 char deadlineLine[4352];
@@ -31,64 +24,6 @@ extern "C" void onDeadline(int) {
 }
 
 }  // namespace
-
-bool sizeWithin(const std::string& path, std::size_t maxBytes, std::string& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = std::string("cannot read it: ") + std::strerror(errno);
-    return false;
-  }
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    error = tooLarge(maxBytes);
-    return false;
-  }
-  return true;
-}
-
-bool readBounded(const std::string& path, std::size_t maxBytes, std::string& bytes,
-                 std::string& error) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("cannot read it: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    error = tooLarge(maxBytes);
-    return false;
-  }
-  constexpr std::size_t kChunk = 64 * 1024;
-  bool ok = true;
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + std::min(kChunk, maxBytes + 1 - at));
-    const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
-    bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::string("cannot read it: ") + std::strerror(errno);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (bytes.size() > maxBytes) {
-      error = tooLarge(maxBytes);
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  if (!ok) bytes.clear();
-  return ok;
-}
-
-std::string tooManyValues() {
-  return "holds more than " + std::to_string(kMaxInputSamples) +
-         " values, more than a pair can take";
-}
 
 ReadDeadline::ReadDeadline(const std::string& path) {
   const std::string line = "fenk-convert: " + path + ": reading it takes longer than " +

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace fenk::convert {
@@ -43,6 +44,31 @@ std::string converted(std::string_view in, const char* to, const char* from, cha
   return out;
 }
 
+// Whether `text` is well-formed UTF-8: no stray continuation byte, no character cut
+// short, no overlong form, no surrogate and nothing beyond U+10FFFF.
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = lead;
+    if (length > 1) code &= 0xFFu >> (length + 1);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string toCodePage437(std::string_view utf8) {
@@ -51,6 +77,11 @@ std::string toCodePage437(std::string_view utf8) {
 
 std::string fromCodePage437(std::string_view cp437) {
   return converted(cp437, "UTF-8", "CP437", '?');
+}
+
+std::string textAsUtf8(std::string_view text) {
+  if (isUtf8(text)) return std::string(text);
+  return converted(text, "UTF-8", "WINDOWS-1252", '?');
 }
 
 }  // namespace fenk::convert

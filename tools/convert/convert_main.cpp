@@ -22,11 +22,13 @@
 #include "convert_kinds.h"
 #include "convert_options.h"
 #include "csv_files.h"
+#include "input_selection.h"
 #include "output_files.h"
 #include "pair_files.h"
 #include "platform/command_texts.h"
 #include "platform/process_start.h"
 #include "platform/quit_signals.h"
+#include "platform/storage/dos_names.h"
 #include "platform/storage/host_files.h"
 #include "platform/storage/host_paths.h"
 #include "plot_picture.h"
@@ -75,43 +77,37 @@ struct Input {
   std::optional<SigrokChannel> channel;
 };
 
-// The whole text of a CSV input, within its bound.
-std::string csvInput(const std::string& path) {
-  std::string text, error;
-  if (!readBounded(path, kMaxCsvBytes, text, error)) throw FileError{path, error};
-  return text;
+// The warning for an input of several channels of which the first was taken.
+std::string firstChannelTaken(const std::string& path, const Analog& a) {
+  const std::string name = a.channelName.empty() ? "" : ", \"" + a.channelName + "\",";
+  if (a.logicBeside > 0)
+    return path + " holds " + std::to_string(a.channels) + " analog and " +
+           std::to_string(a.logicBeside) + " logic channels: the first analog one" + name +
+           " is taken (--channel takes another)";
+  return path + " holds " + std::to_string(a.channels) + (a.logic ? " logic" : "") +
+         " channels: the first" + name + " is taken (--channel takes another)";
 }
 
 Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Options& o) {
   Input in{path, kind, std::nullopt, std::nullopt};
   std::vector<std::string> warnings;
   std::string error;
+  const InputChoices choices{o.channel, o.part};
   switch (kind) {
     case Kind::Pair:
       in.pair = readPair(tool, pairName(path), error, warnings);
       break;
     case Kind::Csv: {
-      in.channel.emplace();
-      auto analog = readCsv(csvInput(path), o.raw, error, warnings, path, o.channel);
-      if (analog && analog->values.size() > kMaxInputSamples) {
-        analog.reset();
-        error = tooManyValues();
-      }
-      if (analog)
+      auto analog = readCsvFile(path, CsvChoices{o.raw, choices}, error, warnings);
+      if (analog) {
+        in.channel.emplace();
         in.channel->analog = std::move(*analog);
-      else
-        in.channel.reset();
+      }
       break;
     }
     case Kind::Audio:
       if (o.inputFormat.empty()) {
-        // libsndfile reads a file bounded as libsigrok's formats are, then its values.
-        if (!sizeWithin(path, kMaxSigrokInputBytes, error)) throw FileError{path, error};
-        auto audio = readAudio(path, o.channel, error);
-        if (audio && audio->analog.values.size() > kMaxInputSamples) {
-          audio.reset();
-          error = tooManyValues();
-        }
+        auto audio = readAudio(path, choices, error, warnings);
         if (audio) {
           in.channel.emplace();
           in.channel->analog = std::move(audio->analog);
@@ -122,20 +118,15 @@ Input readInput(ToolPlatform& tool, const std::string& path, Kind kind, const Op
       [[fallthrough]];
     case Kind::Session:
     case Kind::Other:
-      if (kind == Kind::Session ? !checkSession(path, error)
-                                : !sizeWithin(path, kMaxSigrokInputBytes, error))
-        throw FileError{path, error};
-      in.channel = readSigrok(path, kind == Kind::Session, o.inputFormat, o.channel, error);
+      if (kind == Kind::Session && !checkSession(path, error)) throw FileError{path, error};
+      in.channel = readSigrok(path, kind == Kind::Session, o.inputFormat, choices, error, warnings);
       break;
     case Kind::Png:
       break;
   }
-  if (in.channel && in.channel->analog.channels > 1 && !o.channel) {
-    const std::string& name = in.channel->analog.channelName;
-    warnings.push_back(path + " holds " + std::to_string(in.channel->analog.channels) +
-                       " channels: the first" + (name.empty() ? "" : ", \"" + name + "\",") +
-                       " is taken (--channel N takes another)");
-  }
+  if (in.channel && !o.channel &&
+      (in.channel->analog.channels > 1 || in.channel->analog.logicBeside > 0))
+    warnings.insert(warnings.begin(), firstChannelTaken(path, in.channel->analog));
   warn(warnings);
   if (!in.pair && !in.channel) throw FileError{path, error};
   return in;
@@ -153,12 +144,41 @@ std::string ownDescriptionFile(const Input& in) {
   return text;
 }
 
-// The pair an input makes: its own, or its channel quantised.
-Pair pairOf(const Input& in, const Options& o) {
+// The part of a pair that --start and --length choose, as a pair of the same
+// settings: the samples of the part, its buffer the first that holds them. With
+// `padded` (an output that is a pair or shows one) the rest of the buffer is 0 V, as in
+// any pair made; otherwise the part's samples stand alone.
+Pair partOfPair(const Pair& whole, const std::string& source, const PartChoice& part, bool padded) {
+  const double rate_hz = 1000.0 / (static_cast<double>(whole.settings.timePerSample.raw()) / 1e4);
+  PartTaker taker(part, rate_hz);
+  Pair pair = whole;
+  pair.samples.clear();
+  for (std::uint8_t s : whole.samples) {
+    const PartTaker::Verdict v = taker.next();
+    if (v == PartTaker::Verdict::Stop) break;
+    if (v == PartTaker::Verdict::Take) pair.samples.push_back(s);
+  }
+  std::vector<std::string> warnings;
+  std::string error;
+  if (!taker.finish(source, error, warnings)) throw FileError{source, error};
+  warn(warnings);
+  for (std::int16_t last : state::bufferSizeTable)
+    if (static_cast<std::size_t>(last) + 1 >= pair.samples.size()) {
+      pair.settings.bufferLast = last;
+      break;
+    }
+  if (padded) pair.samples.resize(static_cast<std::size_t>(pair.settings.bufferLast) + 1, 128);
+  return pair;
+}
+
+// The pair an input makes: its own (or its part), or its channel quantised.
+Pair pairOf(const Input& in, const Options& o, Kind out) {
   std::vector<std::string> warnings;
   Pair pair;
   if (in.pair) {
-    pair = *in.pair;
+    pair = o.part.timed() && in.pair->settings.timePerSample.raw() > 0
+               ? partOfPair(*in.pair, in.path, o.part, out == Kind::Pair || out == Kind::Png)
+               : *in.pair;
     if (o.description) pair.description = *o.description;
     return pair;
   }
@@ -248,6 +268,30 @@ void refuseReplacingAnInput(const std::vector<std::string>& inputs, const std::v
       }
 }
 
+// The warning for an output named as the sample file of a pair, NAME.WAV beside
+// NAME.DSC in any case: fenk's L NAME finds it, and loads its RIFF header and all as
+// samples, once the pair's own sample file is gone (a name that differs from it only
+// in case) or at once (when the pair has none). "" for another output.
+std::string pairSampleFileNote(const std::string& output, Kind out) {
+  if (out != Kind::Audio) return "";
+  const fs::path path(output);
+  const std::string stem = path.stem().string();
+  if (!platform::fitsDosName(stem) || stem.find('.') != std::string::npos) return "";
+  const std::string name = (path.parent_path() / stem).string();
+  const platform::ResolvedName dsc = platform::resolveDosName(name + ".DSC");
+  if (dsc.failure != 0 || !dsc.exists) return "";
+  std::string pair = stem;
+  for (char& c : pair)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const platform::ResolvedName wav = platform::resolveDosName(name + ".WAV");
+  if (wav.exists && wav.path != output && !sameFile(wav.path, output))
+    return output + " differs only in case from " + wav.path + ", the sample file of the pair " +
+           pair + ": once " + wav.path + " is gone, fenk's L " + pair + " loads " + output +
+           ", RIFF header and all, as its samples";
+  return output + " is named as the sample file of the pair " + pair + " (beside " + dsc.path +
+         "): fenk's L " + pair + " loads it, RIFF header and all, as its samples";
+}
+
 int run(const Options& o) {
   if (o.files.size() < 2 || o.files.size() > 3)
     throw UsageError{o.files.size() < 2 ? "an INPUT and an OUTPUT are wanted"
@@ -281,7 +325,7 @@ int run(const Options& o) {
   }
 
   std::vector<Pair> pairs;
-  for (const auto& in : read) pairs.push_back(pairOf(in, o));
+  for (const auto& in : read) pairs.push_back(pairOf(in, o, out));
   if (o.fullScale && out != Kind::Pair)
     for (std::size_t i = 0; i < pairs.size(); ++i)
       if (read[i].pair) pairs[i].settings.fullScaleVolts = *o.fullScale;
@@ -293,12 +337,15 @@ int run(const Options& o) {
       throw FileError{inputs[1], "its time per sample," + state::fixed4Text(b.timePerSample) +
                                      " ms, is not that of " + inputs[0] + "," +
                                      state::fixed4Text(a.timePerSample) + " ms"};
-    if (a.bufferLast != b.bufferLast)
-      throw FileError{inputs[1], "it holds " + std::to_string(b.bufferLast + 1) + " samples, " +
-                                     inputs[0] + " " + std::to_string(a.bufferLast + 1)};
+    if (pairs[0].samples.size() != pairs[1].samples.size())
+      throw FileError{inputs[1], "it holds " + std::to_string(pairs[1].samples.size()) +
+                                     " samples, " + inputs[0] + " " +
+                                     std::to_string(pairs[0].samples.size())};
   }
 
+  const std::string pairFileNote = pairSampleFileNote(output, out);
   writeOutput(platform::systemHostFiles(), tool, output, out, pairs, o);
+  if (!pairFileNote.empty()) warn({pairFileNote});
   return kDone;
 }
 

@@ -22,7 +22,8 @@ programs read. The kind of each side comes from its name:
 
   NAME, NAME.DSC   a waveform pair (in or out); a NAME.WAV that is no RIFF file names
                    the pair too
-  X.sr             a sigrok session: one analog channel per pair, in volts (in or out)
+  X.sr             a sigrok session: one analog channel per pair, in volts (in or out;
+                   in, logic channels too)
   X.csv            CSV, a header "time_s,ch1_V", then time in seconds and volts (in or out)
   X.png            the screen fenk shows with the pair loaded (out)
   X.wav            WAV audio, when it is a RIFF file (in: any sample format; out: 8-bit,
@@ -31,9 +32,11 @@ programs read. The kind of each side comes from its name:
   X.*              any other file libsigrok reads, found by its contents or named with
                    --input-format (in)
 
-A pair is made from the first analog channel of its input (or --channel's). Two inputs are two pairs
-shown as channels 1 and 2: a session or CSV with two channels (of one time per sample
-and one length), or a PNG with both traces.
+A pair is made from the first analog channel of its input (the first logic one when it
+has none, or --channel's), from its first 32767 values (or the part --start and
+--length choose). Two inputs are two pairs shown as channels 1 and 2: a session or
+CSV with two channels (of one time per sample and one length), or a PNG with both
+traces.
 
 Scaling: sample s of a pair with full scale F volts is (s - 128) * F / 256 volts (the
 centre line is 0 V, the plot spans -F/2 ... +F/2); sample k lies at
@@ -46,8 +49,15 @@ Options:
   --description TEXT  the description of a new pair (default: the input's file name)
   --raw               CSV with fenk's counts 0 ... 255 in place of volts (out), or CSV
                       whose values are counts (in)
-  --channel N         the channel of an input with several (CSV columns of values, a
-                      session's analog channels, audio channels), from 1 (default 1)
+  --channel N|NAME    the channel of an input with several: its number from 1 among
+                      the CSV columns of values, a session's analog channels (its logic
+                      channels when it has none) or audio channels; or its name, of
+                      either kind (D0 say: a logic channel's 0 and 1 become the ends of
+                      the pair's range). Default: the first
+  --start TIME        the part of the input from TIME on (seconds, or 10ms, 250us ...;
+                      default 0)
+  --length TIME       the part's length (default: to the input's end, at most the
+                      32767 samples of the largest pair)
   --scale N           PNG pixels per screen pixel, 1 ... 16 (default 1: 640 x 350)
   --input-format ID[:KEY=VALUE...]
                       the libsigrok input module and its options, as sigrok-cli -I
@@ -135,9 +145,28 @@ bool parseOptions(int argc, char** argv, Options& o) {
         throw UsageError{"--description holds at most 60 characters, as fenk's does"};
       o.description = std::move(shown);
     } else if (arg == "--channel") {
-      const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
-      if (v < 1) throw UsageError{"--channel is a whole number from 1"};
-      o.channel = static_cast<std::size_t>(v);
+      const std::string v = requireValue(i, argc, argv, arg, inlineValue);
+      ChannelChoice choice;
+      if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos) {
+        const int n = v.size() > 6 ? 0 : std::stoi(v);
+        if (n < 1) throw UsageError{"--channel is a whole number from 1, or a channel's name"};
+        choice.number = static_cast<std::size_t>(n);
+      } else if (v.empty() || v[0] == '-') {
+        throw UsageError{"--channel is a whole number from 1, or a channel's name"};
+      } else {
+        choice.name = v;
+      }
+      o.channel = std::move(choice);
+    } else if (arg == "--start" || arg == "--length") {
+      const std::string v = requireValue(i, argc, argv, arg, inlineValue);
+      const auto t = timeOfText(v);
+      if (!t || (arg == "--length" && *t == 0))
+        throw UsageError{arg + (arg == "--start" ? " is a time from 0" : " is a time above 0") +
+                         ": seconds, or with a unit s, ms, us or ns (10ms, 2s), not \"" + v + "\""};
+      if (arg == "--start")
+        o.part.start_s = *t;
+      else
+        o.part.length_s = *t;
     } else if (arg == "--scale") {
       const int v = wholeNumber(requireValue(i, argc, argv, arg, inlineValue), arg);
       if (v < 1 || v > 16) throw UsageError{"--scale is a whole number 1 ... 16"};

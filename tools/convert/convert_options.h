@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input_selection.h"
 #include "platform/exit_status.h"
 
 namespace fenk::convert {
@@ -27,7 +28,8 @@ struct Options {
   std::optional<std::int16_t> fullScale;
   std::optional<std::string> description;
   std::optional<int> scale;
-  std::optional<std::size_t> channel;  // of an input with several, from 1
+  std::optional<ChannelChoice> channel;  // of an input with several
+  PartChoice part;                       // --start and --length
   std::string inputFormat;
 };
 

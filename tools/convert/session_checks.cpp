@@ -95,27 +95,12 @@ bool checkSessionMetadata(const std::string& metadata, std::string& error) {
 #ifdef FENK_HAVE_SIGROK
 
 bool checkSession(const std::string& path, std::string& error) {
-  if (!sizeWithin(path, kMaxSessionBytes, error)) return false;
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
   if (!archive) return true;  // libsigrok says what it is not
   const zip_int64_t entries = zip_get_num_entries(archive, 0);
-  bool ok = entries >= 0 && entries <= 4096;
+  bool ok = entries >= 0 && static_cast<std::uint64_t>(entries) <= kMaxSessionMembers;
   if (!ok) error = "it holds " + std::to_string(entries) + " members, more than a session has";
-  std::uint64_t expanded = 0;
-  for (zip_int64_t k = 0; ok && k < entries; ++k) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(k), 0, &st) != 0 ||
-        !(st.valid & ZIP_STAT_SIZE))
-      continue;
-    expanded += st.size;
-    if (expanded > kMaxSessionExpandedBytes) {
-      error = "its members expand to more than " + std::to_string(kMaxSessionExpandedBytes) +
-              " bytes, more than a pair can take";
-      ok = false;
-    }
-  }
   zip_stat_t st;
   zip_stat_init(&st);
   if (ok && zip_stat(archive, "metadata", 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {

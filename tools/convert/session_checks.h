@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a sigrok session must be before libsigrok is given it: an archive of bounded
-// size whose members expand to a bounded size, and whose metadata declares a
-// reasonable device: at most kMaxSessionChannels channels of either kind, a unit size
-// of 1 … 8 bytes and a sample rate libsigrok can read. libsigrok itself would set up
-// every channel declared, however many, and expand every member whole.
+// What a sigrok session must be before libsigrok is given it: an archive of at most
+// kMaxSessionMembers members whose metadata declares a reasonable device: at most
+// kMaxSessionChannels channels of either kind, a unit size of 1 … 8 bytes and a sample
+// rate libsigrok can read. libsigrok itself would set up every channel declared,
+// however many. Its members may be of any length: libsigrok streams them in pieces,
+// and the reading stops once the part wanted is complete.
 #pragma once
 
 #include <string>

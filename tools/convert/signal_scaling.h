@@ -27,8 +27,10 @@ struct Analog {
   std::vector<double> values;
   bool counts = false;            // values are fenk's counts 0 … 255, not volts
   std::optional<double> rate_hz;  // unknown for a source without a time base
-  std::size_t channels = 1;       // how many channels the source offered
+  std::size_t channels = 1;       // how many channels of the kind taken the source offered
   std::string channelName;        // the one taken, as the source names it ("" unnamed)
+  bool logic = false;             // a logic channel: its levels 0 and 1 are counts 0 and 255
+  std::size_t logicBeside = 0;    // logic channels the source offered beside analog ones
 };
 
 // What the user chose for a pair made from other data.

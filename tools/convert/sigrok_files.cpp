@@ -110,16 +110,90 @@ std::optional<std::string> readMember(const std::string& path, const std::string
   return text;
 }
 
-// What the data feed collects: the wanted analog channel's values and the rate.
+// What the data feed collects: the wanted channel's values, of the part wanted, and
+// the rate.
 struct Feed {
-  std::size_t wanted = 1;               // from 1
-  std::size_t analogChannels = 0;       // of the device, once its first values came
+  const InputChoices* choices = nullptr;
+  sr_session* session = nullptr;  // stopped once the part is complete
+  bool chosen = false;            // the channel was looked for, at the first data
+  std::size_t analogChannels = 0, logicChannels = 0;
   const sr_channel* channel = nullptr;  // only while the session runs
+  bool logic = false;
+  std::size_t analogNumber = 0;  // of an analog channel, among them, from 1
+  int logicIndex = 0;            // the channel's bit in a logic sample
   std::string channelName;
   std::vector<double> values;
   std::optional<double> rate_hz;
+  std::optional<PartTaker> taker;
   std::string error;
+
+  bool done() const { return !error.empty() || (taker && taker->stopped()); }
 };
+
+// Finds the wanted channel among the device's enabled ones: by name, of either kind;
+// by number among the analog channels, or among the logic ones when it has no analog
+// one; without a choice, the first analog channel, else the first logic one.
+void chooseChannel(Feed& feed, const sr_dev_inst* sdi) {
+  feed.chosen = true;
+  std::vector<const sr_channel*> analog, logic;
+  for (GSList* item = sr_dev_inst_channels_get(sdi); item; item = item->next) {
+    const auto* ch = static_cast<const sr_channel*>(item->data);
+    if (!ch->enabled) continue;
+    if (ch->type == SR_CHANNEL_ANALOG) analog.push_back(ch);
+    if (ch->type == SR_CHANNEL_LOGIC) logic.push_back(ch);
+  }
+  feed.analogChannels = analog.size();
+  feed.logicChannels = logic.size();
+  const auto& wanted = feed.choices->channel;
+  if (wanted && !wanted->name.empty()) {
+    const auto named = [&](bool anyCase) -> const sr_channel* {
+      for (const auto* list : {&analog, &logic})
+        for (const sr_channel* ch : *list)
+          if (ch->name && (anyCase ? g_ascii_strcasecmp(ch->name, wanted->name.c_str()) == 0
+                                   : wanted->name == ch->name))
+            return ch;
+      return nullptr;
+    };
+    feed.channel = named(false);
+    if (!feed.channel) feed.channel = named(true);
+    if (!feed.channel) feed.error = "it holds no channel named \"" + wanted->name + "\"";
+  } else {
+    const std::vector<const sr_channel*>& kind = analog.empty() ? logic : analog;
+    const std::size_t number = wanted ? wanted->number : 1;
+    if (kind.empty()) {
+      feed.error = "it holds no analog or logic channel";
+    } else if (number > kind.size()) {
+      feed.error = "it holds " + std::to_string(kind.size()) +
+                   (analog.empty() ? " logic channels (and no analog one)" : " analog channels") +
+                   ", no channel " + std::to_string(number);
+    } else {
+      feed.channel = kind[number - 1];
+    }
+  }
+  if (!feed.channel) return;
+  feed.logic = feed.channel->type == SR_CHANNEL_LOGIC;
+  feed.analogNumber = static_cast<std::size_t>(
+      std::find(analog.begin(), analog.end(), feed.channel) - analog.begin() + 1);
+  feed.logicIndex = feed.channel->index;
+  feed.channelName = feed.channel->name ? feed.channel->name : "";
+  if (feed.choices->part.timed() && !feed.rate_hz) {
+    feed.error = "it has no sample rate: --start and --length need one";
+    return;
+  }
+  feed.taker.emplace(feed.choices->part, feed.rate_hz);
+}
+
+// Takes the next `count` values of the channel, value k given by `valueAt(k)`.
+template <class ValueAt>
+void takeValues(Feed& feed, std::size_t count, ValueAt valueAt) {
+  std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(feed.taker->before(), count));
+  feed.taker->passOver(k);
+  for (; k < count; ++k) {
+    const PartTaker::Verdict v = feed.taker->next();
+    if (v == PartTaker::Verdict::Stop) break;
+    if (v == PartTaker::Verdict::Take) feed.values.push_back(valueAt(k));
+  }
+}
 
 void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* data) {
   Feed& feed = *static_cast<Feed*>(data);
@@ -132,34 +206,39 @@ void onPacket(const sr_dev_inst* sdi, const sr_datafeed_packet* packet, void* da
     }
     return;
   }
-  if (packet->type != SR_DF_ANALOG || !feed.error.empty()) return;
-  if (feed.analogChannels == 0) {
-    for (GSList* item = sr_dev_inst_channels_get(sdi); item; item = item->next) {
-      const auto* ch = static_cast<const sr_channel*>(item->data);
-      if (ch->type != SR_CHANNEL_ANALOG || !ch->enabled) continue;
-      if (++feed.analogChannels == feed.wanted) {
-        feed.channel = ch;
-        feed.channelName = ch->name ? ch->name : "";
-      }
+  if ((packet->type != SR_DF_ANALOG && packet->type != SR_DF_LOGIC) || feed.done()) return;
+  if (!feed.chosen) chooseChannel(feed, sdi);
+  if (feed.done() || !feed.channel) return;
+  if (packet->type == SR_DF_LOGIC && feed.logic) {
+    const auto* logic = static_cast<const sr_datafeed_logic*>(packet->payload);
+    const std::size_t byte = static_cast<std::size_t>(feed.logicIndex) / 8;
+    if (logic->unitsize == 0 || byte >= logic->unitsize) return;
+    const auto* bytes = static_cast<const std::uint8_t*>(logic->data);
+    const int bit = feed.logicIndex % 8;
+    takeValues(feed, static_cast<std::size_t>(logic->length / logic->unitsize), [&](std::size_t k) {
+      return ((bytes[k * logic->unitsize + byte] >> bit) & 1) ? 255.0 : 0.0;
+    });
+  } else if (packet->type == SR_DF_ANALOG && !feed.logic) {
+    const auto* analog = static_cast<const sr_datafeed_analog*>(packet->payload);
+    const gint at = g_slist_index(analog->meaning->channels, feed.channel);
+    if (at < 0 || analog->num_samples == 0) return;
+    const guint channels = g_slist_length(analog->meaning->channels);
+    if (feed.taker->before() >= analog->num_samples) {
+      feed.taker->passOver(analog->num_samples);
+      return;
     }
+    std::vector<float> values(std::size_t{analog->num_samples} * channels);
+    const int r = sr_analog_to_float(analog, values.data());
+    if (r != SR_OK) {
+      feed.error = std::string("libsigrok cannot convert its values: ") + sr_strerror(r);
+      return;
+    }
+    takeValues(feed, analog->num_samples, [&](std::size_t k) {
+      return static_cast<double>(values[k * channels + static_cast<std::size_t>(at)]);
+    });
   }
-  if (!feed.channel) return;
-  const auto* analog = static_cast<const sr_datafeed_analog*>(packet->payload);
-  const gint at = g_slist_index(analog->meaning->channels, feed.channel);
-  if (at < 0 || analog->num_samples == 0) return;
-  const guint channels = g_slist_length(analog->meaning->channels);
-  if (feed.values.size() + analog->num_samples > kMaxInputSamples) {
-    feed.error = tooManyValues();
-    return;
-  }
-  std::vector<float> values(std::size_t{analog->num_samples} * channels);
-  const int r = sr_analog_to_float(analog, values.data());
-  if (r != SR_OK) {
-    feed.error = std::string("libsigrok cannot convert its values: ") + sr_strerror(r);
-    return;
-  }
-  for (std::size_t i = 0; i < analog->num_samples; ++i)
-    feed.values.push_back(values[i * channels + static_cast<std::size_t>(at)]);
+  // A session stops reading its members once the part is complete.
+  if (feed.done() && feed.session) sr_session_stop(feed.session);
 }
 
 // The rate a session file's device reports.
@@ -338,15 +417,15 @@ bool writeSession(const std::string& path, const std::vector<const Pair*>& pairs
 }
 
 std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
-                                        const std::string& format,
-                                        std::optional<std::size_t> wanted, std::string& error) {
+                                        const std::string& format, const InputChoices& choices,
+                                        std::string& error, std::vector<std::string>& warnings) {
   Context ctx;
   if (!ctx.get()) {
     error = "libsigrok does not start";
     return std::nullopt;
   }
   Feed feed;
-  feed.wanted = wanted.value_or(1);
+  feed.choices = &choices;
   sr_session* run = nullptr;
   if (session) {
     const int r = sr_session_load(ctx.get(), path.c_str(), &run);
@@ -355,6 +434,7 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
       return std::nullopt;
     }
     feed.rate_hz = sessionFileRate(run);
+    feed.session = run;
     sr_session_datafeed_callback_add(run, onPacket, &feed);
     if (sr_session_start(run) == SR_OK) sr_session_run(run);
     sr_session_stop(run);
@@ -373,7 +453,8 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
     GString* chunk = g_string_sized_new(1 << 16);
     bool added = false;
     std::vector<char> bytes(1 << 16);
-    while (file && error.empty() && feed.error.empty()) {
+    // The file goes to the input module piece by piece until the part is complete.
+    while (file && error.empty() && !feed.done()) {
       file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       const auto n = static_cast<gssize>(file.gcount());
       if (n <= 0) break;
@@ -390,33 +471,35 @@ std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
         added = true;
       }
     }
-    if (error.empty()) sr_input_end(in);
+    if (error.empty() && !feed.done()) sr_input_end(in);
     g_string_free(chunk, TRUE);
     sr_input_free(in);
   }
   sr_session_destroy(run);
   if (error.empty()) error = feed.error;
   if (!error.empty()) return std::nullopt;
-  if (feed.analogChannels == 0) {
-    error = "it holds no analog channel";
+  if (!feed.chosen) {
+    error = "it holds no samples";
     return std::nullopt;
   }
-  if (!feed.channel) {
-    error = "it holds " + std::to_string(feed.analogChannels) + " analog channels, no channel " +
-            std::to_string(feed.wanted);
-    return std::nullopt;
-  }
-  if (feed.values.empty()) {
-    error = "its channel " + feed.channelName + " holds no samples";
+  if (!feed.taker->finish(path, error, warnings)) {
+    if (error == "it holds no values")
+      error = "its channel " + feed.channelName + " holds no samples";
     return std::nullopt;
   }
   SigrokChannel channel;
   channel.name = feed.channelName;
   channel.analog.values = std::move(feed.values);
   channel.analog.rate_hz = feed.rate_hz;
-  channel.analog.channels = feed.analogChannels;
+  channel.analog.logic = feed.logic;
+  channel.analog.counts = feed.logic;
+  channel.analog.channels = feed.analogChannels > 0 ? feed.analogChannels : feed.logicChannels;
+  channel.analog.logicBeside = feed.analogChannels > 0 ? feed.logicChannels : 0;
   channel.analog.channelName = feed.channelName;
-  if (session) channel.fenkDsc = readMember(path, memberName(feed.wanted - 1));
+  if (session && !feed.logic) {
+    // The fenk member of the analog channel taken: fenk-n.dsc for the n-th.
+    channel.fenkDsc = readMember(path, memberName(feed.analogNumber - 1));
+  }
   return channel;
 }
 
@@ -445,7 +528,8 @@ bool writeSession(const std::string&, const std::vector<const Pair*>&, std::stri
 }
 
 std::optional<SigrokChannel> readSigrok(const std::string&, bool, const std::string&,
-                                        std::optional<std::size_t>, std::string& error) {
+                                        const InputChoices&, std::string& error,
+                                        std::vector<std::string>&) {
   error = kNone;
   return std::nullopt;
 }

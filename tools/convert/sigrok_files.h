@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "input_selection.h"
 #include "pair_files.h"
 #include "signal_scaling.h"
 
@@ -31,7 +32,7 @@ std::string sigrokVersion();
 bool writeSession(const std::string& path, const std::vector<const Pair*>& pairs,
                   std::string& error, std::vector<std::string>& warnings);
 
-// One analog channel of a file libsigrok reads.
+// One channel of a file libsigrok reads.
 struct SigrokChannel {
   Analog analog;                       // volts at the file's rate
   std::string name;                    // the channel's name
@@ -41,11 +42,15 @@ struct SigrokChannel {
 
 // `path` as a session file (`session`), or through an input module: `format` names it
 // as sigrok-cli's -I does ("wav", "raw_analog:samplerate=48000:format=S16_LE"); empty
-// lets libsigrok find the module by the file's contents. The `channel`-th analog
-// channel (from 1) is taken, the first without one; analog.channels tells how many the
-// file has. nullopt with `error` when there is no such channel.
+// lets libsigrok find the module by the file's contents. The channel `choices` names
+// is taken (by number among the analog channels, or among the logic ones when there
+// is no analog one; by name of either kind), the first analog one without a choice,
+// else the first logic one; a logic channel's levels 0 and 1 become counts 0 and 255.
+// Of it the part chosen is read, and no more of the file than that needs.
+// analog.channels tells how many channels of its kind the file has. nullopt with
+// `error` when there is no such channel or the part is empty; warnings for a part cut.
 std::optional<SigrokChannel> readSigrok(const std::string& path, bool session,
-                                        const std::string& format,
-                                        std::optional<std::size_t> channel, std::string& error);
+                                        const std::string& format, const InputChoices& choices,
+                                        std::string& error, std::vector<std::string>& warnings);
 
 }  // namespace fenk::convert
