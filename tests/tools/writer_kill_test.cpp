@@ -165,7 +165,9 @@ class WriterKill : public ::testing::TestWithParam<Writer> {
     std::vector<std::string> set = w.settings;
     set.push_back("LD_PRELOAD=" FENK_SLOW_FSYNC);
     // The preloaded disk is loaded before the sanitizers' runtime.
-    set.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    set.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
     l.env = environmentWith(set, {"FENK_*"});
     l.dir = dir_;
     return l;
