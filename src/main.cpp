@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   }
   auto state = std::make_unique<fenk::state::ScopeState>();
   io->ports.setSimulationSettings(&state->current);
+  answerPageRequests(*io, [&] { return fenk::app::keepSettingsNow(*state, *io); });
   const int status = fenk::app::runProgram(*state, *io);
   textScreen.flush();
   return endWebRun(status);

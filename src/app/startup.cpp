@@ -35,6 +35,16 @@ void chooseColours(state::ScopeState& s, const platform::Platform& io) {
   state::applyColourScheme(s);
 }
 
+bool keepSettingsNow(state::ScopeState& s, platform::Platform& io) {
+  if (io.files.isOpen()) return false;
+  const state::Flag errorFlag = s.errorFlag;
+  installStartupTrap(s, io);
+  const bool written = files::writeConfiguration(s, io) && s.errorFlag == state::kFalse;
+  installErrorTrap(s, io);
+  s.errorFlag = errorFlag;
+  return written;
+}
+
 int runProgram(state::ScopeState& s, platform::Platform& io) {
   // The sample buffers are created with the state itself (every cell 0).
   // The old program ended with status 0 here too, so a script could not tell a run

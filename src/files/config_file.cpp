@@ -46,13 +46,13 @@ void loadConfiguration(state::ScopeState& s, platform::Platform& io) {
   s.savedControlPort = io.ports.portIn(s.portBase + platform::kControlRegister);
 }
 
-void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
+bool writeConfiguration(state::ScopeState& s, platform::Platform& io) {
   auto& files = io.files;
   s.errorFlag = state::kFalse;
   files.openFile(kConfigName, platform::FileMode::Output, platform::Replace::Staged);
   if (s.errorFlag != state::kFalse) {
     files.discardStaged();
-    return;
+    return false;
   }
   files.writeTextLine(s.portBase);
   files.writeTextLine(s.graticuleOn);
@@ -60,7 +60,11 @@ void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
   writeChannelRecord(files, s.current);
   files.closeFiles();
   finishStagedSave(s, files);
+  return true;
+}
 
+void saveConfiguration(state::ScopeState& s, platform::Platform& io) {
+  if (!writeConfiguration(s, io)) return;
   io.ports.portOut(s.portBase, s.savedDataPort);
   io.ports.portOut(s.portBase + platform::kControlRegister, s.savedControlPort);
 }

@@ -13,5 +13,8 @@ namespace fenk::files {
 void loadConfiguration(state::ScopeState& s, platform::Platform& io);
 // Writes the file and puts the recorded port registers back.
 void saveConfiguration(state::ScopeState& s, platform::Platform& io);
+// Writes the file alone (a staged save: a failure keeps the old file); false when it
+// could not even be created.
+bool writeConfiguration(state::ScopeState& s, platform::Platform& io);
 
 }  // namespace fenk::files

@@ -7,7 +7,10 @@
 
 #include <filesystem>
 
+#include "files/config_file.h"
 #include "platform/headless/video_headless.h"
+#include "support/faulty_files.h"
+#include "support/test_files.h"
 #include "support/test_platform.h"
 
 namespace fenk::app {
@@ -68,6 +71,53 @@ TEST(Startup, WithoutGraphicsOnlyTheFailureMessageAppearsNoFileIsWrittenAndTheSt
   EXPECT_EQ(runProgram(s, *io), 1);
   EXPECT_EQ(out.str(), "Cannot initialise EGA/EGA Emulation graphics.\n");
   EXPECT_TRUE(std::filesystem::is_empty(rig.dir));
+}
+
+// The settings kept in the middle of a run are the file Q writes, and the run goes on
+// as it was: errorFlag unchanged, the port registers left alone, nothing on the screen.
+TEST(Startup, SettingsKeptMidRunAreTheFileQWritesAndLeaveTheRunAsItWas) {
+  test::TestRig rig;
+  files::loadConfiguration(rig.s, *rig.io);
+  rig.s.graticuleOn = state::kFalse;
+  rig.s.current.bufferLast = 4095;
+  files::saveConfiguration(rig.s, *rig.io);
+  const std::string written = test::slurp(rig.dir / "GORVFENK.CFG");
+  std::filesystem::remove(rig.dir / "GORVFENK.CFG");
+  rig.s.errorFlag = state::kTrue;
+  rig.s.savedDataPort = 0x5A;
+  rig.io->ports.portOut(rig.s.portBase, 0x11);
+  EXPECT_TRUE(keepSettingsNow(rig.s, *rig.io));
+  EXPECT_EQ(test::slurp(rig.dir / "GORVFENK.CFG"), written);
+  EXPECT_NE(written.find(" 4095 "), std::string::npos);
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
+  EXPECT_EQ(rig.io->ports.portIn(rig.s.portBase), 0x11);
+  EXPECT_EQ(rig.rowText(43).find_first_not_of(' '), std::string::npos);
+}
+
+// While a file is open its operation is still under way (a save polling for ESC, say):
+// nothing is written, and the open file stays the program's. A file that cannot be
+// written is no message and keeps the old one.
+TEST(Startup, SettingsAreNotKeptWhileAFileIsOpenAndAFailureIsSilent) {
+  test::TestRig rig;
+  files::loadConfiguration(rig.s, *rig.io);
+  test::spit(rig.dir / "GORVFENK.CFG", "old");
+  rig.io->files.openFile("DATA.ASC", platform::FileMode::Output);
+  EXPECT_FALSE(keepSettingsNow(rig.s, *rig.io));
+  EXPECT_TRUE(rig.io->files.isOpen());
+  rig.io->files.writeTextLine("kept");
+  rig.io->files.closeFiles();
+  EXPECT_EQ(test::slurp(rig.dir / "DATA.ASC"), "kept\r\n");
+  EXPECT_EQ(test::slurp(rig.dir / "GORVFENK.CFG"), "old");
+
+  test::FaultPlan plan;
+  plan.diskFullAfterBytes = 0;
+  test::FaultyFiles faulty(plan);
+  rig.io->files.useHostFiles(faulty);
+  EXPECT_FALSE(keepSettingsNow(rig.s, *rig.io));
+  EXPECT_EQ(rig.s.errorFlag, state::kFalse);
+  EXPECT_EQ(test::slurp(rig.dir / "GORVFENK.CFG"), "old");
+  EXPECT_EQ(rig.rowText(43).find_first_not_of(' '), std::string::npos);
+  EXPECT_TRUE(rig.sound->events.empty());
 }
 
 }  // namespace

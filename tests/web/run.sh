@@ -19,6 +19,8 @@ if ! command -v npm >/dev/null; then
   echo "fenk: the browser tests need npm (Debian: apt-get install npm)" >&2
   exit 1
 fi
+shot="${FENK_WEB_SCREENSHOT:-}"
+[[ -z "$shot" || "$shot" == /* ]] || shot="$PWD/$shot"
 FENK_QUIET_BUILD=1 fenk_build web
 cd "$repo/tests/web"
 stamp=node_modules/.fenk-lock
@@ -26,4 +28,4 @@ if [[ ! -f "$stamp" ]] || ! cmp -s package-lock.json "$stamp"; then
   npm ci --no-audit --no-fund --loglevel=error
   cp package-lock.json "$stamp"
 fi
-exec node page_test.mjs "$repo/build-web/site" "$fenk" ${FENK_WEB_SCREENSHOT:+"$FENK_WEB_SCREENSHOT"}
+exec node page_test.mjs "$repo/build-web/site" "$fenk" ${shot:+"$shot"}

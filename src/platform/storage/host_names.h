@@ -4,7 +4,7 @@
 // name typed with characters beyond ASCII is stored as their UTF-8 form, a stored
 // UTF-8 name is shown and found through its code page 437 form, and a stored name that
 // is not well-formed UTF-8 (written byte for byte by an older fenk, say) is the program's
-// bytes as they stand. The conversions are iconv's.
+// bytes as they stand. The code page is the program's own table of it (cp437_text.h).
 #pragma once
 
 #include <optional>

@@ -96,4 +96,13 @@ std::string webKeyString(std::string_view code, std::string_view key, unsigned m
   return byte >= 0 ? std::string(1, static_cast<char>(byte)) : "";
 }
 
+bool webKeyKept(std::string_view code, std::string_view key, unsigned modifiers) {
+  if ((modifiers & (kWebCtrl | kWebAlt)) != 0) return false;
+  constexpr std::string_view kActedOn[] = {"Enter",   "Escape",    "Backspace", "Home",      "End",
+                                           "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"};
+  for (const std::string_view k : kActedOn)
+    if (key == k) return true;
+  return !webKeyString(code, key, modifiers).empty() && singleCharacter(key) != 0;
+}
+
 }  // namespace fenk::platform

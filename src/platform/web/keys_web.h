@@ -27,4 +27,10 @@ enum WebModifier : unsigned {
 // nothing from it (a lone modifier, a dead key, a character outside code page 437).
 std::string webKeyString(std::string_view code, std::string_view key, unsigned modifiers);
 
+// Whether the page keeps a key press from the browser and hands it to the program: only
+// the keys the program acts on are kept (a typed character, ENTER, ESC, BACKSPACE, the
+// cursor keys and Home/End, without Ctrl or Alt). Every other key keeps the browser's
+// meaning (zoom, find, the address bar, tabs, full screen) and the program never sees it.
+bool webKeyKept(std::string_view code, std::string_view key, unsigned modifiers);
+
 }  // namespace fenk::platform

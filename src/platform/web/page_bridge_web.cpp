@@ -7,8 +7,12 @@
 #include <emscripten/em_js.h>
 
 // clang-format off
-EM_JS(void, fenk_web_draw, (const std::uint8_t* pixels), { Module.fenkWeb.draw(pixels); });
-EM_ASYNC_JS(void, fenk_web_wait, (int timeout_ms), { await Module.fenkWeb.wait(timeout_ms); });
+EM_JS(void, fenk_web_draw, (const std::uint8_t* pixels, int first, int count), {
+  Module.fenkWeb.draw(pixels, first, count);
+});
+EM_JS(void, fenk_web_wait, (int timeout_ms), {
+  return Asyncify.handleSleep(function (wakeUp) { Module.fenkWeb.wait(timeout_ms, wakeUp); });
+});
 EM_JS(int, fenk_web_take_key, (char* code, int codeSize, char* key, int keySize), {
   return Module.fenkWeb.takeKey(code, codeSize, key, keySize);
 });
@@ -30,8 +34,8 @@ EM_JS(void, fenk_web_ended, (int status), { Module.fenkWeb.ended(status); });
 
 namespace fenk::platform::web {
 
-void drawPage(const std::uint8_t* pixels) {
-  fenk_web_draw(pixels);
+void drawPage(const std::uint8_t* pixels, int first, int count) {
+  fenk_web_draw(pixels, first, count);
 }
 void waitForEvent(int timeout_ms) {
   fenk_web_wait(timeout_ms);

@@ -9,8 +9,11 @@
 
 namespace fenk::platform::web {
 
-// Shows a 640 × 350 page of colour numbers on the canvas (colours of the EGA palette).
-void drawPage(const std::uint8_t* pixels);
+// Shows the rows first … first + count − 1 of a 640 × 350 page of colour numbers on the
+// canvas (colours of the EGA palette); the rest of the canvas stays. The canvas shows
+// them at the browser's next frame, or at the next wait for a key, whichever comes
+// first, from `pixels`, which must stay as they are until the next drawPage.
+void drawPage(const std::uint8_t* pixels, int first, int count);
 // Sleeps until a key event is queued or timeout_ms passes (negative: no limit; 0: only
 // gives the browser its turn). The page draws and syncs its storage meanwhile.
 void waitForEvent(int timeout_ms);

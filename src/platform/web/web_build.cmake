@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The web edition (the preset web, on emscripten's CMake toolchain file): the program's own
 # sources compiled to WebAssembly with the browser backend of this folder, and a static
-# site in build-web/site/ (index.html, fenk.js, fenk.wasm and the example pairs).
+# site in build-web/site/ (the page, fenk.js, fenk.wasm, the example pairs, the console
+# fonts, the icons, the manual as HTML and the service worker that keeps it all offline).
 #
 # What a browser has no use for, or no library for, stays out: the parallel port's
 # ppdev access, the host's font file reader (zlib; font_file_web.cpp reads them here)
@@ -11,6 +12,19 @@
 
 find_program(FENK_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 find_program(FENK_NODE NAMES node nodejs REQUIRED)
+# fenk(1) as the page's help, made from packaging/fenk.1: mandoc, or groff's HTML device.
+find_program(FENK_MANDOC NAMES mandoc)
+if(NOT FENK_MANDOC)
+  find_program(FENK_GROFF NAMES groff)
+  if(FENK_GROFF)
+    execute_process(COMMAND ${FENK_GROFF} -Thtml -man /dev/null RESULT_VARIABLE groff_html
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT FENK_GROFF OR NOT groff_html EQUAL 0)
+    message(FATAL_ERROR "The web edition's help needs mandoc or groff's HTML device "
+                        "(Debian: apt-get install mandoc)")
+  endif()
+endif()
 set(FENK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/web)
 # emcc's JavaScript optimiser finds Debian's acorn through NODE_PATH.
@@ -85,16 +99,22 @@ target_link_libraries(fenk PRIVATE fenk_web_core
 fenk_strict_warnings(fenk)
 set_target_properties(fenk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FENK_SITE_DIR})
 target_link_options(fenk PRIVATE
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['fenk_web_wait']" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_fenk_web_decode_job','_fenk_web_job_page_width','_fenk_web_job_page_height','_fenk_web_job_page_ink','_fenk_web_job_release']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_fenk_web_decode_job','_fenk_web_job_page_width','_fenk_web_job_page_height','_fenk_web_job_page_dpi_x','_fenk_web_job_page_dpi_y','_fenk_web_job_page_ink','_fenk_web_job_release']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
-  "SHELL:--pre-js ${palette_js}" "SHELL:--pre-js ${web_dir}/page/fenk_pre.js")
+  "SHELL:--pre-js ${palette_js}" "SHELL:--pre-js ${web_dir}/page/fenk_store.js"
+  "SHELL:--pre-js ${web_dir}/page/fenk_pre.js")
 add_dependencies(fenk fenk-ega-palette)
-set_property(TARGET fenk APPEND PROPERTY LINK_DEPENDS ${palette_js} ${web_dir}/page/fenk_pre.js)
+set_property(TARGET fenk APPEND PROPERTY LINK_DEPENDS ${palette_js} ${web_dir}/page/fenk_store.js
+             ${web_dir}/page/fenk_pre.js)
 
+# The page's own files, copied as they are, and every file of the site, which the
+# service worker keeps.
+set(page_names index.html fenk_page.js fenk_folder.js fenk_pdf.js fenk_page.css fenk.webmanifest)
+set(site_names ${page_names} fenk.js fenk.wasm fenk.1.html icons/fenk.svg icons/fenk-256.png)
 set(page_files)
-foreach(file index.html fenk_page.js fenk_page.css)
+foreach(file ${page_names})
   add_custom_command(
     OUTPUT ${FENK_SITE_DIR}/${file}
     COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/page/${file} ${FENK_SITE_DIR}/${file}
@@ -108,5 +128,36 @@ foreach(font cp865-8x8.psf.gz cp850-8x8.psf.gz)
     COMMAND ${CMAKE_COMMAND} -E copy ${FENK_CONSOLE_FONTS}/${font} ${FENK_SITE_DIR}/fonts/${font}
     DEPENDS ${FENK_CONSOLE_FONTS}/${font})
   list(APPEND page_files ${FENK_SITE_DIR}/fonts/${font})
+  list(APPEND site_names fonts/${font})
 endforeach()
-add_custom_target(fenk-site ALL DEPENDS ${example_files} ${page_files} fenk)
+foreach(icon fenk.svg fenk-256.png)
+  add_custom_command(
+    OUTPUT ${FENK_SITE_DIR}/icons/${icon}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/icons/${icon} ${FENK_SITE_DIR}/icons/${icon}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/icons/${icon})
+  list(APPEND page_files ${FENK_SITE_DIR}/icons/${icon})
+endforeach()
+if(FENK_MANDOC)
+  set(man_to_html ${FENK_MANDOC} -Thtml ${PROJECT_SOURCE_DIR}/packaging/fenk.1)
+else()
+  set(man_to_html ${FENK_GROFF} -Thtml -man ${PROJECT_SOURCE_DIR}/packaging/fenk.1)
+endif()
+add_custom_command(
+  OUTPUT ${FENK_SITE_DIR}/fenk.1.html
+  COMMAND ${man_to_html} > ${FENK_SITE_DIR}/fenk.1.html
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/fenk.1
+  COMMENT "Making fenk(1) as the page's help")
+list(APPEND page_files ${FENK_SITE_DIR}/fenk.1.html)
+foreach(name ${example_files})
+  file(RELATIVE_PATH name ${FENK_SITE_DIR} ${name})
+  list(APPEND site_names ${name})
+endforeach()
+string(REPLACE ";" "," site_list "${site_names}")
+add_custom_command(
+  OUTPUT ${FENK_SITE_DIR}/fenk_sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${FENK_SITE_DIR} -DFILES=${site_list}
+          -DTEMPLATE=${web_dir}/page/fenk_sw.js.in -DOUTPUT=${FENK_SITE_DIR}/fenk_sw.js
+          -P ${web_dir}/site_worker.cmake
+  DEPENDS ${example_files} ${page_files} fenk ${web_dir}/page/fenk_sw.js.in ${web_dir}/site_worker.cmake
+  COMMENT "Writing the site's service worker")
+add_custom_target(fenk-site ALL DEPENDS ${example_files} ${page_files} ${FENK_SITE_DIR}/fenk_sw.js fenk)

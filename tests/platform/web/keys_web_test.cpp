@@ -86,4 +86,48 @@ TEST(WebKeys, TypedCharactersComeFromTheLayoutInCodePage437) {
         << c.code << " / " << c.key << " / " << c.mods;
 }
 
+// The page keeps from the browser only what the program acts on; the browser's own
+// keys (zoom, find, the address bar, tabs, F1, F11, history, focus) stay the browser's.
+TEST(WebKeys, OnlyTheKeysTheProgramActsOnAreKeptFromTheBrowser) {
+  struct Kept {
+    const char* code;
+    const char* key;
+    unsigned mods;
+    bool kept;
+  };
+  const Kept cases[] = {
+      {"KeyL", "l", 0, true},
+      {"KeyL", "L", kWebShift, true},
+      {"Digit2", "\xC3\xA9", 0, true},  // é
+      {"Space", " ", 0, true},
+      {"Equal", "+", kWebShift, true},
+      {"Enter", "Enter", 0, true},
+      {"Escape", "Escape", 0, true},
+      {"Backspace", "Backspace", 0, true},
+      {"Home", "Home", kWebShift, true},
+      {"ArrowLeft", "ArrowLeft", 0, true},
+      {"Numpad8", "ArrowUp", 0, true},
+      {"KeyE", "\xE2\x82\xAC", 0, false},  // €: nothing the program could take
+      {"Equal", "=", kWebCtrl, false},     // zoom
+      {"Minus", "-", kWebCtrl, false},
+      {"KeyF", "f", kWebCtrl, false},
+      {"KeyL", "l", kWebCtrl, false},
+      {"KeyW", "w", kWebCtrl, false},
+      {"KeyC", "c", kWebCtrl, false},
+      {"KeyQ", "q", kWebAlt, false},
+      {"ArrowLeft", "ArrowLeft", kWebAlt, false},  // back
+      {"Enter", "Enter", kWebCtrl, false},
+      {"F1", "F1", 0, false},
+      {"F11", "F11", 0, false},
+      {"Tab", "Tab", 0, false},
+      {"Tab", "Tab", kWebShift, false},
+      {"PageDown", "PageDown", 0, false},
+      {"ShiftLeft", "Shift", kWebShift, false},
+      {"Quote", "Dead", 0, false},
+  };
+  for (const Kept& c : cases)
+    EXPECT_EQ(webKeyKept(c.code, c.key, c.mods), c.kept)
+        << c.code << " / " << c.key << " / " << c.mods;
+}
+
 }  // namespace

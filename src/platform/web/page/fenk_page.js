@@ -1,67 +1,201 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// fenk's page: reads the URL parameters, sizes the canvas, turns key events into the
-// program's key queue, shows the text screen after Q, and runs the toolbar of the work
-// folder (adding files, listing and downloading them, printer jobs as pages, emptying).
-// The backend's own half is fenk_pre.js, inside fenk.js.
+// fenk's page: reads the URL parameters, fits the canvas to the window, turns key
+// events (and the touch key bar's buttons) into the program's key queue, shows a
+// loading sign until the first frame, the program's standard-error lines under the
+// canvas and the text screen after Q, keeps the settings when the page goes away, saves
+// the screen on F12, and makes the site work offline. The work folder's toolbar and
+// panel are fenk_folder.js; the backend's own half is fenk_pre.js, inside fenk.js.
 'use strict';
 var Module = (function () {
   var params = new URLSearchParams(location.search);
+  var MAX_SCALE = 16;
   var options = {
     mono: params.has('mono') && params.get('mono') !== '0' && params.get('mono') !== 'off',
     sound: params.get('sound') !== 'off',
     aspect: params.get('aspect') === '4:3' ? 4 / 3 : 0,
-    scale: Math.max(0, parseInt(params.get('scale') || '0', 10) || 0),
+    scale: Math.min(MAX_SCALE, Math.max(0, parseInt(params.get('scale') || '0', 10) || 0)),
   };
-  var EXAMPLES = ['SINE', 'RINGING', 'AMWAVE', 'STEP', 'LOGGING'];
   var FONTS = ['cp865-8x8.psf.gz', 'cp850-8x8.psf.gz'];
   var $ = function (id) { return document.getElementById(id); };
-  var running = false;
+  var ready = false;     // the program's key rule can be asked (the runtime is up)
+  var running = false;   // the program runs (between its start and Q)
+  var ended = false;     // … and has ended
+  var early = [];        // key events from before `ready`, in order
+  var page = window.fenkPage = {options: options, running: function () { return running; }};
 
-  // ---- the screen at an integer scale (or the one asked), 4:3 as an option ----------
+  // ---- the screen fitted to the window -------------------------------------------------
+  // A whole number of device pixels per pixel where one of 2 or more fits, for crisp
+  // pixels; otherwise the largest size that fits, the picture's shape kept. scale=N is
+  // taken where it fits; aspect=4:3 stretches the picture to 640 × 480.
   function fit() {
-    var canvas = $('screen');
-    var availW = window.innerWidth - 16, availH = window.innerHeight - 44;
+    var stage = $('stage'), canvas = $('screen');
+    var availW = stage.clientWidth - 16, availH = stage.clientHeight - $('detail').offsetHeight - 8;
     if (document.fullscreenElement) { availW = screen.width; availH = screen.height; }
     var h = options.aspect ? 480 : 350;
-    var s = options.scale || Math.max(1, Math.floor(Math.min(availW / 640, availH / h)));
-    canvas.style.width = 640 * s + 'px';
-    canvas.style.height = h * s + 'px';
+    var fits = Math.max(0.1, Math.min(availW / 640, availH / h));
+    var s = options.scale && options.scale <= fits ? options.scale : fits >= 2 ? Math.floor(fits) : fits;
+    var dpr = window.devicePixelRatio || 1;
+    canvas.style.width = Math.floor(640 * s * dpr) / dpr + 'px';
+    canvas.style.height = Math.floor(h * s * dpr) / dpr + 'px';
   }
-  window.addEventListener('resize', fit);
+  page.fit = fit;
 
-  // ---- keys: all of them to the program, but the browser's own reload and tools ------
-  function browsersOwn(e) {
-    if (e.key === 'F5' || e.key === 'F12') return true;
-    if ((e.ctrlKey || e.metaKey) && (e.code === 'KeyR' || e.key === 'r' || e.key === 'R')) return true;
-    return false;
+  // ---- the touch key bar ---------------------------------------------------------------
+  // Shown at first where the screen is touched and upright; the Keys button shows or
+  // hides it at any time (on a landscape phone it lies over the screen's bottom).
+  var touch = (navigator.maxTouchPoints || 0) > 0 || matchMedia('(any-pointer: coarse)').matches;
+  var keysChosen = null;
+  function layout() {
+    var portrait = matchMedia('(orientation: portrait)').matches;
+    var shown = keysChosen !== null ? keysChosen : touch && portrait;
+    document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('keys-shown', shown);
+    $('keys').hidden = !shown;
+    $('keys-toggle').setAttribute('aria-pressed', String(shown));
+    fit();
+  }
+  function buildKeyBar() {
+    var bar = $('keys');
+    bar.querySelectorAll('button[data-key]').forEach(function (b) {
+      // The button must not take the focus: the system keyboard stays up meanwhile.
+      b.addEventListener('mousedown', function (e) { e.preventDefault(); });
+      b.addEventListener('click', function () { send('', b.dataset.key, 0); });
+    });
+    var typing = $('typing');
+    $('type').addEventListener('click', function () { typing.focus(); });
+    // A system keyboard types through the input (its key events say "Unidentified");
+    // a real keyboard's keys come to it as to the page.
+    typing.addEventListener('beforeinput', function (e) {
+      e.preventDefault();
+      if (e.inputType === 'deleteContentBackward') send('Backspace', 'Backspace', 0);
+      else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') send('Enter', 'Enter', 0);
+      else if (e.data) Array.from(e.data).forEach(function (ch) { send('', ch, 0); });
+    });
+    typing.addEventListener('input', function () { typing.value = ''; });
+    $('keys-toggle').addEventListener('click', function () {
+      keysChosen = $('keys').hidden;
+      layout();
+      $('screen').focus();
+    });
+  }
+
+  // ---- keys ----------------------------------------------------------------------------
+  // The program gets the keys it acts on (keys_web.h); every other key stays the
+  // browser's. The page's own: Alt+Enter (full screen), F12 (the screen as a PNG), and
+  // Tab and Shift+Tab on the screen, which go to the toolbar (ESC there comes back).
+  function mods(e) {
+    var altGr = e.getModifierState && e.getModifierState('AltGraph');
+    return (e.shiftKey ? 1 : 0) | ((e.ctrlKey || e.metaKey) && !altGr ? 2 : 0) | (e.altKey && !altGr ? 4 : 0);
+  }
+  function callWithTexts(name, texts, more) {
+    var ptrs = texts.map(function (t) {
+      var size = lengthBytesUTF8(t) + 1, at = Module._malloc(size);
+      stringToUTF8(t, at, size);
+      return at;
+    });
+    try {
+      return Module['_' + name].apply(null, ptrs.concat(more || []));
+    } finally {
+      ptrs.forEach(function (p) { Module._free(p); });
+    }
+  }
+  page.callWithTexts = callWithTexts;
+  function kept(code, key, m) { return callWithTexts('fenk_web_key_kept', [code, key], [m]) === 1; }
+  function send(code, key, m) {
+    if (ended) return;
+    if (!ready) { early.push([code, key, m]); return; }
+    Module.fenkWeb.startSound();
+    Module.fenkWeb.pushKey(code, key, m);
+  }
+  function toToolbar(last) {
+    var buttons = Array.from(document.querySelectorAll('#toolbar button, #toolbar a')).filter(function (b) {
+      return !b.disabled && b.offsetParent !== null;
+    });
+    if (buttons.length) buttons[last ? buttons.length - 1 : 0].focus();
   }
   window.addEventListener('keydown', function (e) {
-    if (!running || browsersOwn(e)) return;
-    if (e.target && e.target.closest && e.target.closest('#folder, #toolbar')) return;
-    var web = Module.fenkWeb;
-    web.startSound();
-    e.preventDefault();
-    if (e.altKey && e.key === 'Enter') {
+    if (e.isComposing || e.defaultPrevented) return;
+    var target = e.target && e.target.closest ? e.target : null;
+    if (target && target.closest('#toolbar, #folder, #jobview')) {
+      if (e.key === 'Escape') { e.preventDefault(); $('screen').focus(); }
+      return;
+    }
+    var m = mods(e);
+    if (e.key === 'Enter' && m === 4) {
+      e.preventDefault();
       if (document.fullscreenElement) document.exitFullscreen();
       else $('stage').requestFullscreen().catch(function () {});
       return;
     }
-    var altGr = e.getModifierState && e.getModifierState('AltGraph');
-    var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey && !altGr ? 2 : 0) | (e.altKey && !altGr ? 4 : 0);
-    web.pushKey(e.code, e.key, mods);
+    if (e.key === 'F12' && m === 0) {
+      e.preventDefault();
+      savePicture();
+      return;
+    }
+    if (e.key === 'Tab' && (m & ~1) === 0 && (!target || target === $('screen') || target === document.body)) {
+      e.preventDefault();
+      toToolbar((m & 1) !== 0);
+      return;
+    }
+    // Before the program is ready the key is kept for it, but the browser's meaning of it
+    // cannot be known yet and stays; it is dropped then if the program would not take it.
+    if (!ready) { early.push([e.code, e.key, m]); return; }
+    if (ended || !kept(e.code, e.key, m)) return;
+    e.preventDefault();
+    send(e.code, e.key, m);
   });
+  function deliverEarlyKeys() {
+    ready = true;
+    early.forEach(function (k) {
+      if (k[0] === '' || kept(k[0], k[1], k[2])) send(k[0], k[1], k[2]);
+    });
+    early = [];
+  }
 
-  // ---- the run -----------------------------------------------------------------------
+  // ---- the screen as a picture (F12) ---------------------------------------------------
+  // As the window does: the next free FENKnnnn.PNG in the work folder.
+  function savePicture() {
+    if (!running) return;
+    Module.fenkWeb.paintNow();
+    var taken = new Set();
+    Module.fenkWeb.names().forEach(function (n) {
+      var m = /^FENK(\d{4})\.PNG$/i.exec(n);
+      if (m) taken.add(parseInt(m[1], 10));
+    });
+    var n = 0;
+    while (n < 10000 && taken.has(n)) n++;
+    if (n === 10000) { showDetail('fenk: screenshot not written: no free FENKnnnn.PNG name'); return; }
+    var name = 'FENK' + String(n).padStart(4, '0') + '.PNG';
+    $('screen').toBlob(function (blob) {
+      blob.arrayBuffer().then(function (b) {
+        FS.writeFile(Module.fenkWeb.folder + '/' + name, new Uint8Array(b));
+        return Module.fenkWeb.sync();
+      }).then(function () { showDetail('fenk: ' + name + ' saved in the work folder', true); });
+    }, 'image/png');
+  }
+
+  // ---- the standard-error line under the canvas ----------------------------------------
+  // What the desktop program prints on standard error (a failure's detail: the file and
+  // the host's reason) stays under the canvas until the program has taken two more keys:
+  // the one that answers its "Press any key..." and the next command.
+  var detailAt = -1;
+  function showDetail(line, note) {
+    var d = $('detail');
+    d.textContent = line;
+    d.classList.toggle('note', !!note);
+    detailAt = Module.fenkWeb ? Module.fenkWeb.keysTaken : 0;
+  }
+
+  // ---- the run -------------------------------------------------------------------------
   function fetchExamples() {
-    var names = [];
-    EXAMPLES.forEach(function (n) { names.push(n + '.DSC', n + '.WAV'); });
-    return Promise.all(names.map(function (name) {
+    return Promise.all(page.exampleNames().map(function (name) {
       return fetch('examples/' + name).then(function (r) {
         if (!r.ok) throw new Error(name + ': ' + r.status);
         return r.arrayBuffer();
       }).then(function (b) { return {name: name, data: new Uint8Array(b)}; });
     }));
   }
+  page.fetchExamples = fetchExamples;
   // The console fonts the glyphs are read from, unpacked into the folder the program
   // reads them from.
   function loadFonts() {
@@ -76,21 +210,63 @@ var Module = (function () {
   }
   function start() {
     var web = Module.fenkWeb;
+    deliverEarlyKeys();
     Promise.all([loadFonts(), web.loadFolder(fetchExamples)]).then(function () {
       FS.chdir(web.folder);
       web.watchFolder();
       running = true;
-      $('screen').focus();
+      document.body.classList.add('running');
+      if (document.activeElement === document.body || !document.activeElement) $('screen').focus();
+      if (page.folderReady) page.folderReady();
       Module.callMain(options.mono ? ['M'] : []);
+    }).catch(function (e) {
+      $('loading').textContent = 'fenk could not start: ' + e;
     });
+  }
+
+  // Leaving the page (a closed tab, another app on a phone) keeps the settings as Q
+  // does; the store begins at once, while the page can still run.
+  function keepSettings() {
+    if (!running || !Module.fenkWeb.started) return;
+    if (Module._fenk_web_keep_settings()) Module.fenkWeb.sync();
+  }
+  window.addEventListener('pagehide', keepSettings);
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') keepSettings();
+  });
+
+  // ---- offline: the site's service worker ----------------------------------------------
+  // Registered once the page has loaded; a new build's worker waits until no page of
+  // this build is open, so that every visit runs one build whole (fenk_sw.js).
+  function offline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    var register = function () {
+      navigator.serviceWorker.register('fenk_sw.js', {updateViaCache: 'none'}).catch(function (e) {
+        console.warn('fenk: no offline copy: ' + e);
+      });
+    };
+    if (document.readyState === 'complete') setTimeout(register, 500);
+    else window.addEventListener('load', function () { setTimeout(register, 500); });
   }
 
   var module = {
     fenkOptions: options,
     noInitialRun: true,
     print: function (t) { console.log(t); },
-    printErr: function (t) { console.warn(t); },
+    printErr: function (t) {
+      console.warn(t);
+      if (/^fenk: /.test(t)) showDetail(t);
+    },
     onRuntimeInitialized: start,
+    fenkFirstFrame: function () {
+      $('loading').hidden = true;
+    },
+    fenkKeyTaken: function (taken) {
+      if (detailAt >= 0 && taken - detailAt >= 2) {
+        $('detail').textContent = '';
+        detailAt = -1;
+      }
+    },
     fenkShowGraphics: function (graphics) {
       $('screen').hidden = !graphics;
       $('text').hidden = graphics;
@@ -99,6 +275,8 @@ var Module = (function () {
     fenkWriteText: function (t) { $('text').textContent += t; },
     fenkEnded: function (status) {
       running = false;
+      ended = true;
+      document.body.classList.remove('running');
       $('screen').hidden = true;
       $('text').hidden = false;
       $('again').hidden = false;
@@ -107,139 +285,15 @@ var Module = (function () {
     },
   };
 
-  // ---- the toolbar -------------------------------------------------------------------
-  // Calls into the program while it waits: straight to the export (ccall would take the
-  // pending wait for the call's own).
-  function callWithText(name, text) {
-    var size = lengthBytesUTF8(text) + 1, at = Module._malloc(size);
-    stringToUTF8(text, at, size);
-    try {
-      return Module['_' + name](at);
-    } finally {
-      Module._free(at);
-    }
-  }
-  function blurAfter(f) { return function (e) { f(e); if (e.currentTarget.blur) e.currentTarget.blur(); }; }
-  function folderPath(name) { return Module.fenkWeb.folder + '/' + name; }
-  function entries() {
-    return Array.from(Module.fenkWeb.files().keys()).filter(function (n) {
-      return n.indexOf('/') < 0 && n.charAt(0) !== '.';
-    }).sort();
-  }
-  // An existing entry that the name finds in the program's sense: letters in either case equal.
-  function clashOf(name) {
-    var upper = name.toUpperCase();
-    return entries().find(function (n) { return n.toUpperCase() === upper; });
-  }
-  function addFiles(list) {
-    var files = Array.from(list || []);
-    var chain = Promise.resolve(), added = 0;
-    files.forEach(function (file) {
-      chain = chain.then(function () { return file.arrayBuffer(); }).then(function (buffer) {
-        var name = file.name;
-        if (!callWithText('fenk_web_fits_dos_name', name)) {
-          alert(name + ': not a DOS name (at most 8 characters, a point and 3 more); not added.');
-          return;
-        }
-        var clash = clashOf(name);
-        if (clash && !confirm(clash + ' is in the folder already. Replace it?')) return;
-        FS.writeFile(folderPath(clash || name), new Uint8Array(buffer));
-        added++;
-      });
-    });
-    return chain.then(function () {
-      if (added) return Module.fenkWeb.sync();
-    }).then(function () {
-      showFolder();
-      window.fenkPage.additions++;
-    });
-  }
-  function download(name) {
-    var data = FS.readFile(folderPath(name));
-    var url = URL.createObjectURL(new Blob([data], {type: 'application/octet-stream'}));
-    var a = document.createElement('a');
-    a.href = url;
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function () { URL.revokeObjectURL(url); }, 1000);
-  }
-  // The pages of a printer job, through the decoder of fenk-printview.
-  function showJob(name) {
-    var box = $('job');
-    box.textContent = '';
-    var count = callWithText('fenk_web_decode_job', folderPath(name));
-    var title = document.createElement('h2');
-    title.textContent = name + ': ' + count + (count === 1 ? ' page' : ' pages');
-    box.appendChild(title);
-    for (var i = 0; i < count; i++) {
-      var w = Module._fenk_web_job_page_width(i);
-      var h = Module._fenk_web_job_page_height(i);
-      var ink = Module._fenk_web_job_page_ink(i);
-      var c = document.createElement('canvas');
-      c.width = w;
-      c.height = h;
-      var g = c.getContext('2d'), img = g.createImageData(w, h), px = new Uint32Array(img.data.buffer);
-      var dots = HEAPU8.subarray(ink, ink + w * h);
-      for (var p = 0; p < w * h; p++) px[p] = dots[p] ? 0xFF000000 : 0xFFFFFFFF;
-      g.putImageData(img, 0, 0);
-      var im = document.createElement('img');
-      im.alt = name + ', page ' + (i + 1);
-      im.className = 'job-page';
-      im.src = c.toDataURL('image/png');
-      box.appendChild(im);
-    }
-    Module._fenk_web_job_release();
-  }
-  function showFolder() {
-    var body = $('files').tBodies[0];
-    body.textContent = '';
-    entries().forEach(function (name) {
-      var tr = body.insertRow(), size = FS.stat(folderPath(name)).size;
-      var a = document.createElement('a');
-      a.href = '#';
-      a.textContent = name;
-      a.title = 'Download ' + name;
-      a.className = 'download';
-      a.onclick = blurAfter(function (e) { e.preventDefault(); download(name); });
-      tr.insertCell().appendChild(a);
-      tr.insertCell().textContent = size + ' bytes';
-      var cell = tr.insertCell();
-      if (/\.PRN$/i.test(name)) {
-        var b = document.createElement('button');
-        b.textContent = 'Show pages';
-        b.className = 'show-job';
-        b.onclick = blurAfter(function () { showJob(name); });
-        cell.appendChild(b);
-      }
-    });
-  }
-  function emptyFolder() {
-    if (!confirm('Remove every file of the work folder from this browser?')) return;
-    entries().forEach(function (name) { FS.unlink(folderPath(name)); });
-    $('job').textContent = '';
-    Module.fenkWeb.sync().then(showFolder);
-  }
-
+  offline();
   window.addEventListener('DOMContentLoaded', function () {
-    fit();
-    $('add').onclick = blurAfter(function () { $('picker').click(); });
-    $('picker').onchange = function () { addFiles($('picker').files).then(function () { $('picker').value = ''; }); };
-    $('list').onclick = blurAfter(function () {
-      $('folder').hidden = !$('folder').hidden;
-      if (!$('folder').hidden) showFolder();
-    });
-    $('empty').onclick = blurAfter(emptyFolder);
+    buildKeyBar();
+    layout();
+    $('screen').focus();
     $('restart').onclick = function () { location.reload(); };
-    document.addEventListener('dragover', function (e) { e.preventDefault(); document.body.classList.add('dropping'); });
-    document.addEventListener('dragleave', function () { document.body.classList.remove('dropping'); });
-    document.addEventListener('drop', function (e) {
-      e.preventDefault();
-      document.body.classList.remove('dropping');
-      addFiles(e.dataTransfer.files);
-    });
+    window.addEventListener('resize', fit);
+    matchMedia('(orientation: portrait)').addEventListener('change', layout);
+    if (window.ResizeObserver) new ResizeObserver(fit).observe($('stage'));
   });
-  window.fenkPage = {additions: 0, options: options, addFiles: addFiles, showFolder: showFolder, showJob: showJob};
   return module;
 })();
