@@ -4,8 +4,9 @@
 # site in build-web/site/ (index.html, fenk.js, fenk.wasm and the example pairs).
 #
 # What a browser has no use for, or no library for, stays out: the parallel port's
-# ppdev access, the host's font file reader (zlib; font_file_web.cpp reads them here)
-# and the PNG writer (libpng). The console fonts are copied into the site, for the page
+# ppdev access, and platform/codecs, which is not among the folders: the host's packed
+# font reader (zlib; font_file_web.cpp reads them here) and the PNG writer (libpng).
+# The console fonts are copied into the site, for the page
 # to fetch at start, and the example pairs are made by fenk-make-examples built to run
 # under node with the host's files.
 
@@ -18,7 +19,7 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 
 function(fenk_web_sources out)
   fenk_sources(sources ${ARGN})
-  list(FILTER sources EXCLUDE REGEX "/(port_ppdev|png_writer|font_file)\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/port_ppdev\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
