@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
+#include "platform/ppdev/port_devices_ppdev.h"
+#include "platform/ppdev/port_ppdev.h"
 #include "platform/process_start.h"
 #include "platform/quit_signals.h"
 #include "platform/screen/fonts.h"
@@ -89,10 +91,12 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   if (settings.fontPath.empty() ? !loadInstalledFont(*parts.font, error)
                                 : !loadPsfFont(settings.fontPath, *parts.font, error))
     return nullptr;
+  parts.portDevices = std::make_unique<PpdevDevices>(systemPpdevCalls());
   parts.printerRoutes = settings.lpt;
   parts.commandLine = std::move(commandLine);
   auto p = std::make_unique<Platform>(std::move(parts));
   if (!p->ports.configure(settings.port, settings.portLog, error)) return nullptr;
+  if (!p->ports.checkPrinterRoutes(settings.lpt, error)) return nullptr;
 
   p->keys.setTimeout_s(settings.keysTimeout_s);
   p->video().setQuitHandler([&keys = p->keys] { keys.requestQuit(); });

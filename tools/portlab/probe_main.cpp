@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/port_ppdev.h"
 #include "platform/ports/port_sim.h"
+#include "platform/ppdev/port_ppdev.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     release(fd);
     std::string error;
     auto port = fenk::platform::PpdevPort::open(argv[2], fenk::platform::systemPpdevCalls(), error);
-    if (!port) {
+    if (!port || !port->claim(error)) {
       std::fprintf(stderr, "probe: %s\n", error.c_str());
       return 1;
     }
