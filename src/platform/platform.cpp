@@ -18,6 +18,9 @@ Platform::Platform(PlatformParts parts)
       ports(screen.model(), &clock, parts_.portDevices.get()) {
   // A printer that keeps the program waiting still lets it quit.
   printers.setQuitWatch([this] { return keys.quitRequestedWhileWaiting(); });
+  if (PortDevices* devices = parts_.portDevices.get())
+    printers.setPortHeldWatch(
+        [devices](const std::string& device) { return devices->printerPortHeld(device); });
 }
 
 Platform::~Platform() = default;

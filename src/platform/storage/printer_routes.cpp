@@ -67,6 +67,7 @@ struct PrinterDevices::Impl {
   int childStatus = 0;
   bool unreadReported = false;
   bool quitReported = false;  // a write gave up its wait for a quit
+  std::string device;         // the printer device open, for the port-held watch
   int lastErrno = 0;
   std::string lastReason;
 
@@ -195,6 +196,8 @@ int PrinterDevices::open(int n) {
   if (route[0] == '|') return startCommand(host, route.substr(1), *impl_);
   // Never waits in the open: a FIFO that nothing reads from fails at once (ENXIO).
   const bool device = isDevicePath(host, route);
+  if (device)
+    if (const int e = waitWhilePortHeld(route); e != 0) return e;
   const int fd =
       device ? host.open(route, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0)
              : host.open(route, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, 0666);
@@ -209,6 +212,18 @@ int PrinterDevices::open(int n) {
   struct stat st {};
   if (host.fstat(fd, st) == 0 && S_ISREG(st.st_mode)) host.setNonBlocking(fd, false);
   impl_->fd = fd;
+  impl_->device = device ? route : "";
+  return 0;
+}
+
+int PrinterDevices::waitWhilePortHeld(const std::string& device) {
+  while (portHeldWatch_ && portHeldWatch_(device)) {
+    if (quitWatch_ && quitWatch_())
+      return impl_->failedBecause(err::kDeviceTimeout,
+                                  "another program held the printer's parallel port when the "
+                                  "program was asked to quit");
+    sleepSlice();
+  }
   return 0;
 }
 
@@ -218,6 +233,8 @@ int PrinterDevices::write(std::string_view bytes) {
   const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
+    if (!p.device.empty())
+      if (const int e = waitWhilePortHeld(p.device); e != 0) return e;
     const std::int64_t n = host_->write(p.fd, at, left);
     if (n < 0) {
       if (n != -EAGAIN && n != -EWOULDBLOCK) return p.failed(static_cast<int>(-n));
@@ -247,6 +264,7 @@ int PrinterDevices::close() {
   if (p.fd >= 0) {
     if (const int e = host_->close(p.fd); e < 0) result = p.failed(-e);
     p.fd = -1;
+    p.device.clear();
   }
   if (p.child > 0) {
     // The command has its whole job now; it is waited for as long as it runs, unless
