@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
 #include <vector>
 
 #include "app/options.h"
+#include "app/port_check.h"
 #include "app/startup.h"
 #include "platform/examples_hint.h"
 #include "platform/headless/sound_silent.h"
@@ -111,6 +112,37 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   return p;
 }
 
+// fenk --port-check: the trial of the ports FENK_PORT names (auto when it names none),
+// headless and silent, its port log in FENK_PORT_LOG or port-check.log; the check's
+// own exit status, or 2 for a bad setting or a port that cannot be opened or claimed.
+int checkPorts() {
+  Settings settings;
+  std::string error;
+  if (!readSettings(settings, error)) {
+    reportToStandardError("fenk: " + error);
+    return fenk::app::kPortCheckFailed;
+  }
+  PlatformParts parts;
+  parts.video = makeHeadlessVideo();
+  parts.sound = std::make_unique<SilentSound>();
+  parts.time = makeSystemTimeSource();
+  parts.font = std::make_unique<Font8x8>();
+  parts.portDevices = std::make_unique<PpdevDevices>(systemPpdevCalls());
+  Platform io(std::move(parts));
+  std::string setting = settings.port;
+  std::erase_if(setting, [](char c) { return c == ' ' || c == '\t'; });
+  if (setting == "sim") setting = "auto";
+  const std::string log = settings.portLog.empty() ? "port-check.log" : settings.portLog;
+  if (!io.ports.configure(setting, log, error)) {
+    reportToStandardError("fenk: " + error);
+    return fenk::app::kPortCheckFailed;
+  }
+  const int status =
+      fenk::app::runPortCheck(io, [](const std::string& line) { std::cout << line << '\n'; });
+  std::cout << "The port log of the check: " << log << std::endl;
+  return status;
+}
+
 // The last word on a failure that nothing else caught: one line, and exit status 1,
 // never an abort with its core dump.
 [[noreturn]] void onTerminate() {
@@ -147,6 +179,8 @@ int main(int argc, char** argv) {
     case fenk::app::CommandOption::version:
       std::cout << fenk::app::versionText("fenk") << std::flush;
       return 0;
+    case fenk::app::CommandOption::portCheck:
+      return checkPorts();
     case fenk::app::CommandOption::none:
       break;
   }

@@ -27,6 +27,7 @@ CommandOption commandOption(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w == "--help" || w == "-h") return CommandOption::help;
     if (w == "--version" || w == "-V") return CommandOption::version;
+    if (w == "--port-check") return CommandOption::portCheck;
   }
   return CommandOption::none;
 }
@@ -125,6 +126,7 @@ std::string helpText() {
        fenk --desktop [FILE]   as the desktop starts it: in ~/FENK, or FILE opened
        fenk --help | -h        this text
        fenk --version | -V     the name, version and licence
+       fenk --port-check       try the parallel ports and the adapter on them
 
 fenk is the host program of the FENK, a two-channel storage oscilloscope
 adapter on the parallel port. It runs in a window, or headless for scripts,
@@ -142,7 +144,7 @@ Settings, from the environment:
   FENK_FONT=FILE                a PSF font of 8 x 8 glyphs
   FENK_SCALE=1..16              window scale (default: the largest that fits)
   FENK_ASPECT=4:3               the picture in the shape of an EGA monitor
-  FENK_PORT=sim|DEVICE|BASE=DEVICE,...    the parallel port (sim: simulated)
+  FENK_PORT=sim|auto|DEVICE|BASE=DEVICE,...   the parallel port (sim: simulated)
   FENK_PORT_LOG=FILE            a record of every port access
   FENK_LPT1..FENK_LPT3=FILE|DEVICE|'|COMMAND'    where printer jobs go
   FENK_HOME_FOLDER=FOLDER       the folder to work in, made on first use
