@@ -44,11 +44,14 @@ struct Answer {
 };
 
 // Reads the status line until bit 3 differs from its first read, or the wait is over.
+// A line set at the first read is no adapter's answer, and is not waited on: no
+// acquisition ends within one read of the cycle start.
 Answer waitForBit3(state::ScopeState& s, platform::Platform& io) {
   Answer a;
   const std::int64_t start = io.clock.monotonic_us();
   a.first = a.last = io.ports.portIn(s.portStatus);
   a.reads = 1;
+  if (a.first & kStatusReady) return a;
   for (;;) {
     a.took_us = io.clock.monotonic_us() - start;
     if (a.changed || a.took_us >= std::int64_t{kAnswerWait_ms} * 1000) return a;
@@ -95,10 +98,12 @@ int checkPort(int base, platform::Platform& io,
     adapter::pulseAutofeedThenD6(s, io);
     adapter::pulseD3ThenD5(s, io);
     const Answer a = waitForBit3(s, io);
-    const std::string count = std::to_string(a.reads) + (a.reads == 1 ? " read" : " reads");
-    say("  one shot: status " + hex(a.first) + " at the first read; bit 3 " +
-        (a.changed ? "changed (" + hex(a.last) + ") after " : "did not change in ") + count + ", " +
-        timeText(a.took_us));
+    const std::string reads = std::to_string(a.reads) + " reads, " + timeText(a.took_us);
+    if (a.first & kStatusReady)
+      say("  one shot: status " + hex(a.first) + " at the first read: bit 3 set at once");
+    else
+      say("  one shot: status " + hex(a.first) + " at the first read; bit 3 " +
+          (a.changed ? "changed (" + hex(a.last) + ") after " : "did not change in ") + reads);
     adapter::lowerD1RaiseD7(s, io);
     const std::uint8_t stopped = io.ports.portIn(s.portStatus);
     if (a.first & kStatusReady) {

@@ -103,6 +103,7 @@ TEST(PortCheck, VerdictAndStatusForEachKindOfPort) {
        "  the adapter answered; after the stop the status line reads 0x77, bit 3 clear again\n"},
       {"888=/dev/silent", kPortCheckNoAnswer,
        "  no adapter answered: the status line reads 0x77 for 5 s\n"},
+      {"888=/dev/silent", kPortCheckNoAnswer, " reads, 5000.0 ms\n"},
       {"888=/dev/broken", kPortCheckFailed,
        "  the idle lines read back as data 0x00 and control 0x02, not 0xCA and 0x02: the port "
        "does not keep what is written\n"},
@@ -142,15 +143,15 @@ TEST(PortCheck, ReportOnQemusPortAndItsLog) {
             "LPT2 (632) on /dev/qemu:\n"
             "  claimed; it holds data 0x04 and control 0x0C\n"
             "  idle lines set and read back: data 0xCA, control 0x02\n"
-            "  one shot: status 0xD8 at the first read; bit 3 did not change in N reads, T ms\n"
+            "  one shot: status 0xD8 at the first read: bit 3 set at once\n"
             "  no adapter answered: the status line reads 0xD8 at once\n"
             "  registers put back: data 0x04, control 0x0C\n");
   // The log records the check, the handshake's waits among it.
   EXPECT_EQ(r.log.rfind("in 0x378 0x00\nin 0x37A 0x0C\nout 0x37A 0x02\nout 0x378 0xCA\n", 0), 0u)
       << r.log;
   EXPECT_NE(r.log.find("in 0x379 0x77 x5\nin 0x379 0x7F\n"), std::string::npos) << r.log;
-  EXPECT_NE(r.report.find("5000.0 ms"), std::string::npos) << "the wait ran its five seconds";
-  EXPECT_NE(r.log.find("in 0x279 0xD8 x"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("out 0x278 0x2A\nin 0x279 0xD8\nin 0x278 0x2A\n"), std::string::npos)
+      << "one status read, then the stop: " << r.log;
 }
 
 // The command: a bad setting or a device that cannot be opened stops it with status 2

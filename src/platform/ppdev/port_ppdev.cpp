@@ -120,20 +120,23 @@ void PpdevPort::closeDevice() {
 
 bool PpdevPort::claim(std::string& error) {
   if (claimed_) return true;
-  if (fd_ < 0) fd_ = calls_.openDevice(path_);
-  if (fd_ < 0) {
-    error = "cannot open the parallel port " + shownValue(path_) + ": " + std::strerror(errno);
-    return false;
-  }
   int claimErrno = 0;
   for (int tries = 1;; ++tries) {
+    if (fd_ < 0) fd_ = calls_.openDevice(path_);
+    if (fd_ < 0) {
+      error = "cannot open the parallel port " + shownValue(path_) + ": " + std::strerror(errno);
+      return false;
+    }
     if (calls_.control(fd_, PPCLAIM, nullptr) == 0) {
       claimed_ = true;
       setDirection(reverse_);
       return true;
     }
     claimErrno = errno;
-    // A try that ran out of time found the port held by another program.
+    // A try that ran out of time found the port held by another program. It stays in
+    // the driver's queue while the device is open, and a second try on the same open
+    // would queue it twice: the device is closed between the tries.
+    closeDevice();
     if (claimErrno != EINTR) break;
     if (tries == kClaimTries) {
       claimErrno = EBUSY;
@@ -142,8 +145,6 @@ bool PpdevPort::claim(std::string& error) {
     calls_.pause(kClaimPause_ms);
   }
   error = "cannot claim the parallel port " + shownValue(path_) + ": " + std::strerror(claimErrno);
-  // A claim given up stays in the driver's queue for as long as the device is open.
-  closeDevice();
   return false;
 }
 

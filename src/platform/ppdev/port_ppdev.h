@@ -16,8 +16,11 @@
 // port, and the driver takes one call at a time for all its ports: while a claim
 // sleeps, every other program's call to ppdev, on any port, waits with it. So the
 // backend never sleeps long in one claim: it tries for kClaimTry_ms, gives the driver
-// back for kClaimPause_ms, and tries again, for kClaimTries tries (about two seconds).
-// A holder that lets go meanwhile hands the port over, and the next try has it.
+// back for kClaimPause_ms, and tries again, for kClaimTries tries (about two seconds),
+// each try on a fresh open of the device (a try given up stays queued in the driver
+// while the device is open, and the driver queues a second try on it twice). A holder
+// that lets go during a try hands the port over, and one that lets go between two
+// leaves it to the next.
 #pragma once
 
 #include <functional>
@@ -78,7 +81,7 @@ class PpdevPort final : public PortDevice {
   std::uint8_t read(int reg) override;
   void write(int reg, std::uint8_t value) override;
   // Claims as the purpose paragraph says; a port still held after the last try is
-  // refused as busy, and the device is closed until the next claim, so that the
+  // refused as busy, and the device stays closed until the next claim, so that the
   // driver does not hand the port over to a claim that has given up.
   bool claim(std::string& error) override;
   void release() override;

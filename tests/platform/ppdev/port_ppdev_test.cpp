@@ -103,12 +103,13 @@ TEST(PpdevPort, ListMapsBasesAndLeavesTheRestSimulated) {
 }
 
 TEST(PpdevPort, DeviceThatCannotBeOpenedOrClaimedIsRefused) {
-  Calls busy{"open /dev/parport0"};
-  for (int i = 0; i < kClaimTries; ++i) {
-    busy.push_back("3 PPCLAIM");
-    if (i + 1 < kClaimTries) busy.push_back("pause " + std::to_string(kClaimPause_ms));
+  // Each try on a fresh open, and the last one closed too.
+  Calls busy{"open /dev/parport0", "3 PPCLAIM", "close 3"};
+  for (int i = 1; i < kClaimTries; ++i) {
+    const std::string fd = std::to_string(3 + i);
+    busy.insert(busy.end(), {"pause " + std::to_string(kClaimPause_ms), "open /dev/parport0",
+                             fd + " PPCLAIM", "close " + fd});
   }
-  busy.push_back("close 3");
   struct Case {
     int openErrno, claimErrno, claimTimeouts;
     const char* error;
@@ -154,12 +155,14 @@ TEST(PpdevPort, AHolderThatLetsGoWithinTheWaitHandsThePortOver) {
   auto port = PpdevPort::open("/dev/parport0", fake, error);
   ASSERT_NE(port, nullptr);
   ASSERT_TRUE(port->claim(error)) << error;
-  EXPECT_EQ(fake.calls, (Calls{"open /dev/parport0", "3 PPCLAIM", "pause 40", "3 PPCLAIM",
-                               "pause 40", "3 PPCLAIM", "pause 40", "3 PPCLAIM", "3 PPDATADIR 0"}));
+  EXPECT_EQ(fake.calls,
+            (Calls{"open /dev/parport0", "3 PPCLAIM", "close 3", "pause 40", "open /dev/parport0",
+                   "4 PPCLAIM", "close 4", "pause 40", "open /dev/parport0", "5 PPCLAIM", "close 5",
+                   "pause 40", "open /dev/parport0", "6 PPCLAIM", "6 PPDATADIR 0"}));
 }
 
-// A claim given up closes the device, so that the driver's queue forgets it; the next
-// claim opens it again.
+// A claim given up leaves the device closed, so that the driver's queue forgets it;
+// the next claim opens it again.
 TEST(PpdevPort, ClaimGivenUpClosesTheDeviceAndTheNextOpensItAgain) {
   FakePpdev fake;
   fake.devices["/dev/parport0"].claimTimeouts = kClaimTries;
@@ -167,12 +170,13 @@ TEST(PpdevPort, ClaimGivenUpClosesTheDeviceAndTheNextOpensItAgain) {
   auto port = PpdevPort::open("/dev/parport0", fake, error);
   ASSERT_NE(port, nullptr);
   EXPECT_FALSE(port->claim(error));
-  EXPECT_EQ(fake.calls.back(), "close 3");
+  EXPECT_EQ(fake.calls.back(), "close " + std::to_string(2 + kClaimTries));
   EXPECT_EQ(port->read(kDataRegister), 0xFF) << "an unclaimed port reaches nothing";
   port->write(kDataRegister, 0x55);
   fake.calls.clear();
   ASSERT_TRUE(port->claim(error)) << error;
-  EXPECT_EQ(fake.calls, (Calls{"open /dev/parport0", "4 PPCLAIM", "4 PPDATADIR 0"}));
+  const std::string fd = std::to_string(3 + kClaimTries);
+  EXPECT_EQ(fake.calls, (Calls{"open /dev/parport0", fd + " PPCLAIM", fd + " PPDATADIR 0"}));
 }
 
 // A read that the driver refuses gives 0xFF, the lines that nothing drives, on each
