@@ -129,9 +129,13 @@ int checkPorts() {
   parts.font = std::make_unique<Font8x8>();
   parts.portDevices = std::make_unique<PpdevDevices>(systemPpdevCalls());
   Platform io(std::move(parts));
-  std::string setting = settings.port;
-  std::erase_if(setting, [](char c) { return c == ' ' || c == '\t'; });
-  if (setting == "sim") setting = "auto";
+  // The simulation is no port to try: the default, and sim, take the machine's ports.
+  const auto first = settings.port.find_first_not_of(" \t");
+  const std::string word =
+      first == std::string::npos
+          ? ""
+          : settings.port.substr(first, settings.port.find_last_not_of(" \t") - first + 1);
+  const std::string setting = word.empty() || word == "sim" ? "auto" : settings.port;
   const std::string log = settings.portLog.empty() ? "port-check.log" : settings.portLog;
   if (!io.ports.configure(setting, log, error)) {
     reportToStandardError("fenk: " + error);

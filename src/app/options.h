@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options every Linux program takes, beside the DOS command line: --help (-h) and
 // --version (-V), the two ways into a waveform from outside: --open NAME and the
-// desktop's --desktop [FILE], and the owner's trial of the ports, --port-check. Only these exact
-// words are options; every other text on the command line stays the DOS command line, as it always
-// was. The wording of usage errors and of --version is shared with the companion commands.
+// desktop's --desktop [FILE], and the owner's trial of the ports, --port-check. Only
+// these exact words are options; every other text on the command line stays the DOS
+// command line, as it always was. The wording of usage errors and of --version is
+// shared with the companion commands.
 #pragma once
 
 #include <string>
@@ -15,8 +16,9 @@ namespace fenk::app {
 enum class CommandOption { none, help, version, portCheck };
 
 // The option of the first word of the command line that is exactly one of the option
-// words --help, -h, --version, -V and --port-check, or none. Unknown options are not refused (the
-// DOS command line takes any text), and "--help" among other words still asks for the help.
+// words --help, -h, --version, -V and --port-check, or none. Unknown options are not
+// refused (the DOS command line takes any text), and "--help" among other words still
+// asks for the help.
 CommandOption commandOption(const std::vector<std::string>& words);
 
 // What the start takes out of the command line besides the DOS command line.
