@@ -23,7 +23,7 @@ foreach(source fenk.1 fenk-printview.1 fenk-convert.1 changelog)
   list(APPEND packed_files ${packed})
 endforeach()
 # The pages of docs/ that the man pages point to, in /usr/share/doc/fenk.
-set(FENK_USER_DOCS file-formats.md adapter-port.md real-port.md printing.md fidelity.md)
+set(FENK_USER_DOCS file-formats.md adapter-port.md printing.md fidelity.md)
 set(packed_user_docs)
 foreach(source ${FENK_USER_DOCS})
   set(packed ${FENK_PACKED_DIR}/${source}.gz)

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
 #include <vector>
 
 #include "app/options.h"
+#include "app/port_check.h"
 #include "app/startup.h"
 #include "platform/command_texts.h"
 #include "platform/examples_hint.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
 #include "platform/headless/video_headless.h"
 #include "platform/input/key_script.h"
 #include "platform/platform.h"
+#include "platform/ppdev/port_devices_ppdev.h"
+#include "platform/ppdev/port_ppdev.h"
 #include "platform/process_start.h"
 #include "platform/quit_signals.h"
 #include "platform/screen/fonts.h"
@@ -99,10 +102,12 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   if (settings.fontPath.empty() ? !loadInstalledFont(*parts.font, error)
                                 : !loadPsfFont(settings.fontPath, *parts.font, error))
     return nullptr;
+  parts.portDevices = std::make_unique<PpdevDevices>(systemPpdevCalls());
   parts.printerRoutes = settings.lpt;
   parts.commandLine = std::move(commandLine);
   auto p = std::make_unique<Platform>(std::move(parts));
   if (!p->ports.configure(settings.port, settings.portLog, error)) return nullptr;
+  if (!p->ports.checkPrinterRoutes(settings.lpt, error)) return nullptr;
 
   p->keys.setTimeout_s(settings.keysTimeout_s);
   p->video().setQuitHandler([&keys = p->keys] { keys.requestQuit(); });
@@ -115,6 +120,41 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
   });
   if (!settings.keysPath.empty()) p->keys.setScript(std::move(script));
   return p;
+}
+
+// fenk --port-check: the trial of the ports FENK_PORT names (auto when it names none),
+// headless and silent, its port log in FENK_PORT_LOG or port-check.log; the check's
+// own exit status, or 2 for a bad setting or a port that cannot be opened or claimed.
+int checkPorts() {
+  Settings settings;
+  std::string error;
+  if (!readSettings(settings, error)) {
+    reportToStandardError("fenk: " + error);
+    return fenk::app::kPortCheckFailed;
+  }
+  PlatformParts parts;
+  parts.video = makeHeadlessVideo();
+  parts.sound = std::make_unique<SilentSound>();
+  parts.time = makeSystemTimeSource();
+  parts.font = std::make_unique<Font8x8>();
+  parts.portDevices = std::make_unique<PpdevDevices>(systemPpdevCalls());
+  Platform io(std::move(parts));
+  // The simulation is no port to try: the default, and sim, take the machine's ports.
+  const auto first = settings.port.find_first_not_of(" \t");
+  const std::string word =
+      first == std::string::npos
+          ? ""
+          : settings.port.substr(first, settings.port.find_last_not_of(" \t") - first + 1);
+  const std::string setting = word.empty() || word == "sim" ? "auto" : settings.port;
+  const std::string log = settings.portLog.empty() ? "port-check.log" : settings.portLog;
+  if (!io.ports.configure(setting, log, error)) {
+    reportToStandardError("fenk: " + error);
+    return fenk::app::kPortCheckFailed;
+  }
+  const int status =
+      fenk::app::runPortCheck(io, [](const std::string& line) { std::cout << line << '\n'; });
+  std::cout << "The port log of the check: " << log << std::endl;
+  return status;
 }
 
 // The last word on a failure that nothing else caught: one line, and kExitFailed,
@@ -153,6 +193,8 @@ int main(int argc, char** argv) {
     case fenk::app::CommandOption::version:
       std::cout << versionText("fenk") << std::flush;
       return kExitDone;
+    case fenk::app::CommandOption::portCheck:
+      return checkPorts();
     case fenk::app::CommandOption::none:
       break;
   }

@@ -28,6 +28,7 @@ CommandOption commandOption(const std::vector<std::string>& words) {
   for (const std::string& w : words) {
     if (w == "--help" || w == "-h") return CommandOption::help;
     if (w == "--version" || w == "-V") return CommandOption::version;
+    if (w == "--port-check") return CommandOption::portCheck;
   }
   return CommandOption::none;
 }
@@ -103,6 +104,7 @@ std::string helpText() {
        fenk --desktop [FILE]   as the desktop starts it: in ~/FENK, or FILE opened
        fenk --help | -h        this text
        fenk --version | -V     the name, version and licence
+       fenk --port-check       try the parallel ports and the adapter on them
 
 fenk is the host program of the FENK, a two-channel storage oscilloscope
 adapter on the parallel port. It runs in a window, or headless for scripts,

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options every Linux program takes, beside the DOS command line: --help (-h) and
-// --version (-V), and the two ways into a waveform from outside: --open NAME and the
-// desktop's --desktop [FILE]. Only these exact words are options; every other text on
-// the command line stays the DOS command line, as it always was. The wording of usage
-// errors and of --version, which the companion commands share, is platform/command_texts.
+// --version (-V), the two ways into a waveform from outside: --open NAME and the
+// desktop's --desktop [FILE], and the owner's trial of the ports, --port-check. Only
+// these exact words are options; every other text on the command line stays the DOS
+// command line, as it always was. The wording of usage errors and of --version, which
+// the companion commands share, is platform/command_texts.
 #pragma once
 
 #include <string>
@@ -12,11 +13,12 @@
 
 namespace fenk::app {
 
-enum class CommandOption { none, help, version };
+enum class CommandOption { none, help, version, portCheck };
 
-// The option of the first word of the command line that is exactly one of the four
-// option words, or none. Unknown options are not refused (the DOS command line takes
-// any text), and "--help" among other words still asks for the help.
+// The option of the first word of the command line that is exactly one of the option
+// words --help, -h, --version, -V and --port-check, or none. Unknown options are not
+// refused (the DOS command line takes any text), and "--help" among other words still
+// asks for the help.
 CommandOption commandOption(const std::vector<std::string>& words);
 
 // What the start takes out of the command line besides the DOS command line.

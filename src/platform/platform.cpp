@@ -15,9 +15,12 @@ Platform::Platform(PlatformParts parts)
       keys(*parts_.video, clock, screen.model()),
       printers(parts_.printerRoutes),
       files(trap, printers),
-      ports(screen.model(), &clock) {
+      ports(screen.model(), &clock, parts_.portDevices.get()) {
   // A printer that keeps the program waiting still lets it quit.
   printers.setQuitWatch([this] { return keys.quitRequestedWhileWaiting(); });
+  if (PortDevices* devices = parts_.portDevices.get())
+    printers.setPortHeldWatch(
+        [devices](const std::string& device) { return devices->printerPortHeld(device); });
 }
 
 Platform::~Platform() = default;

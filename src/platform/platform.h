@@ -38,6 +38,7 @@ struct PlatformParts {
   std::unique_ptr<SoundBackend> sound;
   std::unique_ptr<TimeSource> time;
   std::unique_ptr<Font8x8> font;
+  std::unique_ptr<PortDevices> portDevices;  // the machine's parallel ports; none: all simulated
   std::array<std::string, 3> printerRoutes;
   std::string commandLine;          // the text after the program name, as typed
   std::ostream* textOut = nullptr;  // text mode output; standard output when null

@@ -45,7 +45,7 @@ constexpr SettingRow kRows[] = {
     {"FENK_ASPECT", SettingForm::Word, "4:3", 0, 0, "",
      "the picture in the shape of an EGA monitor",
      [](Settings& s, const SettingValue&) { s.aspect = Aspect::FourByThree; }},
-    {"FENK_PORT", SettingForm::Text, "sim|DEVICE|BASE=DEVICE,...", 0, 0, "sim",
+    {"FENK_PORT", SettingForm::Text, "sim|auto|DEVICE|BASE=DEVICE,...", 0, 0, "sim",
      "the parallel port (sim: simulated)",
      [](Settings& s, const SettingValue& v) { s.port = v.text; }},
     {"FENK_PORT_LOG", SettingForm::Path, "FILE", 0, 0, "", "a record of every port access",

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "adapter/adapter_rig.h"
 #include "adapter/port_lines.h"
 #include "display/plot_frame.h"
+#include "platform/ports/port_log.h"
 
 namespace fenk::adapter {
 namespace {
@@ -206,6 +209,24 @@ TEST(Acquisition, WaitsForTheAdaptersAcquisitionWithFewReads) {
     EXPECT_LT(reads, 200) << "the pauses grow to 10 ms as the wait goes on";
     EXPECT_TRUE(rig.video->notices.empty()) << "update mode shows its zeros on the screen";
   }
+}
+
+// The port log's growth in update mode, as fenk(1) gives it: on the simulated adapter
+// at the start settings (an answer 32.768 ms after each cycle start) about 11 KB a
+// second, some 380 bytes a pass, so that its 64 MiB bound is about 100 minutes away.
+TEST(Acquisition, UpdateModeLogGrowsAsDocumented) {
+  test::AdapterRig rig;
+  rig.sim().setTiming({});
+  rig.keyAt(10000, kEsc);
+  runAcquisition(rig.s, *rig.io, false);
+  const auto lines = rig.log();
+  const auto passes = std::count(lines.begin(), lines.end(), "in 0x379 0x7F");
+  const auto bytes = static_cast<double>(std::filesystem::file_size(rig.dir / "port.log"));
+  EXPECT_NEAR(passes, 300, 10) << "an answer every 33 ms for 10 s";
+  EXPECT_NEAR(bytes / 10 / 1000, 11, 1) << "KB a second";
+  EXPECT_NEAR(bytes / static_cast<double>(passes), 380, 30) << "bytes a pass";
+  EXPECT_NEAR(static_cast<double>(platform::kPortLogLimit_bytes) / (bytes / 10) / 60, 100, 15)
+      << "minutes to the bound";
 }
 
 TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {

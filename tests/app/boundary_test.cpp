@@ -4,8 +4,8 @@
 //   state ← platform ← subsystems (console, display, adapter, files, print) ← app ← main
 //
 // Each layer may include only the layers of its row in kAllowed; the platform's own
-// folders (screen, input, storage, ports) count as one layer, and its backends
-// (platform/sdl, platform/headless, platform/web) are layers of their own that only
+// folders (screen, input, storage, ports, codecs) count as one layer, and its backends
+// (platform/sdl, platform/headless, platform/ppdev, platform/web) are layers of their own that only
 // main.cpp names (the desktop program's main, and the web edition's). SDL's headers belong
 // to platform/sdl alone, emscripten's to platform/web. Besides, the program's folders reach the
 // machine only through the platform: none of them includes file streams, clocks or
@@ -31,6 +31,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"platform", {"state", "platform"}},
     {"platform/headless", {"state", "platform", "platform/headless"}},
     {"platform/sdl", {"state", "platform", "platform/sdl"}},
+    {"platform/ppdev", {"state", "platform", "platform/ppdev"}},
     {"platform/web", {"state", "platform", "platform/headless", "platform/web"}},
     {"console", {"state", "platform", "console"}},
     {"display", {"state", "platform", "display"}},
@@ -39,8 +40,8 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"print", {"state", "platform", "console", "print"}},
     {"app", {"state", "platform", "console", "display", "adapter", "files", "print", "app"}},
     {"main",
-     {"state", "platform", "platform/headless", "platform/sdl", "platform/web", "console",
-      "display", "adapter", "files", "print", "app"}},
+     {"state", "platform", "platform/headless", "platform/sdl", "platform/ppdev", "platform/web",
+      "console", "display", "adapter", "files", "print", "app"}},
 };
 
 // The layer of a path relative to src/ ("platform/storage/dos_names.h" is in "platform").
@@ -52,7 +53,8 @@ std::string layerOf(const fs::path& relative) {
   if (first != "platform") return first;
   if (++part == relative.end()) return "platform";
   const std::string second = part->string();
-  if (second == "sdl" || second == "headless" || second == "web") return "platform/" + second;
+  if (second == "sdl" || second == "headless" || second == "ppdev" || second == "web")
+    return "platform/" + second;
   return "platform";
 }
 
@@ -104,10 +106,11 @@ TEST(Boundary, AnIncludeAgainstTheDirectionsIsFound) {
       wrongIncludes(fs::path(FENK_SOURCE_DIR) / "tests" / "app" / "boundary_fixture" / "src");
   const std::vector<std::string> expected = {
       "console/reaches_up.h:4: #include \"app/startup.h\"",
-      "platform/storage/names_a_backend.h:4: #include <SDL.h>",
-      "platform/storage/names_a_backend.h:5: #include <emscripten.h>",
-      "platform/storage/names_a_backend.h:8: #include \"platform/sdl/window_sdl.h\"",
-      "platform/storage/names_a_backend.h:9: #include \"platform/web/web_platform.h\"",
+      "platform/storage/names_a_backend.h:10: #include \"platform/sdl/window_sdl.h\"",
+      "platform/storage/names_a_backend.h:11: #include \"platform/web/web_platform.h\"",
+      "platform/storage/names_a_backend.h:5: #include <SDL.h>",
+      "platform/storage/names_a_backend.h:6: #include <emscripten.h>",
+      "platform/storage/names_a_backend.h:8: #include \"platform/ppdev/port_ppdev.h\"",
       "state/reaches_up.h:4: #include \"platform/trap.h\"",
   };
   EXPECT_EQ(hits, expected) << listed(hits);

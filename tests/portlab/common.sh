@@ -2,20 +2,33 @@
 # Shared by the port lab's scenario tests (sourced): the arguments every test gets, a
 # scratch folder, the lab run and the host's headless run of the same keys.
 #
-#   scenario.sh REPO FENK PROBE CHECK
+#   scenario.sh REPO FENK PROBE CHECK GLITCHED
+#
+# A machine without what the lab needs (QEMU, a static busybox, cpio) skips the test,
+# status 77 with the reason; under CI (CI set) that fails it instead.
 set -euo pipefail
-repo="$1" fenk="$2" probe="$3" check="$4"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/fenk-portlab-test.XXXXXX")"
-[[ -n "${FENK_PORTLAB_KEEP:-}" ]] || trap 'rm -rf "$scratch"' EXIT
+repo="$1" fenk="$2" probe="$3" check="$4" glitched="$5"
 
 fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
 
-# lab DIR: the scenario in DIR run in the guest, with the probe beside fenk.
+if ! missing="$("$repo/tools/portlab/run" --check 2>&1)"; then
+  [[ -z "${CI:-}" ]] || fail "the port lab cannot run under CI: $missing"
+  echo "SKIPPED: the port lab cannot run here: $missing"
+  exit 77
+fi
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/fenk-portlab-test.XXXXXX")"
+[[ -n "${FENK_PORTLAB_KEEP:-}" ]] || trap 'rm -rf "$scratch"' EXIT
+
+# lab DIR [--with PROGRAM]...: the scenario in DIR run in the guest, with the probe
+# (and the programs named) beside fenk.
 lab() {
-  "$repo/tools/portlab/run" --fenk "$fenk" --with "$probe" "$1" ||
+  local dir="$1"
+  shift
+  "$repo/tools/portlab/run" --fenk "$fenk" --with "$probe" "$@" "$dir" ||
     fail "the port lab did not run (above)"
 }
 

@@ -4,8 +4,18 @@
 # the data and control registers read at start and put back at the end, the status is 0
 # and the closing text is printed. The same guest runs the register table through the
 # driver and through fenk's ppdev backend, and fenk's answers must be the simulated
-# adapter's, step for step.
+# adapter's, step for step. Before it, a QEMU that cannot start (a bad clock setting)
+# must be reported in QEMU's own words.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+q="$scratch/q"
+mkdir -p "$q"
+printf 'Q' >"$q/keys"
+if said="$(FENK_PORTLAB_RTC=not-a-date "$repo/tools/portlab/run" --fenk "$fenk" "$q" 2>&1)"; then
+  fail "the lab ran with a QEMU that cannot start"
+fi
+[[ "$said" == "portlab: QEMU did not start: "*"invalid datetime format"* ]] ||
+  fail "a QEMU that did not start: $said"
+
 s="$scratch/s"
 mkdir -p "$s"
 printf 'Q' >"$s/keys"

@@ -9,6 +9,14 @@
 //     of data logging) counts as one: the number of passes may differ, every pass must
 //     be the same sequence. A wait may have no reads at all on one side (ESC came
 //     before the line was read again). Lines that are no access are passed over.
+//   fenk-portlab-check wire GUEST_LOG WIRE_LOG
+//     The program's log, its accesses to the port at 0x378, against what QEMU's port
+//     saw (tools/portlab/run's wire.log), access by access and value by value, status
+//     reads included. What the driver does differently is allowed: a control read is
+//     answered from the driver's copy and never reaches the port, a control write
+//     reaches it with the four line bits written and the others as the driver keeps
+//     them, and the driver writes the control register of its own (on a claim, for
+//     the data direction) without changing the line bits.
 //   fenk-portlab-check shots HOST_DIR GUEST_DIR [FILE:X,Y,W,H ...]
 //     Every PNG shot in HOST_DIR has its twin in GUEST_DIR, equal pixel for pixel
 //     except inside the named rectangles (values that only the timing decides).
@@ -154,6 +162,101 @@ int compareLogs(const std::string& hostPath, const std::string& guestPath) {
   std::printf("  host:\n%s", i < a.size() ? joined(a[i]).c_str() : "    (end)\n");
   std::printf("  guest:\n%s", i < b.size() ? joined(b[i]).c_str() : "    (end)\n");
   return 1;
+}
+
+// One line of a log: an access and how many times it came in a row.
+struct Access {
+  bool out = false;
+  int port = 0, value = 0;
+  long long count = 1;
+  int line = 0;  // its line in the file
+  std::string text() const {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s 0x%03X 0x%02X", out ? "out" : "in", port, value);
+    return buf;
+  }
+};
+
+// The accesses of a log to the registers of the port at `base`, in order.
+std::vector<Access> accesses(const std::string& path, int base) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "check: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::vector<Access> out;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    std::istringstream words(line);
+    std::string dir, port, value, times;
+    words >> dir >> port >> value >> times;
+    if (dir != "in" && dir != "out") continue;
+    Access a;
+    a.out = dir == "out";
+    a.port = static_cast<int>(std::strtol(port.c_str(), nullptr, 16));
+    a.value = static_cast<int>(std::strtol(value.c_str(), nullptr, 16));
+    if (times.size() > 1 && times[0] == 'x') a.count = std::atoll(times.c_str() + 1);
+    a.line = n;
+    if (a.port - base >= 0 && a.port - base < fenk::platform::kPortRegisters) out.push_back(a);
+  }
+  return out;
+}
+
+int compareWire(const std::string& logPath, const std::string& wirePath) {
+  constexpr int kBase = 0x378;
+  constexpr int kControl = kBase + fenk::platform::kControlRegister;
+  constexpr int kLineBits = 0x0F;
+  std::vector<Access> log = accesses(logPath, kBase), wire = accesses(wirePath, kBase);
+  std::size_t i = 0, j = 0;
+  long long matched = 0, copies = 0, ownWrites = 0;
+  int lineBits = -1;  // the line bits of the control register on the wire, −1 unknown
+  // The driver's own control writes, which keep the line bits, are passed over.
+  auto passOwnWrites = [&] {
+    while (j < wire.size() && wire[j].out && wire[j].port == kControl &&
+           (lineBits < 0 || (wire[j].value & kLineBits) == lineBits)) {
+      lineBits = wire[j].value & kLineBits;
+      ownWrites += wire[j].count;
+      ++j;
+    }
+  };
+  auto differ = [&](const std::string& why) {
+    std::printf("the program's log and the wire differ: %s\n", why.c_str());
+    std::printf("  program, line %d: %s\n", i < log.size() ? log[i].line : 0,
+                i < log.size() ? log[i].text().c_str() : "(end)");
+    std::printf("  wire, line %d: %s\n", j < wire.size() ? wire[j].line : 0,
+                j < wire.size() ? wire[j].text().c_str() : "(end)");
+    std::printf("  (%lld accesses agreed before)\n", matched);
+    return 1;
+  };
+  while (i < log.size()) {
+    Access& p = log[i];
+    if (!p.out && p.port == kControl) {  // answered from the driver's copy
+      copies += p.count;
+      ++i;
+      continue;
+    }
+    // A control write that keeps the line bits may be the program's as well as the
+    // driver's: the program's own comes first.
+    if (!(p.out && p.port == kControl && (p.value & kLineBits) == lineBits)) passOwnWrites();
+    if (j == wire.size()) return differ("the wire ends before the program's log");
+    Access& w = wire[j];
+    const bool same = p.out == w.out && p.port == w.port &&
+                      (p.out && p.port == kControl ? (p.value & kLineBits) == (w.value & kLineBits)
+                                                   : p.value == w.value);
+    if (!same) return differ("another access, or another value");
+    if (p.out && p.port == kControl) lineBits = w.value & kLineBits;
+    const long long n = std::min(p.count, w.count);
+    matched += n;
+    if ((p.count -= n) == 0) ++i;
+    if ((w.count -= n) == 0) ++j;
+  }
+  passOwnWrites();
+  if (j < wire.size()) return differ("the wire goes on after the program's log");
+  std::printf(
+      "the program's log and the wire agree: %lld accesses, %lld control reads from the "
+      "driver's copy, %lld control writes of the driver's own\n",
+      matched, copies, ownWrites);
+  return 0;
 }
 
 struct Image {
@@ -307,6 +410,7 @@ int compareJobs(const std::string& hostJob, const std::string& guestJob, int hea
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "logs" && argc == 4) return compareLogs(argv[2], argv[3]);
+  if (command == "wire" && argc == 4) return compareWire(argv[2], argv[3]);
   if (command == "shots" && argc >= 4) {
     std::multimap<std::string, Rect> allowed;
     for (int i = 4; i < argc; ++i) {
@@ -324,7 +428,7 @@ int main(int argc, char** argv) {
   }
   if (command == "jobs" && argc == 5) return compareJobs(argv[2], argv[3], std::atoi(argv[4]));
   std::fprintf(stderr,
-               "usage: fenk-portlab-check logs HOST GUEST | shots HOST_DIR GUEST_DIR "
-               "[FILE:X,Y,W,H...] | jobs HOST GUEST ROWS\n");
+               "usage: fenk-portlab-check logs HOST GUEST | wire GUEST WIRE | shots HOST_DIR "
+               "GUEST_DIR [FILE:X,Y,W,H...] | jobs HOST GUEST ROWS\n");
   return 2;
 }

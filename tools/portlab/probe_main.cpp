@@ -10,21 +10,26 @@
 //   fenk-portlab-probe set DEVICE DATA CONTROL   claims, writes both, releases
 //   fenk-portlab-probe hold DEVICE SECONDS [excl]   claims (PPEXCL first with excl),
 //                                     says "held" on standard output, sleeps, releases
+//   fenk-portlab-probe stall DEVICE SECONDS   claims, reads the status register without
+//                                     pause for SECONDS, releases, and says how long the
+//                                     longest read took: "longest read: N ms"
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ports/port_ppdev.h"
 #include "platform/ports/port_sim.h"
+#include "platform/ppdev/port_ppdev.h"
 
 namespace {
 
@@ -163,7 +168,7 @@ int main(int argc, char** argv) {
     release(fd);
     std::string error;
     auto port = fenk::platform::PpdevPort::open(argv[2], fenk::platform::systemPpdevCalls(), error);
-    if (!port) {
+    if (!port || !port->claim(error)) {
       std::fprintf(stderr, "probe: %s\n", error.c_str());
       return 1;
     }
@@ -186,8 +191,28 @@ int main(int argc, char** argv) {
     release(fd);
     return 0;
   }
+  if (command == "stall" && argc == 4) {
+    const int fd = claimed(argv[2], false);
+    const auto now_ms = [] {
+      timespec t{};
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    const double end = now_ms() + 1000.0 * number(argv[3]);
+    double longest = 0;
+    for (double before = now_ms(); before < end;) {
+      unsigned char status = 0;
+      ::ioctl(fd, PPRSTATUS, &status);
+      const double after = now_ms();
+      longest = std::max(longest, after - before);
+      before = after;
+    }
+    release(fd);
+    std::printf("longest read: %.0f ms\n", longest);
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: fenk-portlab-probe table DEVICE|sim | set DEVICE DATA CONTROL | "
-               "hold DEVICE SECONDS [excl]\n");
+               "hold DEVICE SECONDS [excl] | stall DEVICE SECONDS\n");
   return 2;
 }

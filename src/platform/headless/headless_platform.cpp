@@ -15,6 +15,7 @@ std::unique_ptr<Platform> makeHeadlessPlatform(HeadlessParts parts) {
   made.time = parts.time ? std::move(parts.time) : makeSystemTimeSource();
   made.font = std::make_unique<Font8x8>(installedFont());
   made.printerRoutes = std::move(parts.printerRoutes);
+  made.portDevices = std::move(parts.portDevices);
   made.commandLine = std::move(parts.commandLine);
   made.textOut = parts.textOut;
   return std::make_unique<Platform>(std::move(made));

@@ -20,6 +20,7 @@ struct HeadlessParts {
   std::unique_ptr<TimeSource> time;          // the system clock
   std::unique_ptr<SoundBackend> sound;       // silent
   std::array<std::string, 3> printerRoutes;  // the LPTn.PRN files
+  std::unique_ptr<PortDevices> portDevices;  // none: every base simulated
   std::string commandLine;                   // none
   std::ostream* textOut = nullptr;           // standard output
 };

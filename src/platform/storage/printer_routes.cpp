@@ -73,6 +73,7 @@ struct PrinterDevices::Impl {
   int childStatus = 0;
   bool unreadReported = false;
   bool quitReported = false;  // a write gave up its wait for a quit
+  std::string device;         // the printer device open, for the port-held watch
   int lastErrno = 0;
   std::string lastReason;
 
@@ -211,6 +212,7 @@ int PrinterDevices::open(int n) {
   if (route[0] == '|') return startCommand(host, route.substr(1), *impl_);
   // Never waits in the open: a FIFO that nothing reads from fails at once (ENXIO).
   if (!isDevicePath(host, route)) return openFile(host, route);
+  if (const int e = waitWhilePortHeld(route); e != 0) return e;
   const int fd = host.open(route, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) {
     const int e = -fd;
@@ -223,6 +225,18 @@ int PrinterDevices::open(int n) {
   struct stat st {};
   if (host.fstat(fd, st) == 0 && S_ISREG(st.st_mode)) host.setNonBlocking(fd, false);
   impl_->fd = fd;
+  impl_->device = route;
+  return 0;
+}
+
+int PrinterDevices::waitWhilePortHeld(const std::string& device) {
+  while (portHeldWatch_ && portHeldWatch_(device)) {
+    if (quitWatch_ && quitWatch_())
+      return impl_->failedBecause(err::kDeviceTimeout,
+                                  "another program held the printer's parallel port when the "
+                                  "program was asked to quit");
+    sleepSlice();
+  }
   return 0;
 }
 
@@ -252,6 +266,8 @@ int PrinterDevices::write(std::string_view bytes) {
   const char* at = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
+    if (!p.device.empty())
+      if (const int e = waitWhilePortHeld(p.device); e != 0) return e;
     const std::int64_t n = host_->write(p.fd, at, left);
     if (n < 0) {
       if (n != -EAGAIN && n != -EWOULDBLOCK) return p.failed(static_cast<int>(-n));
@@ -289,6 +305,7 @@ int PrinterDevices::close() {
   } else if (p.fd >= 0) {
     if (const int e = host_->close(p.fd); e < 0) result = p.failed(-e);
     p.fd = -1;
+    p.device.clear();
   }
   if (p.child > 0) {
     // The command has its whole job now; it is waited for as long as it runs, unless

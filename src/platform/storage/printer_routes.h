@@ -70,6 +70,12 @@ class PrinterDevices {
   // Asked between the slices of a wait on a route; true ends the wait (the program is
   // to quit). Without one, waits end only when the route answers.
   void setQuitWatch(std::function<bool()> watch) { quitWatch_ = std::move(watch); }
+  // Asked before a printer device is opened and before each write to it: true while
+  // another program holds the parallel port behind it, where the driver would sleep
+  // out of reach of the quit watch. The route then waits in slices, as above.
+  void setPortHeldWatch(std::function<bool(const std::string&)> watch) {
+    portHeldWatch_ = std::move(watch);
+  }
   bool isOpen() const;
 
   // The route LPTn takes (the default filled in), for messages and tests.
@@ -84,8 +90,11 @@ class PrinterDevices {
  private:
   int openFile(HostFiles& host, const std::string& route);
 
+  // 0 once the watch says the port is free; 24 when the program is to quit first.
+  int waitWhilePortHeld(const std::string& device);
   std::array<std::string, 3> routes_;
   std::function<bool()> quitWatch_;
+  std::function<bool(const std::string&)> portHeldWatch_;
   HostFiles* host_;
   std::unique_ptr<Impl> impl_;
 };

@@ -4,11 +4,12 @@
 # site in build-web/site/ (the page, fenk.js, fenk.wasm, the example pairs, the console
 # fonts, the icons, the manual as HTML and the service worker that keeps it all offline).
 #
-# What a browser has no use for, or no library for, stays out: the parallel port's
-# ppdev access, the host's font file reader (zlib; font_file_web.cpp reads them here)
-# and the PNG writer (libpng). The console fonts are copied into the site, for the page
-# to fetch at start, and the example pairs are made by fenk-make-examples built to run
-# under node with the host's files.
+# The folders a browser has no use for, or no library for, are not among them: the
+# machine's parallel ports (platform/ppdev: main gives the bus no PortDevices here, so
+# only the simulated adapter serves) and platform/codecs, the host's packed font reader
+# (zlib; font_file_web.cpp reads them here) and the PNG writer (libpng). The console
+# fonts are copied into the site, for the page to fetch at start, and the example pairs
+# are made by fenk-make-examples built to run under node with the host's files.
 
 find_program(FENK_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 find_program(FENK_NODE NAMES node nodejs REQUIRED)
@@ -30,16 +31,9 @@ set(web_dir ${PROJECT_SOURCE_DIR}/src/platform/web)
 # emcc's JavaScript optimiser finds Debian's acorn through NODE_PATH.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-function(fenk_web_sources out)
-  fenk_sources(sources ${ARGN})
-  list(FILTER sources EXCLUDE REGEX "/(port_ppdev|png_writer|font_file)\\.cpp$")
-  set(${out} ${sources} PARENT_SCOPE)
-endfunction()
-
-fenk_web_sources(core_sources state platform platform/screen platform/input platform/storage
-                 platform/ports console display adapter files print app)
-add_library(fenk_web_core STATIC ${core_sources} ${web_dir}/port_ppdev_web.cpp
-                                   ${web_dir}/font_file_web.cpp)
+fenk_sources(core_sources state platform platform/screen platform/input platform/storage
+             platform/ports console display adapter files print app)
+add_library(fenk_web_core STATIC ${core_sources} ${web_dir}/font_file_web.cpp)
 target_include_directories(fenk_web_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(fenk_web_core PRIVATE FENK_VERSION="${PROJECT_VERSION}"
                                                  FENK_EXAMPLES_FROM_BINDIR="examples"
@@ -85,8 +79,7 @@ add_custom_target(fenk-ega-palette DEPENDS ${palette_js})
 
 # The page's program: main.cpp, the browser backend and the printer job decoder.
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-list(REMOVE_ITEM web_sources ${web_dir}/video_headless_node.cpp ${web_dir}/port_ppdev_web.cpp
-     ${web_dir}/font_file_web.cpp)
+list(REMOVE_ITEM web_sources ${web_dir}/video_headless_node.cpp ${web_dir}/font_file_web.cpp)
 # fenk-printview's decoder, built as the tools build it (its own warnings are set for
 # the host's 64-bit sizes).
 add_library(fenk_web_printview STATIC ${PROJECT_SOURCE_DIR}/tools/printview/job_decoder.cpp

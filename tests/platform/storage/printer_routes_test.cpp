@@ -212,6 +212,34 @@ TEST_F(PrinterRoutes, AWaitOnAPrinterEndsWhenTheProgramIsToQuit) {
   }
 }
 
+// A printer device whose parallel port another program holds is not opened or written
+// while it is held (the driver would sleep there out of reach of the quit watch); a
+// quit ends that wait as it ends the others.
+TEST_F(PrinterRoutes, APrinterDeviceWaitsWhileItsPortIsHeldAndAQuitEndsTheWait) {
+  PrinterDevices printers({"/dev/null", "", ""});
+  std::vector<std::string> asked;
+  int heldFor = 2;
+  printers.setPortHeldWatch([&](const std::string& device) {
+    asked.push_back(device);
+    return heldFor-- > 0;
+  });
+  ASSERT_EQ(printers.open(1), 0);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/dev/null", "/dev/null", "/dev/null"}));
+  heldFor = 1;
+  EXPECT_EQ(printers.write("job"), 0);
+  EXPECT_EQ(asked.size(), 5u) << "asked before the write, until the port was free";
+  EXPECT_EQ(printers.close(), 0);
+
+  heldFor = 1000;
+  int quits = 0;
+  printers.setQuitWatch([&quits] { return ++quits >= 2; });
+  EXPECT_EQ(printers.open(1), err::kDeviceTimeout);
+  EXPECT_EQ(printers.failureReason(),
+            "another program held the printer's parallel port when the program was asked to "
+            "quit");
+  EXPECT_FALSE(printers.isOpen());
+}
+
 TEST_F(PrinterRoutes, ReadOnlyFileIsDeviceIoError) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const auto path = rig.dir / "locked.prn";

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev backend.
-#include "platform/ports/port_ppdev.h"
+#include "platform/ppdev/port_ppdev.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,13 +25,31 @@ constexpr std::uint8_t kDirectionBit = 0x20;
 
 class SystemPpdevCalls final : public PpdevCalls {
  public:
-  int openDevice(const std::string& path) override { return ::open(path.c_str(), O_RDWR); }
+  int openDevice(const std::string& path) override {
+    return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
   int control(int fd, unsigned long request, void* arg) override {
     if (request == PPCLAIM)
-      return callWithin(kClaimWait_ms, [&] { return ::ioctl(fd, request, arg); });
+      return callWithin(kClaimTry_ms, [&] { return ::ioctl(fd, request, arg); });
     return ::ioctl(fd, request, arg);
   }
   int closeDevice(int fd) override { return ::close(fd); }
+  void pause(int ms) override {
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+  int deviceNumber(const std::string& path, unsigned& major, unsigned& minor) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISCHR(st.st_mode)) {
+      errno = ENODEV;
+      return -1;
+    }
+    major = ::major(st.st_rdev);
+    minor = ::minor(st.st_rdev);
+    return 0;
+  }
 };
 
 // The timer's signal only has to end the sleeping call.
@@ -60,7 +80,7 @@ int callWithin(int wait_ms, const std::function<int()>& call) {
   timer_t timer{};
   const bool timed = timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
   if (timed) {
-    const itimerspec when{after_ms(100), after_ms(wait_ms)};
+    const itimerspec when{after_ms(wait_ms), after_ms(wait_ms)};
     timer_settime(timer, 0, &when, nullptr);
   }
   const int result = call();
@@ -85,21 +105,53 @@ std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, PpdevCalls& 
     error = "cannot open the parallel port " + shownValue(path) + ": " + std::strerror(errno);
     return nullptr;
   }
-  if (calls.control(fd, PPCLAIM, nullptr) != 0) {
-    // A claim that waited its time out found the port held by another process.
-    const int claimErrno = errno == EINTR ? EBUSY : errno;
-    error = "cannot claim the parallel port " + shownValue(path) + ": " + std::strerror(claimErrno);
-    calls.closeDevice(fd);
-    return nullptr;
-  }
-  std::unique_ptr<PpdevPort> port(new PpdevPort(path, calls, fd));
-  port->setDirection(false);
-  return port;
+  return std::unique_ptr<PpdevPort>(new PpdevPort(path, calls, fd));
 }
 
 PpdevPort::~PpdevPort() {
+  release();
+  closeDevice();
+}
+
+void PpdevPort::closeDevice() {
+  if (fd_ >= 0) calls_.closeDevice(fd_);
+  fd_ = -1;
+}
+
+bool PpdevPort::claim(std::string& error) {
+  if (claimed_) return true;
+  int claimErrno = 0;
+  for (int tries = 1;; ++tries) {
+    if (fd_ < 0) fd_ = calls_.openDevice(path_);
+    if (fd_ < 0) {
+      error = "cannot open the parallel port " + shownValue(path_) + ": " + std::strerror(errno);
+      return false;
+    }
+    if (calls_.control(fd_, PPCLAIM, nullptr) == 0) {
+      claimed_ = true;
+      setDirection(reverse_);
+      return true;
+    }
+    claimErrno = errno;
+    // A try that ran out of time found the port held by another program. It stays in
+    // the driver's queue while the device is open, and a second try on the same open
+    // would queue it twice: the device is closed between the tries.
+    closeDevice();
+    if (claimErrno != EINTR) break;
+    if (tries == kClaimTries) {
+      claimErrno = EBUSY;
+      break;
+    }
+    calls_.pause(kClaimPause_ms);
+  }
+  error = "cannot claim the parallel port " + shownValue(path_) + ": " + std::strerror(claimErrno);
+  return false;
+}
+
+void PpdevPort::release() {
+  if (!claimed_) return;
   calls_.control(fd_, PPRELEASE, nullptr);
-  calls_.closeDevice(fd_);
+  claimed_ = false;
 }
 
 void PpdevPort::setDirection(bool reverse) {
@@ -110,6 +162,7 @@ void PpdevPort::setDirection(bool reverse) {
 
 std::uint8_t PpdevPort::read(int reg) {
   unsigned char value = 0xFF;
+  if (!claimed_) return value;
   switch (reg) {
     case kDataRegister:
       if (calls_.control(fd_, PPRDATA, &value) != 0) value = 0xFF;
@@ -124,6 +177,7 @@ std::uint8_t PpdevPort::read(int reg) {
 }
 
 void PpdevPort::write(int reg, std::uint8_t value) {
+  if (!claimed_) return;
   unsigned char byte = value;
   if (reg == kDataRegister) {
     calls_.control(fd_, PPWDATA, &byte);
