@@ -27,8 +27,9 @@ struct FaultPlan {
   int openErrno = 13;                   // EACCES
   bool failOpenOnlyForWriting = false;  // … only when the open asks for writing
   int fsyncErrno = 0;                   // non-zero: every fsync fails so
-  int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
-  int renameErrno = 0;  // non-zero: every rename fails so
+  int closeErrno = 0;          // non-zero: every close fails so (the descriptor is still released)
+  int renameErrno = 0;         // non-zero: every rename fails so
+  std::string renameOnlyOnto;  // … or, when set, only a rename onto a path containing this
   std::string failFolderReadOf;  // a folder read of a path containing this fails with EIO
   std::string failMakeFolderOf;  // making a folder whose path contains this fails with EACCES
   int fchmodErrno = 0;           // non-zero: every fchmod fails so
