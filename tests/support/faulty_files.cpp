@@ -81,6 +81,8 @@ int FaultyFiles::rename(const std::string& from, const std::string& to) {
 }
 
 int FaultyFiles::unlink(const std::string& path) {
+  if (!plan_.failUnlinkOf.empty() && path.find(plan_.failUnlinkOf) != std::string::npos)
+    return -plan_.unlinkErrno;
   return inner_.unlink(path);
 }
 
