@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         PlotCase{"EnterDrawsBothTracesWidened", kDual, {"+", kEnter}, true},
         PlotCase{"GDrawsBothTracesWithoutTheGraticule", kDual, {"G"}, true},
-        PlotCase{"BufferSizeClearsTheActiveTraceOnly", kDual, {"B", "2"}, true},
+        PlotCase{"BufferSizeRedrawsOverBothTraces", kDual, {"B", "2"}, true},
         PlotCase{"LoadingDrawsTheNewPair", kSine, load("STEP"), true}),
     [](const auto& p) { return std::string(p.param.name); });
 

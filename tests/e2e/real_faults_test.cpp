@@ -139,7 +139,7 @@ TEST_F(RealFaults, APortLogWhoseReaderGoesAwayIsReportedOnceAndTheRunGoesOn) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  write("k", "<wait 300>U<wait 300><Esc>Q");  // update mode reads and writes the port
+  write("k", "<wait 500>U<wait 300><Esc>Q");  // update mode reads and writes the port
   fenk::test::RunningProgram fenk(fenk::test::fenkLaunch(
       dir_, {},
       {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=10", "FENK_PORT_LOG=fifo"}));

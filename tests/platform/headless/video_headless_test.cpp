@@ -57,7 +57,7 @@ TEST(HeadlessVideo, WaitsAndPausesLastTheirTime) {
       else
         rig.video->pumpEvents(rig.keys, 30);
     })) << "it did not end by itself";
-    EXPECT_GE(Clock::now() - start, 30ms);
+    EXPECT_GE(Clock::now() - start, 29ms);  // the wait counts whole milliseconds
   }
   EXPECT_EQ(rig.quits, 0);
 }
