@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop driven by queued keys: the walks, the window keys and clamps, the
 // trace-state cycle, the dialogs, the port step, the toggles, Q and the keys bound to
-// nothing; and the whole start screen on both pages.
+// nothing; the whole start screen on both pages; and over the example pairs, which
+// traces the plot shows after each command.
 #include "app/command_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +17,9 @@
 #include "app/error_trap.h"
 #include "console/menu_rows.h"
 #include "display/plot_frame.h"
+#include "files/files_fixture.h"
+#include "support/example_pairs.h"
+#include "support/glyph_reader.h"
 #include "support/test_platform.h"
 
 namespace fenk::app {
@@ -410,6 +416,93 @@ TEST(CommandLoop, FileListWithoutWaveformsReportsThenWaitsForASecondKey) {
   EXPECT_EQ(rig.rowText(43), "");
 }
 
+// ---- Over real waveforms ----
+
+// The plot area of page 0 (x 1 … 500, y 1 … 256), row by row.
+std::vector<std::uint8_t> plotArea(const TestRig& rig) {
+  std::vector<std::uint8_t> area;
+  for (int y = 1; y <= 256; ++y)
+    for (int x = 1; x <= 500; ++x) area.push_back(static_cast<std::uint8_t>(rig.pixel(0, x, y)));
+  return area;
+}
+
+// L, the name, ENTER, and a key for the closing message.
+std::vector<std::string> load(const std::string& name) {
+  std::vector<std::string> keys = {"L"};
+  for (char c : name) keys.emplace_back(1, c);
+  keys.insert(keys.end(), {kEnter, "k"});
+  return keys;
+}
+
+// The loop over `keys`, typed when it waits (the loads' polls see none of them), then
+// Q, in a folder holding the example pairs SINE, RINGING and STEP.
+std::unique_ptr<TestRig> runOverExamples(const std::vector<std::string>& keys) {
+  auto rig = std::make_unique<TestRig>();
+  for (const char* pair : {"SINE", "RINGING", "STEP"})
+    EXPECT_TRUE(test::copyExamplePair(pair, rig->dir)) << pair;
+  test::keysAtWaits(*rig, keys + std::vector<std::string>{"Q"});
+  commandLoop(rig->s, *rig->io);
+  EXPECT_TRUE(test::allKeysTaken(*rig));
+  return rig;
+}
+
+struct PlotCase {
+  const char* name;
+  std::vector<std::string> setup;    // the plot is looked at after these keys
+  std::vector<std::string> command;  // and again after these
+  bool redraws;  // the traces show the state as it now stands; otherwise they stay as they were
+};
+
+void PrintTo(const PlotCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OverRealWaveforms : public testing::TestWithParam<PlotCase> {};
+
+// On signals that differ from column to column every window and trace state looks
+// different, so what the plot shows says which state it was drawn from.
+TEST_P(OverRealWaveforms, ThePlotShowsTheStateOnlyOnceACommandRedrawsIt) {
+  const PlotCase& c = GetParam();
+  const auto before = runOverExamples(c.setup);
+  const auto after = runOverExamples(c.setup + c.command);
+  const std::vector<std::uint8_t> was = plotArea(*before), shown = plotArea(*after);
+  display::redrawPlot(after->s, *after->io);
+  const std::vector<std::uint8_t> current = plotArea(*after);
+  if (c.redraws) {
+    EXPECT_TRUE(shown == current) << "the plot does not show the state the command left";
+    EXPECT_FALSE(shown == was) << "the command changed nothing in the plot";
+  } else {
+    EXPECT_TRUE(shown == was) << "the traces were redrawn before ENTER";
+    EXPECT_FALSE(current == was) << "the keys changed nothing a redraw would show";
+  }
+}
+
+const std::vector<std::string> kSine = load("SINE");
+const std::vector<std::string> kDual =
+    load("SINE") + std::vector<std::string>{"W"} + load("RINGING") + std::vector<std::string>{"W"};
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLoop, OverRealWaveforms,
+    testing::Values(
+        PlotCase{"WideningWaitsForEnter", kSine, {"+", "+", "+"}, false},
+        PlotCase{"EnterDrawsTheWidenedWindowAsAnEnvelope", kSine, {"+", "+", "+", kEnter}, true},
+        PlotCase{"EnterDrawsTheNarrowedWindow", kSine, {"-", "-", "-", kEnter}, true},
+        PlotCase{"ScrollingWaitsForEnter", kSine, {"]", ">"}, false},
+        PlotCase{"EnterDrawsTheScrolledWindow", kSine, {"]", ">", kEnter}, true},
+        PlotCase{"EnterDrawsTheFineScrolledWindow", kSine, {">", ">", kEnter}, true},
+        PlotCase{"EnterDrawsTheWindowAtTheEnd", kSine, {kEnd, kEnter}, true},
+        PlotCase{
+            "HomeWaitsForEnter", kSine + std::vector<std::string>{"]", kEnter}, {kHome}, false},
+        PlotCase{"WDrawsBothTraces",
+                 load("SINE") + std::vector<std::string>{"W"} + load("RINGING"),
+                 {"W"},
+                 true},
+        PlotCase{"EnterDrawsBothTracesWidened", kDual, {"+", kEnter}, true},
+        PlotCase{"GDrawsBothTracesWithoutTheGraticule", kDual, {"G"}, true},
+        PlotCase{"BufferSizeRedrawsOverBothTraces", kDual, {"B", "2"}, true},
+        PlotCase{"LoadingDrawsTheNewPair", kSine, load("STEP"), true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- Leaving, and keys bound to nothing ----
 
 TEST(CommandLoop, QLeavesAtOnceInEitherCase) {
@@ -422,11 +515,38 @@ TEST(CommandLoop, QLeavesAtOnceInEitherCase) {
   }
 }
 
+// Thrown by BoundedVideo once the program has waited too often.
+struct WaitedTooOften {};
+
+// A headless video that ends the test after a few dozen waits, so that a loop which
+// goes on reading keys where it should leave fails at once instead of running for ever.
+class BoundedVideo final : public platform::VideoBackend {
+ public:
+  bool openGraphics() override { return true; }
+  void closeGraphics() override {}
+  void present(const platform::ScreenModel&) override {}
+  void pumpEvents(platform::KeyBuffer&, int) override {
+    if (++waits_ > 50) throw WaitedTooOften{};
+  }
+  void pause_us(platform::KeyBuffer&, int) override {}
+  bool hasKeyboard() const override { return false; }
+
+ private:
+  int waits_ = 0;
+};
+
 TEST(CommandLoop, QuitRequestLeavesAsQDoes) {
-  TestRig rig;
-  rig.io->keys.requestQuit();
-  commandLoop(rig.s, *rig.io);  // returns without a key
-  SUCCEED();
+  std::ostringstream textOut;
+  test::TestPlatformOptions options;
+  options.video = std::make_unique<BoundedVideo>();
+  options.textOut = &textOut;
+  const test::TestPlatform made = test::makeTestPlatform(std::move(options));
+  platform::openStartupScreen(*made.io);
+  const auto s = std::make_unique<state::ScopeState>();
+  made.io->keys.requestQuit();  // every wait now answers ESC at once
+  EXPECT_NO_THROW(commandLoop(*s, *made.io)) << "the loop kept reading keys after the quit";
+  EXPECT_EQ(test::rowText(made.io->screen, 35),
+            " Update Mode     Retrieve data         Clock (host) rate   [] Scroll window");
 }
 
 TEST(CommandLoop, KeysBoundToNothingAreIgnored) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Golden runs: whole runs of fenk from the recipes in tests/golden/runs.txt, each in a
-// fresh empty folder, whose shots, port logs, printer jobs, saved pairs and exports
-// must equal the reviewed files beside the list. Shots are compared pixel for pixel
-// (decoded colour numbers), every other file byte for byte. A mismatch prints, for a
-// shot, a map of the differing region as colour digits with the differing cells
-// marked, and for another file a hex view of the bytes around the first difference.
+// fresh folder (empty, or holding the example pairs its recipe names), whose shots,
+// port logs, printer jobs, saved pairs and exports must equal the reviewed files
+// beside the list. Shots are compared pixel for pixel (decoded colour numbers), every
+// other file byte for byte. A mismatch prints, for a shot, a map of the differing
+// region as colour digits with the differing cells marked, and for another file a hex
+// view of the bytes around the first difference.
 //
 // With FENK_UPDATE_GOLDEN=1 the runs rewrite the reference files that differ instead
 // of failing (tools/regenerate_golden.sh runs them so); each rewrite is looked at
@@ -39,6 +40,7 @@
 #include "platform/platform.h"
 #include "platform/screen/png_writer.h"
 #include "state/scope_state.h"
+#include "support/example_pairs.h"
 #include "support/pass_through_files.h"
 #include "support/program_run.h"
 #include "support/test_files.h"
@@ -81,7 +83,8 @@ enum class Runner { binary, testClock };
 struct GoldenRun {
   std::string name;
   Runner runner = Runner::binary;
-  std::vector<std::string> env;  // "NAME=value" entries on top of the headless run's
+  std::vector<std::string> env;       // "NAME=value" entries on top of the headless run's
+  std::vector<std::string> examples;  // the example pairs its folder starts with
   std::string commandLine;
   std::vector<std::string> files;  // the other files the run writes, compared byte for byte
   std::vector<std::string> given;  // the names of the empty files the run starts with
@@ -123,6 +126,10 @@ GoldenRun parseRun(const std::string& line) {
     r.error = "the runner is fenk or test-clock, not " + fields[1];
   }
   for (std::string& w : words(fields[2])) {
+    if (w.rfind("examples/", 0) == 0) {
+      r.examples.push_back(w.substr(std::string("examples/").size()));
+      continue;
+    }
     if (w[0] != '+') {
       r.env.push_back(std::move(w));
       continue;
@@ -480,6 +487,9 @@ TEST_P(GoldenRuns, WhatTheRunWritesMatchesTheReviewedFiles) {
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
   ASSERT_TRUE(fs::is_directory(dir)) << "cannot make the run folder " << dir;
+  for (const std::string& pair : run.examples)
+    ASSERT_TRUE(fenk::test::copyExamplePair(pair, dir))
+        << "no example pair " << pair << " in " << fenk::test::kExamplesDir;
   fenk::test::spit(dir / "keys", run.script);
   for (const std::string& name : run.given) fenk::test::spit(dir / name, "");
 

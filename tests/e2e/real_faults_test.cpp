@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole headless runs of the fenk binary against real faults: settings and scripts
-// beyond every bound, FIFOs where files are meant, a full disk under the port log, a
-// small address space, a script whose next key the program never takes, and the
-// signals that quit a run as Q does wherever it is.
+// beyond every bound, FIFOs where files are meant, a full disk under the port log or
+// a reader of it that goes away, a small address space, a script whose next key the
+// program never takes, and the signals that quit a run as Q does wherever it is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -133,6 +133,45 @@ TEST_F(RealFaults, APortLogOnAFullDiskIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(r.err,
             "fenk: the port log /dev/full could not be written (No space left on device); the "
             "accesses from here on are not logged\n");
+}
+
+TEST_F(RealFaults, APortLogWhoseReaderGoesAwayIsReportedOnceAndTheRunGoesOn) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  write("k", "<wait 500>U<wait 300><Esc>Q");  // update mode reads and writes the port
+  fenk::test::RunningProgram fenk(fenk::test::fenkLaunch(
+      dir_, {},
+      {"FENK_VIDEO=headless", "FENK_KEYS=k", "FENK_KEYS_TIMEOUT=10", "FENK_PORT_LOG=fifo"}));
+  ASSERT_TRUE(fenk.started());
+  // Once the run holds the log open for writing, its reader goes away: what the run
+  // writes from then on meets a pipe with no reader.
+  const auto holdsTheLog = [&] {
+    const fs::path proc = "/proc/" + std::to_string(fenk.pid());
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(proc / "fd", ec)) {
+      if (fs::read_symlink(fd.path(), ec) != fifo) continue;
+      std::ifstream info(proc / "fdinfo" / fd.path().filename());
+      std::string field;
+      unsigned flags = 0;
+      while (info >> field && field != "flags:") {
+      }
+      if (info >> std::oct >> flags && (flags & O_ACCMODE) == O_WRONLY) return true;
+    }
+    return false;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!holdsTheLog() && !fenk.ended() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  close(reader);
+  const FenkRun r = fenk.finish();
+  ASSERT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "FENK terminated correctly.\n");
+  EXPECT_EQ(r.err,
+            "fenk: the port log fifo could not be written (Broken pipe); the accesses from here "
+            "on are not logged\n");
 }
 
 TEST_F(RealFaults, AScriptKeyTheProgramNeverTakesEndsTheRunWithStatus3NamingIt) {

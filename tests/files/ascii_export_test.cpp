@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII export: the line form of each sample, the line count, the polls every 150
-// lines, replacing an older export, and ESC or a failure leaving the old file whole.
+// lines and the lines after which ESC is seen, replacing an older export, and ESC or a
+// failure leaving the old file whole.
 #include "files/ascii_export.h"
 
 #include <gtest/gtest.h>
 
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
+#include "state/number_text.h"
 #include "support/faulty_files.h"
 #include "support/test_platform.h"
 
@@ -71,6 +73,33 @@ TEST(AsciiExport, PollsAfterEvery150thLine) {
   exportAs(rig, "P");
   EXPECT_TRUE(allKeysTaken(rig));
   EXPECT_EQ(rig.s.errorFlag, state::kFalse);
+}
+
+TEST(AsciiExport, EscIsSeenAfterLine150AndAfterLine300) {
+  // Line k holds k & 255, so the bytes the export wrote before ESC ended it tell how
+  // many lines it wrote. A key other than ESC at the first poll is dropped there.
+  struct Case {
+    std::vector<std::string> waiting;  // when the file is opened
+    int lines;
+  } cases[] = {{{kEsc}, 150}, {{"z", kEsc}, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    test::FaultyFiles faulty{test::FaultPlan{}};
+    TestRig rig;
+    rig.io->files.useHostFiles(faulty);
+    rig.s.current.bufferLast = 4095;
+    for (int k = 0; k <= 4095; ++k) rig.s.ch1Samples[static_cast<std::size_t>(k)] = k & 255;
+    faulty.plan().onOpen = [&rig, &c](const std::string& path) {
+      if (path.find("LINES.ASC") == std::string::npos) return;
+      for (const auto& key : c.waiting) rig.io->keys.pushKey(key);
+    };
+    exportAs(rig, "lines");
+    std::int64_t bytes = 0;
+    for (int k = 0; k < c.lines; ++k) bytes += state::numberText(k & 255).size() + 2;
+    EXPECT_EQ(faulty.bytesWritten(), bytes);
+    EXPECT_EQ(rig.s.errorFlag, state::kTrue);
+    EXPECT_TRUE(allKeysTaken(rig));
+  }
 }
 
 TEST(AsciiExport, ExportingAgainReplacesTheFileCompletelyUnderItsName) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "files/files_fixture.h"
 #include "platform/storage/host_files.h"
@@ -305,6 +306,33 @@ TEST(SaveWaveform, EscOrAFailureKeepsTheOldPairAndReportsTheError) {
     EXPECT_TRUE(slurp(rig.dir / "old.wav") == "old samples");
     EXPECT_TRUE(allKeysTaken(rig));
   }
+}
+
+TEST(SaveWaveform, ASaveStoppedBetweenItsTwoRenamesIsFinishedWholeByTheNextLoad) {
+  // The pair is committed through one journal that names both of its files: when the
+  // description is in place and the samples' rename fails, the next look at the folder
+  // puts the new samples beside it, so that no load sees the new description with
+  // the old samples.
+  test::FaultyFiles faulty{test::FaultPlan{}};
+  TestRig rig;
+  rig.io->files.useHostFiles(faulty);
+  rig.s.current.bufferLast = 4095;
+  spit(rig.dir / "PAIR.DSC", "old\r\n 1 \r\n 1 \r\n .001 \r\n 4095 \r\n 0 \r\n");
+  spit(rig.dir / "PAIR.WAV", std::string(4097, '\x55'));
+  fillRamp(rig.s.ch1Samples, 4095);
+  const state::SampleBuffer saved = rig.s.ch1Samples;
+  faulty.plan().renameErrno = EIO;
+  faulty.plan().renameOnlyOnto = "PAIR.WAV";
+  save(rig, "PAIR", "new");
+  EXPECT_EQ(rig.s.errorFlag, state::kTrue);
+  EXPECT_EQ(rig.trapped, std::vector<int>{57});
+
+  faulty.plan().renameErrno = 0;
+  rig.s.ch1Samples.assign(state::kSampleCells, 0);
+  load(rig, "PAIR");
+  EXPECT_EQ(rig.s.ch1Samples, saved);
+  EXPECT_EQ(slurp(rig.dir / "PAIR.DSC").substr(0, 5), "new\r\n");
+  EXPECT_EQ(entries(rig.dir), (std::set<std::string>{"PAIR.DSC", "PAIR.WAV"}));
 }
 
 TEST(SaveWaveform, EscOnAFreshNameLeavesNoFiles) {

@@ -29,6 +29,8 @@ TEST(Diagnostics, ValuesAreShownOnOneLineWithTheUnprintableBytesEscaped) {
       {"overlong and surrogate forms", "\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80",
        "\"\\xC0\\xAF\\xED\\xA0\\x80\""},
       {"a C1 control", "\xC2\x9B", "\\xC2\\x9B", "\"\\xC2\\x9B\""},
+      {"four-byte characters stay", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\"\\xF4\\x90\\x80\\x80\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

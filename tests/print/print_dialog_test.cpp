@@ -53,7 +53,9 @@ TEST(HeaderDate, DayMonthNameAndYear) {
   } cases[] = {{"01-05-2026", "05-JAN-2026"},
                {"09-30-1999", "30-SEP-1999"},
                {"12-21-2026", "21-DEC-2026"},
-               {"02-01-2000", "01-FEB-2000"}};
+               {"02-01-2000", "01-FEB-2000"},
+               {"13-01-2026", "01-\?\?\?-2026"},
+               {"1-5-2026", "1-5-2026"}};  // no date of the form: kept as it is
   for (const auto& c : cases) EXPECT_EQ(headerDate(c.dateText), c.header) << c.dateText;
 }
 

@@ -137,6 +137,9 @@ TEST(NumberFields, IntegersRoundHalfToEvenAndSaturate) {
       {"4.2E1", 42},      {"0.0000000000000000000000001E25", 1},
   };
   expectRows(rows, numberToInt16);
+  // The lower end: one below it saturates, as one above the upper end does.
+  expectRows(Rows<std::string, std::int16_t>{{"-32768", -32768}, {"-32769", -32768}},
+             numberToInt16);
 }
 
 TEST(NumberFields, Fixed4RoundsBeyondFourDecimalsHalfToEven) {

@@ -82,11 +82,15 @@ int FaultyFiles::close(int fd) {
 
 int FaultyFiles::rename(const std::string& from, const std::string& to) {
   ++renames_;
-  if (plan_.renameErrno != 0) return -plan_.renameErrno;
+  if (plan_.renameErrno != 0 &&
+      (plan_.renameOnlyOnto.empty() || to.find(plan_.renameOnlyOnto) != std::string::npos))
+    return -plan_.renameErrno;
   return inner_.rename(from, to);
 }
 
 int FaultyFiles::unlink(const std::string& path) {
+  if (!plan_.failUnlinkOf.empty() && path.find(plan_.failUnlinkOf) != std::string::npos)
+    return -plan_.unlinkErrno;
   return inner_.unlink(path);
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FaultyFiles: a stand-in for the host's file system that makes a chosen call fail: a
 // disk that fills up after a given number of bytes (pwrite and write alike), an open,
-// fsync, close or rename that fails with a given errno, a folder that cannot be read or
-// made, a mode or owner the host refuses, a lock that another process holds. The file
-// channel takes it through useHostFiles.
+// fsync, close, rename or unlink that fails with a given errno, a folder that cannot be
+// read or made, a mode or owner the host refuses, a lock that another process holds.
+// The file channel takes it through useHostFiles.
 #pragma once
 
 #include <cerrno>
@@ -31,8 +31,11 @@ struct FaultPlan {
   int fsyncErrno = 0;                   // non-zero: every fsync fails so
   int fsyncDelay_ms = 0;                // every fsync takes this long first (a slow disk)
   int truncateErrno = 0;                // non-zero: every truncate fails so
-  int closeErrno = 0;   // non-zero: every close fails so (the descriptor is still released)
-  int renameErrno = 0;  // non-zero: every rename fails so
+  int closeErrno = 0;          // non-zero: every close fails so (the descriptor is still released)
+  int renameErrno = 0;         // non-zero: every rename fails so
+  std::string renameOnlyOnto;  // … or, when set, only a rename onto a path containing this
+  std::string failUnlinkOf;    // an unlink of a path containing this fails with unlinkErrno
+  int unlinkErrno = 1;         // EPERM
   std::string failFolderReadOf;  // a folder read of a path containing this fails with EIO
   std::string failMakeFolderOf;  // making a folder whose path contains this fails with EACCES
   int fchmodErrno = 0;           // non-zero: every fchmod fails so

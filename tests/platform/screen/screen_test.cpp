@@ -3,7 +3,7 @@
 // point, boxes, clipping, the text cursor with its pending column and room check,
 // viewport scrolling, the control codes, digit fields, cursor failures, the plane
 // view, drawings put off until their page is used, and the text mode after
-// closeGraphics.
+// closeGraphics, which gives the display back once.
 #include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>
@@ -589,6 +589,32 @@ TEST(ScreenModes, TextModeWritesToTheTextStream) {
   scr.printLine("FENK terminated correctly.");
   EXPECT_EQ(rig.textOut.str(), "FENK terminated correctly.\n");
   EXPECT_FALSE(scr.inGraphicsMode());
+}
+
+class CountingVideo final : public VideoBackend {
+ public:
+  bool openGraphics() override { return ++opens, true; }
+  void closeGraphics() override { ++closes; }
+  void present(const ScreenModel&) override {}
+  void pumpEvents(KeyBuffer&, int) override {}
+  bool hasKeyboard() const override { return false; }
+  int opens = 0, closes = 0;
+};
+
+TEST(ScreenModes, ClosingGraphicsGivesTheDisplayBackOnceAndOnlyWhenOpen) {
+  Trap trap;
+  CountingVideo video;
+  SilentSound silent;
+  Speaker speaker(silent);
+  std::ostringstream out;
+  Screen scr(trap, video, speaker, installedFont(), out);
+  scr.closeGraphics();  // in text mode: nothing to give back
+  EXPECT_EQ(video.closes, 0);
+  scr.openGraphics();
+  scr.closeGraphics();
+  scr.closeGraphics();
+  EXPECT_EQ(video.opens, 1);
+  EXPECT_EQ(video.closes, 1);
 }
 
 }  // namespace

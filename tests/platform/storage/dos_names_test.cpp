@@ -106,6 +106,9 @@ TEST(DosNames, ListingMatchesInTheDosSense) {
       {"A.B.WAV", "*.WAV", true},
       {"LONGNAME1.WAV", "*.WAV", true},
       {"LONGNAME1.WAV", "LONGNAME.WAV", false},
+      // A pattern's own parts are cut to 8 and 3 characters first, as DOS cuts them.
+      {"LONGNAME.WAV", "LONGNAME1.WAV", true},
+      {"LONGNAME.WAV", "LONGNAME.WAVE", true},
       {"A.WAVE", "*.WAV", false},
       {"A.WAV.BAK", "*.WAV", false},
   };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file channel's modes: reads that find the end, memory running out, the failure
-// numbers of operations the channel does not allow, write-protected places.
+// numbers of operations the channel does not allow, write-protected places, a
+// deletion the host refuses.
 #include "platform/storage/file_channel.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "support/address_space.h"
+#include "support/faulty_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
 
@@ -160,6 +162,21 @@ TEST(FileChannel, OperationsTheChannelDoesNotAllowReportTheirNumbers) {
     EXPECT_FALSE(f.isOpen());
   }
   EXPECT_EQ(v, 1);  // the one read that succeeded
+}
+
+TEST(FileChannel, ADeletionTheHostRefusesKeepsTheFileAndTheHostsReason) {
+  test::FaultyFiles faulty{test::FaultPlan{}};
+  TestRig rig;
+  auto& f = rig.io->files;
+  f.useHostFiles(faulty);
+  spit(rig.dir / "KEPT.WAV", "kept");
+  faulty.plan().failUnlinkOf = "KEPT.WAV";
+  faulty.plan().unlinkErrno = EBUSY;
+  f.deleteFiles("kept.wav");
+  EXPECT_EQ(rig.trapped, std::vector<int>{75});
+  EXPECT_EQ(rig.io->trap.lastDetail().operation, "deleting");
+  EXPECT_EQ(rig.io->trap.lastDetail().hostErrno, EBUSY);
+  EXPECT_EQ(slurp(rig.dir / "KEPT.WAV"), "kept");
 }
 
 TEST(FileChannel, WritesToAWriteProtectedPlaceReport70) {
