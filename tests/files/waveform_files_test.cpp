@@ -127,6 +127,31 @@ TEST(LoadWaveform, DescriptionReloadsWholeAndSettingsComeFromTheirOwnLines) {
   }
 }
 
+// A sample file that is RIFF WAVE audio still loads byte for byte, with one line on
+// standard error; another RIFF file, or one with WAVE only at its eighth byte, is a
+// pair's samples like any other.
+TEST(LoadWaveform, OnlyARiffWaveSampleFileIsSaidToBeAudio) {
+  const struct {
+    std::string head;
+    bool said;
+  } cases[] = {{std::string("RIFF\x24\0\0\0WAVEfmt ", 16), true},
+               {std::string("RIFF\x24\0\0\0AVI LIST", 16), false},
+               {std::string("JUNK\x24\0\0\0WAVEfmt ", 16), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head.substr(0, 4) + c.head.substr(8, 4));
+    TestRig rig;
+    save(rig, "R", "riff");
+    std::string wav = slurp(rig.dir / "R.WAV");
+    wav.replace(0, c.head.size(), c.head);
+    spit(rig.dir / "R.WAV", wav);
+    ::testing::internal::CaptureStderr();
+    load(rig, "R");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("is RIFF audio") != std::string::npos, c.said) << said;
+    EXPECT_EQ(rig.s.ch1Samples[0], static_cast<unsigned char>(c.head[0]));
+  }
+}
+
 TEST(LoadWaveform, ValuesFromFilesAreBroughtIntoRange) {
   struct Case {
     const char* label;

@@ -152,6 +152,25 @@ TEST_F(StagedSave, AQuitSignalRemovesTheFileAndEndsTheProcessAsItWould) {
   EXPECT_FALSE(fs::exists(temp));
 }
 
+// Under nohup a quit signal is ignored, and stays so: the run goes on, and its staged
+// file with it.
+TEST_F(StagedSave, AQuitSignalTheCallerIgnoresStaysIgnored) {
+  int status = 0;
+  const std::string temp = inChild(
+      [&](int out) {
+        ::signal(SIGHUP, SIG_IGN);
+        endOnQuitSignals();
+        Staging staging;
+        const StagedRename names = stageText(staging, dir_, "out.csv", "partial");
+        ::raise(SIGHUP);
+        tell(out, fs::exists(names.temp) ? names.temp : "");
+        _exit(4);
+      },
+      status);
+  EXPECT_FALSE(temp.empty()) << "the staged file went";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+}
+
 TEST_F(StagedSave, AFileThatAGoneProcessLeftIsRemovedByTheNextLookAtTheFolder) {
   int status = 0;
   const std::string temp =
