@@ -126,6 +126,8 @@ std::unique_ptr<Platform> createPlatform(const Settings& settings, std::string c
 // headless and silent, its port log in FENK_PORT_LOG or port-check.log; the check's
 // own exit status, or 2 for a bad setting or a port that cannot be opened or claimed.
 int checkPorts() {
+  // The check runs no save: a quit signal ends it at once.
+  endOnQuitSignals();
   Settings settings;
   std::string error;
   if (!readSettings(settings, error)) {
