@@ -369,7 +369,10 @@ try {
       check(boxes[0] <= boxes[1], `the panel covers the screen: ${boxes.join(' > ')}`);
       // Pairs in one row; the panel follows the program's save.
       await page.focus('#screen');
-      await press(page, ['L', {type: 'SINE'}, 'Enter', 'Enter', 'S', {type: 'NEW'}, 'Enter', {type: 'saved'}, 'Enter', 'Escape']);
+      await press(page, ['L', {type: 'SINE'}, 'Enter', 'Enter', 'S', {type: 'NEW'}, 'Enter', {type: 'saved'}, 'Enter']);
+      // The key that "File saved OK" waits for, once the save has ended.
+      await idle(page);
+      await press(page, ['Escape']);
       await idle(page);
       await page.waitForFunction(() => Array.from(document.querySelectorAll('#files tr.pair')).some((r) => /NEW\.DSC/.test(r.textContent)));
       const pair = await page.evaluate(() => Array.from(document.querySelectorAll('#files tr.pair td:first-child'))
