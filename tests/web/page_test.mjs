@@ -237,6 +237,27 @@ try {
     check((await folderNames(page)).includes('LATER.WAV'), 'the save after the refusal was not stored');
   }));
 
+  await test("F's Bytes free is what the browser's storage estimate leaves", () => inContext(async (context) => {
+    // Two estimates that leave 4000000 and 6000000 bytes, and a folder of one pair: only
+    // F's line of the bytes free differs.
+    const lists = [];
+    for (const quota of [5000000, 7000000]) {
+      const page = await openPage(context, base, '', (p) => p.evaluateOnNewDocument((q) => {
+        navigator.storage.estimate = () => Promise.resolve({usage: 1000000, quota: q});
+      }, quota));
+      await page.evaluate(() => {
+        for (const name of Module.fenkWeb.names())
+          if (!/^SINE\./.test(name)) FS.unlink(Module.fenkWeb.folder + '/' + name);
+      });
+      await press(page, ['F']);
+      await idle(page);
+      lists.push(await canvasColours(page));
+      await page.close();
+    }
+    check(!firstDifference(lists[0], lists[1], [[288, 296]]), 'F differs beyond its line of the bytes free');
+    check(firstDifference(lists[0], lists[1], [[0, 288], [296, 350]]), 'F shows no bytes free of the estimate');
+  }));
+
   await test('a setting survives a closed tab', () => inContext(async (context) => {
     let page = await openPage(context, base);
     await press(page, ['G', 'B', '2']);

@@ -223,7 +223,7 @@ var Module = (function () {
       FS.chdir(web.folder);
       web.watchFolder();
       var store = Module.fenkStore;
-      if (store.refusal) showDetail('fenk: ' + store.reason(store.refusal) + ': nothing is saved beyond this visit');
+      if (store.refusal) showDetail('fenk: ' + store.refusal.message + ': nothing is saved beyond this visit');
       // What the program wrote besides its saves (a printer job), when the browser refused it.
       store.onRefused(function (names, e) {
         showDetail('fenk: storing ' + names.join(', ') + ': the browser did not store ' + (names.length > 1 ? 'them' : 'it') +

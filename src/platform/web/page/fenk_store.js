@@ -127,14 +127,17 @@ Module.fenkStore = (function () {
       };
     };
   }
+  // A refusal of this module's own, said in its words alone.
   function failure(name, message) {
     var e = new Error(message);
     e.name = name;
+    e.own = true;
     return e;
   }
   // Why the browser refused a write, in words.
   store.reason = function (e) {
-    return e ? (e.name || 'Error') + (e.message ? ': ' + e.message : '') : 'the transaction was aborted';
+    if (!e) return 'the transaction was aborted';
+    return e.own ? e.message : (e.name || 'Error') + (e.message ? ': ' + e.message : '');
   };
 
   // One transaction: the files of `puts` ([name, bytes] each) written and the names of
@@ -410,6 +413,10 @@ Module.fenkStore = (function () {
       db = null;
       store.refusal = failure('NoStorage', 'the browser keeps no storage for this page (' + store.reason(e) + ')');
       console.warn('fenk: the work folder is kept for this visit only: ' + e);
+      // The examples to load, this visit.
+      return examples().then(function (files) {
+        files.forEach(function (f) { mirror(f.name, f.data); });
+      }, function () {});
     });
   };
 
