@@ -99,23 +99,28 @@ export function exampleFolder(site, only = null) {
 }
 
 // Runs the host's fenk headless in `dir` with `script` as its keys (one character a
-// byte); its result.
-export function headlessRun(fenk, dir, script, args = [], env = {}) {
+// byte); its result. With `fileLimit`, no file it writes may grow beyond that many bytes
+// (a disk that is full for larger files: the write fails with EFBIG, error 61).
+export function headlessRun(fenk, dir, script, args = [], env = {}, fileLimit = 0) {
   const keys = path.join(path.dirname(dir), 'keys');
   fs.writeFileSync(keys, script, 'latin1');
-  return spawnSync(path.resolve(fenk), args, {cwd: dir, timeout: 30000, encoding: 'latin1',
+  const [program, words] = fileLimit ? ['prlimit', [`--fsize=${fileLimit}`, path.resolve(fenk), ...args]]
+                                     : [path.resolve(fenk), args];
+  return spawnSync(program, words, {cwd: dir, timeout: 30000, encoding: 'latin1',
     env: {...process.env, FENK_VIDEO: 'headless', FENK_SOUND: 'off', FENK_KEYS: keys, FENK_KEYS_TIMEOUT: '2', ...env}});
 }
 
 // The shot's colour numbers at the end of `script`, run headless in a folder of the
-// examples; `sessions` are whole runs (ended with Q) before it in the same folder.
-export function headlessShot(fenk, site, script, {args = [], only = null, sessions = []} = {}) {
+// examples; `sessions` are whole runs (ended with Q) before it in the same folder;
+// `fileLimit` as headlessRun takes it, for the run of `script` (the shot is written by
+// the same process, so the limit must leave room for it).
+export function headlessShot(fenk, site, script, {args = [], only = null, sessions = [], fileLimit = 0} = {}) {
   const folder = exampleFolder(site, only);
   try {
     for (const s of sessions) headlessRun(fenk, folder.dir, s, args);
     // The shot stays outside the work folder, which the file list shows.
     const shotFile = path.join(folder.top, 'shot.png');
-    headlessRun(fenk, folder.dir, script + `<shot ${shotFile}>`, args);
+    headlessRun(fenk, folder.dir, script + `<shot ${shotFile}>`, args, {}, fileLimit);
     return readShot(shotFile);
   } finally {
     folder.remove();

@@ -2,8 +2,10 @@
 // The web edition's page in a real browser (headless Chromium through puppeteer-core):
 //   screens   the canvas, read back and mapped to colour numbers, equals the headless
 //             backend's shot of the same moment, screen by screen;
-//   folder    a save survives a reload and loads again; files added through the picker
-//             load, many in one store; a download is byte-identical to the file; the
+//   folder    a save survives a reload and loads again; two tabs take turns, see each
+//             other's saves and never mix a pair; a store the browser refuses is a full
+//             disk, never "File saved OK"; files added through the picker load, many in
+//             one store; a download is byte-identical to the file; the
 //             panel follows the program, shows pairs, renames, deletes and restores;
 //             names the desktop stores in UTF-8 are stored so; a setting survives a
 //             closed tab;
@@ -148,6 +150,112 @@ try {
     await press(page, ['L', {type: 'KEEP'}, 'Enter', 'Enter']);
     // The closed tab kept its settings, as a Q would have.
     await sameScreen(page, 'LKEEP<Enter><Enter>', {sessions: ['LRINGING<Enter><Enter>SKEEP<Enter>kept<Enter><Esc>Q']});
+  }));
+
+  await test("two tabs take turns and see each other's saves: a pair is one tab's whole pair",
+             () => inContext(async (context) => {
+    const a = await openPage(context, base), b = await openPage(context, base);
+    // A save, and the key its "File saved OK" waits for once it has ended (a key pressed
+    // while it saves is one its ESC poll reads).
+    const save = async (page, name, text) => {
+      await press(page, ['S', {type: name}, 'Enter', {type: text}, 'Enter']);
+      await idle(page);
+      await press(page, ['Escape']);
+    };
+    // A saves RINGING's samples as SINE; B, which loaded the folder before, then loads
+    // SINE and saves it with its own description.
+    await press(a, ['L', {type: 'RINGING'}, 'Enter', 'Enter']);
+    await save(a, 'SINE', 'from a');
+    await idle(a);
+    const inOneRun = 'LRINGING<Enter><Enter>SSINE<Enter>from a<Enter><Esc>';
+    await press(b, ['L', {type: 'SINE'}, 'Enter', 'Enter']);
+    await sameScreen(b, inOneRun + 'LSINE<Enter><Enter>');
+    await press(b, ['Escape']);
+    await save(b, 'SINE', 'from b');
+    await idle(b);
+    // A fresh tab finds B's whole pair, as one program that did both saves leaves it.
+    const folder = exampleFolder(site);
+    try {
+      headlessRun(fenk, folder.dir, inOneRun + 'LSINE<Enter><Enter><Esc>SSINE<Enter>from b<Enter><Esc>');
+      const c = await openPage(context, base);
+      for (const name of ['SINE.DSC', 'SINE.WAV'])
+        check(JSON.stringify(await folderFile(c, name)) === JSON.stringify(Array.from(fs.readFileSync(path.join(folder.dir, name)))),
+              `${name} is not the one of B's save`);
+      await c.close();
+    } finally {
+      folder.remove();
+    }
+    // A save waits while another tab holds the folder's lock, and the other tab sees it
+    // once it is stored.
+    await a.evaluate(() => new Promise((held) => navigator.locks.request('fenk-work-folder', () => {
+      held();
+      return new Promise((release) => { window.releaseLock = release; });
+    })));
+    await press(b, ['S', {type: 'TURN'}, 'Enter', {type: 'waited'}, 'Enter']);
+    await sleep(500);
+    check(!(await folderNames(b)).includes('TURN.DSC'), 'B saved while A held the lock');
+    await a.evaluate(() => window.releaseLock());
+    await idle(b);
+    await press(b, ['Escape']);
+    await a.waitForFunction(() => Module.fenkWeb.names().includes('TURN.DSC') && Module.fenkWeb.names().includes('TURN.WAV'),
+                            {timeout: 5000, polling: 100}).catch(async () => {
+      throw new Error('A lists ' + (await folderNames(a)).join(' ') + '; B lists ' + (await folderNames(b)).join(' '));
+    });
+    // A empties the folder: B's list follows.
+    answering(a, [true]);
+    await a.bringToFront();
+    await a.click('#list');
+    await a.click('#empty');
+    await b.waitForFunction(() => Module.fenkWeb.names().filter((n) => n.charAt(0) !== '.').length === 0, {timeout: 5000, polling: 100})
+      .catch(async () => { throw new Error('B still lists ' + (await folderNames(b)).join(' ')); });
+  }));
+
+  await test('a store the browser refuses is a full disk, not "File saved OK"', () => inContext(async (context) => {
+    let page = await openPage(context, base);
+    const examples = (name) => JSON.stringify(Array.from(fs.readFileSync(path.join(site, 'examples', name))));
+    await press(page, ['L', {type: 'AMWAVE'}, 'Enter', 'Enter']);
+    await idle(page);
+    await page.evaluate(() => {
+      window.realPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function () { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
+    });
+    await press(page, ['S', {type: 'AMWAVE'}, 'Enter', {type: 'lost'}, 'Enter']);
+    // The message line as the desktop's on a disk too full for the sample file.
+    await sameScreen(page, 'LAMWAVE<Enter><Enter>SAMWAVE<Enter>lost<Enter>', {fileLimit: 24 * 1024});
+    const detail = await page.$eval('#detail', (d) => d.textContent);
+    check(/^fenk: saving AMWAVE\.DSC: .*QuotaExceededError/.test(detail), 'detail line: ' + JSON.stringify(detail));
+    // Nothing changed, in the tab or the browser's storage, and a later save is stored.
+    for (const name of ['AMWAVE.DSC', 'AMWAVE.WAV'])
+      check(JSON.stringify(await folderFile(page, name)) === examples(name), name + ' changed in the tab');
+    await page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
+    await press(page, ['Escape', 'Escape', 'S', {type: 'LATER'}, 'Enter', {type: 'kept'}, 'Enter']);
+    await idle(page);
+    await page.close();
+    page = await openPage(context, base);
+    for (const name of ['AMWAVE.DSC', 'AMWAVE.WAV'])
+      check(JSON.stringify(await folderFile(page, name)) === examples(name), name + ' changed in the storage');
+    check((await folderNames(page)).includes('LATER.WAV'), 'the save after the refusal was not stored');
+  }));
+
+  await test("F's Bytes free is what the browser's storage estimate leaves", () => inContext(async (context) => {
+    // Two estimates that leave 4000000 and 6000000 bytes, and a folder of one pair: only
+    // F's line of the bytes free differs.
+    const lists = [];
+    for (const quota of [5000000, 7000000]) {
+      const page = await openPage(context, base, '', (p) => p.evaluateOnNewDocument((q) => {
+        navigator.storage.estimate = () => Promise.resolve({usage: 1000000, quota: q});
+      }, quota));
+      await page.evaluate(() => {
+        for (const name of Module.fenkWeb.names())
+          if (!/^SINE\./.test(name)) FS.unlink(Module.fenkWeb.folder + '/' + name);
+      });
+      await press(page, ['F']);
+      await idle(page);
+      lists.push(await canvasColours(page));
+      await page.close();
+    }
+    check(!firstDifference(lists[0], lists[1], [[288, 296]]), 'F differs beyond its line of the bytes free');
+    check(firstDifference(lists[0], lists[1], [[0, 288], [296, 350]]), 'F shows no bytes free of the estimate');
   }));
 
   await test('a setting survives a closed tab', () => inContext(async (context) => {
@@ -369,7 +477,10 @@ try {
       check(boxes[0] <= boxes[1], `the panel covers the screen: ${boxes.join(' > ')}`);
       // Pairs in one row; the panel follows the program's save.
       await page.focus('#screen');
-      await press(page, ['L', {type: 'SINE'}, 'Enter', 'Enter', 'S', {type: 'NEW'}, 'Enter', {type: 'saved'}, 'Enter', 'Escape']);
+      await press(page, ['L', {type: 'SINE'}, 'Enter', 'Enter', 'S', {type: 'NEW'}, 'Enter', {type: 'saved'}, 'Enter']);
+      // The key that "File saved OK" waits for, once the save has ended.
+      await idle(page);
+      await press(page, ['Escape']);
       await idle(page);
       await page.waitForFunction(() => Array.from(document.querySelectorAll('#files tr.pair')).some((r) => /NEW\.DSC/.test(r.textContent)));
       const pair = await page.evaluate(() => Array.from(document.querySelectorAll('#files tr.pair td:first-child'))

@@ -2,7 +2,8 @@
 // HostFiles: every operating-system call storage makes on files and folders:
 // opening, reading, writing, cutting and flushing files, their mode and owner, advisory
 // locks, renames and removals, looking entries up, making, reading, entering and
-// removing folders, the free space, and the unpredictable numbers of temporary names. The default
+// removing folders, the free space, the unpredictable numbers of temporary names, and the
+// keeping of a commit's files where a host keeps them beyond the run. The default
 // is the host's own file system; tests put a stand-in in its place that makes a chosen call fail.
 // Every call returns its result, or −errno on failure; short writes are allowed and the caller
 // carries on with the rest.
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace fenk::platform {
+
+// A file that a commit puts in place: the complete file `from` is to stand as `as` (the
+// same path when it stands under its name already).
+struct CommittedFile {
+  std::string from;
+  std::string as;
+};
 
 class HostFiles {
  public:
@@ -73,6 +81,15 @@ class HostFiles {
   virtual std::optional<std::uint64_t> freeBytes(const std::string& dir) = 0;
   // `size` bytes from the host's source of unpredictable numbers (getentropy).
   virtual int randomBytes(void* data, std::size_t size) = 0;
+  // Keeps the files of one commit, all of them or none, where the host keeps its files
+  // beyond the file system the program works on (the web edition: the browser's
+  // storage), before the commit puts them in place: 0 once they are kept, or the host
+  // error (ENOSPC when the host refuses to keep them) and the reason in words in
+  // `reason`, nothing kept. Called under the folder's lock. A host whose flushed files
+  // last has nothing to do.
+  virtual int keepCommitted(const std::vector<CommittedFile>& /*files*/, std::string& /*reason*/) {
+    return 0;
+  }
 };
 
 // The host's file system (one shared instance, stateless).

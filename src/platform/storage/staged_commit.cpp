@@ -183,6 +183,15 @@ void removeTemps(HostFiles& host, const std::vector<StagedRename>& renames) {
   for (const auto& r : renames) host.unlink(r.temp);
 }
 
+// The files of a commit kept by the host (HostFiles::keepCommitted): its refusal, named
+// by the first target, when it refuses.
+CommitFailure keptByHost(HostFiles& host, std::vector<CommittedFile> files) {
+  std::string reason;
+  const int e = host.keepCommitted(files, reason);
+  if (e == 0) return {};
+  return {failureForErrno(e), e, files.front().as, std::move(reason)};
+}
+
 // One rename after another, then each folder flushed. A failing rename removes the
 // temporary files from its own on; those renamed already stay.
 CommitFailure renameInTurn(HostFiles& host, const std::vector<StagedRename>& renames) {
@@ -247,6 +256,13 @@ CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& re
     removeTemps(host, renames);
     return f;
   }
+  // Kept before any old file is gone: a host that refuses them leaves the old ones.
+  std::vector<CommittedFile> files;
+  for (const StagedRename& r : renames) files.push_back({r.temp, r.target});
+  if (CommitFailure f = keptByHost(host, std::move(files)); f.number != 0) {
+    removeTemps(host, renames);
+    return f;
+  }
   if (renames.size() > 1 && oneFolder) {
     const int e = renameThroughJournal(host, renames.front().directory, renames);
     return e == 0 ? CommitFailure{} : failed(e, renames.front().target);
@@ -267,6 +283,11 @@ CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename) {
   }
   host.unlink(rename.temp);  // after a link; gone already after a rename
   if (e != 0) return failed(e, rename.target);
+  // The name was free: a host that refuses to keep the file gets it back free.
+  if (CommitFailure f = keptByHost(host, {{rename.target, rename.target}}); f.number != 0) {
+    host.unlink(rename.target);
+    return f;
+  }
   if (const int failure = syncDirectory(host, rename.directory))
     return failed(failure, rename.target);
   return {};

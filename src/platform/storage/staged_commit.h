@@ -37,7 +37,9 @@ struct CommitFailure {
 };
 
 // Renames every temp over its target and flushes the folders holding them; the
-// failure of the first step that fails, if one does. Several files in one folder go through
+// failure of the first step that fails, if one does. Before the first rename the host
+// keeps the files (HostFiles::keepCommitted), and a refusal fails the commit as a
+// target that is no longer what the staging found does. Several files in one folder go through
 // the journal: on a failure before the renames begin nothing has changed and the
 // temporary files are removed; a failure during the renames is tried once more, and
 // when that fails too the journal stays for a later finish. Otherwise the files are
@@ -49,7 +51,8 @@ CommitFailure commitRenames(HostFiles& host, const std::vector<StagedRename>& re
 // appeared there meanwhile: the file is linked under the name (a link never replaces
 // one) and its temporary name removed, then the folder is flushed. On a file system
 // without hard links the name is looked up and the file renamed there when it is free.
-// The temporary file is gone afterwards either way; hostErrno EEXIST: the name is taken.
+// A host that refuses to keep the file (HostFiles::keepCommitted) gets the name back
+// free. The temporary file is gone afterwards either way; hostErrno EEXIST: the name is taken.
 CommitFailure commitUnderFreeName(HostFiles& host, const StagedRename& rename);
 
 // What a look at a folder for the leftovers of crashed saves came to.

@@ -9,7 +9,9 @@
 // replaces (staged_file.h, under a name nobody can guess: staged_names.h), flushes it,
 // and only when every file of the save is complete puts them in place (staged_commit.h:
 // one rename, or a journal and its renames), so that a crash at any moment leaves
-// either every old file or every new one. The folder's save lock (folder_lock.h) is
+// either every old file or every new one. A host that keeps its files beyond the run
+// elsewhere keeps them first, all or none, and the commit waits for it
+// (HostFiles::keepCommitted). The folder's save lock (folder_lock.h) is
 // held from the first file's open to the commit or the discard, so two saves in one
 // folder never mix. ESC or a failure discards: the temporary files are removed and the
 // folder is as it was. In the companion tools a quit signal removes them too

@@ -30,6 +30,30 @@ EM_JS(void, fenk_web_local_time, (int* fields), {
   for (var i = 0; i < 7; i++) HEAP32[(fields >> 2) + i] = f[i];
 });
 EM_JS(void, fenk_web_ended, (int status), { Module.fenkWeb.ended(status); });
+EM_JS(int, fenk_web_lock, (int wait_ms), {
+  var web = Module.fenkWeb;
+  if (!web.mayWait()) return 1;
+  return Asyncify.handleSleep(function (wakeUp) { web.lockFolder(wait_ms, wakeUp); });
+});
+EM_JS(void, fenk_web_unlock, (), { Module.fenkWeb.unlockFolder(); });
+EM_JS(int, fenk_web_keep, (const char* const* from, const char* const* as, int count, char* reason,
+                           int reasonSize), {
+  var web = Module.fenkWeb, files = [];
+  for (var i = 0; i < count; i++)
+    files.push([UTF8ToString(HEAPU32[(from >> 2) + i]), UTF8ToString(HEAPU32[(as >> 2) + i])]);
+  if (!web.mayWait()) { web.keepFiles(files, null); return 1; }
+  return Asyncify.handleSleep(function (wakeUp) {
+    web.keepFiles(files, function (why) {
+      if (why) stringToUTF8(why, reason, reasonSize);
+      wakeUp(why ? 0 : 1);
+    });
+  });
+});
+EM_JS(double, fenk_web_free_bytes, (), {
+  var web = Module.fenkWeb;
+  if (!web.mayWait()) return web.bytesFreeKnown();
+  return Asyncify.handleSleep(function (wakeUp) { web.bytesFree(wakeUp); });
+});
 // clang-format on
 
 namespace fenk::platform::web {
@@ -60,6 +84,30 @@ double now_ms() {
 }
 void localTime(int fields[7]) {
   fenk_web_local_time(fields);
+}
+
+bool takeSaveLock(int wait_ms) {
+  return fenk_web_lock(wait_ms) != 0;
+}
+void giveUpSaveLock() {
+  fenk_web_unlock();
+}
+bool keepInStorage(const std::vector<CommittedFile>& files, std::string& reason) {
+  std::vector<const char*> from, as;
+  for (const CommittedFile& f : files) {
+    from.push_back(f.from.c_str());
+    as.push_back(f.as.c_str());
+  }
+  char why[512] = "";
+  if (fenk_web_keep(from.data(), as.data(), static_cast<int>(files.size()), why, sizeof why) != 0)
+    return true;
+  reason = why;
+  return false;
+}
+std::optional<std::uint64_t> storageBytesFree() {
+  const double free = fenk_web_free_bytes();
+  if (free < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(free);
 }
 
 }  // namespace fenk::platform::web

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser backend: the few calls into the page's script
 // (page/fenk_pre.js) that the backend makes, declared as plain functions. The canvas,
-// the key queue, Web Audio, the clock and the text screen all live in the page; this
-// header is the one seam between them and the program.
+// the key queue, Web Audio, the clock, the text screen and the work folder's storage all
+// live in the page; this header is the one seam between them and the program.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/storage/host_files.h"
 
 namespace fenk::platform::web {
 
@@ -32,5 +37,24 @@ void runEnded(int status);
 double now_ms();
 // The local date and time: year, month, day, hour, minute, second, hundredths.
 void localTime(int fields[7]);
+
+// The work folder's storage (page/fenk_store.js). Each call that waits sleeps in the
+// page; called from the page while the program waits, none of them can, and each
+// answers at once as said.
+//
+// Takes the work folder's save lock, which the origin's tabs share, waiting up to
+// wait_ms for another tab to give it up (0: only when it is free), and then brings the
+// folder in memory up to date with what other tabs stored. False when another tab held
+// it all that time. Called from the page: true, the lock not taken.
+bool takeSaveLock(int wait_ms);
+// Gives the lock up (nothing when this tab holds none).
+void giveUpSaveLock();
+// Stores the files of a commit, each `from`'s bytes under `as`'s name, in one
+// transaction: true once it is stored; false when the browser refused it, with its
+// reason in `reason`, and nothing stored. Called from the page: true, the store begun.
+bool keepInStorage(const std::vector<CommittedFile>& files, std::string& reason);
+// The bytes the browser's storage estimate leaves the page, when it tells. Called from
+// the page: the last estimate.
+std::optional<std::uint64_t> storageBytesFree();
 
 }  // namespace fenk::platform::web

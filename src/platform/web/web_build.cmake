@@ -92,7 +92,7 @@ target_link_libraries(fenk PRIVATE fenk_web_core
 fenk_strict_warnings(fenk)
 set_target_properties(fenk PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FENK_SITE_DIR})
 target_link_options(fenk PRIVATE
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['fenk_web_wait']" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['fenk_web_wait','fenk_web_lock','fenk_web_keep','fenk_web_free_bytes']" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sMODULARIZE=0 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_fenk_web_decode_job','_fenk_web_job_page_width','_fenk_web_job_page_height','_fenk_web_job_page_dpi_x','_fenk_web_job_page_dpi_y','_fenk_web_job_page_ink','_fenk_web_job_release']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','UTF8ToString','stringToUTF8','lengthBytesUTF8']"

@@ -4,6 +4,7 @@
 
 #include "platform/screen/fonts.h"
 #include "platform/web/clock_web.h"
+#include "platform/web/host_files_web.h"
 #include "platform/web/page_bridge_web.h"
 #include "platform/web/sound_web.h"
 #include "platform/web/video_web.h"
@@ -18,7 +19,9 @@ std::unique_ptr<Platform> makeWebPlatform(std::string commandLine, std::ostream&
   parts.font = std::make_unique<Font8x8>(installedFont());
   parts.commandLine = std::move(commandLine);
   parts.textOut = &textScreen;
-  return std::make_unique<Platform>(std::move(parts));
+  auto p = std::make_unique<Platform>(std::move(parts));
+  p->files.useHostFiles(webHostFiles());
+  return p;
 }
 
 int endWebRun(int status) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend assembled, for the web edition's main (main.cpp): the canvas video
-// (video_web.h), Web Audio (sound_web.h), the page's clock (clock_web.h) and the text screen
-// (text_screen_web.h), with the built-in glyphs and the LPTn.PRN printer files.
+// (video_web.h), Web Audio (sound_web.h), the page's clock (clock_web.h), the text screen
+// (text_screen_web.h) and the work folder kept in the browser's storage (host_files_web.h),
+// with the built-in glyphs and the LPTn.PRN printer files.
 #pragma once
 
 #include <functional>

@@ -3,8 +3,9 @@
 // folder deals with it: a journal that stands has its renames finished, so the new
 // pair stands whole; a save that never reached its journal leaves the old pair, and
 // its hidden files are removed once its process is gone; a journal that would reach
-// outside its folder or over an ordinary file is not obeyed. And a staged file put under
-// a name only while that name is free.
+// outside its folder or over an ordinary file is not obeyed. A staged file put under
+// a name only while that name is free. And a host that keeps its files beyond the run
+// keeps a commit's files before they stand, or refuses them and leaves the old ones.
 #include "platform/storage/staged_commit.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include <set>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/storage/host_files.h"
+#include "platform/storage/pair_save.h"
 #include "support/pass_through_files.h"
 #include "support/test_files.h"
 #include "support/test_platform.h"
@@ -226,6 +229,60 @@ TEST(CommitUnderFreeName, TheFileTakesOnlyAFreeNameAndTheFolderIsFlushed) {
               (Folder{{"out.csv", "new"}, {"old.csv", "old"}, {"link.csv", ""}}));
     EXPECT_TRUE(std::filesystem::is_symlink(rig.dir / "link.csv"));
   }
+}
+
+// A host that keeps a commit's files elsewhere (the web edition's browser storage):
+// it records what it was asked to keep and what the folder held then, and refuses when
+// told to.
+class KeepingHost final : public test::PassThroughFiles {
+ public:
+  int keepCommitted(const std::vector<CommittedFile>& files, std::string& reason) override {
+    for (const CommittedFile& f : files) {
+      asked.push_back(std::filesystem::path(f.as).filename().string() + " <- " + slurp(f.from));
+      standing.push_back(slurp(f.as));
+    }
+    if (refuse) reason = "the browser's storage is full";
+    return refuse ? ENOSPC : 0;
+  }
+
+  bool refuse = false;
+  std::vector<std::string> asked;     // "NAME <- bytes" for every file, in the commit's order
+  std::vector<std::string> standing;  // what stood under each name when it was asked
+};
+
+TEST(CommitKeptByHost, APairIsKeptWholeBeforeItStandsOrTheOldPairStays) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "kept");
+    TestRig rig;
+    spit(rig.dir / "WAVE.DSC", "old dsc");
+    spit(rig.dir / "WAVE.WAV", "old wav");
+    KeepingHost host;
+    host.refuse = refuse;
+    rig.io->files.useHostFiles(host);
+    test::savePair(rig.io->files, "WAVE", "new dsc", "new wav");
+    EXPECT_EQ(host.asked,
+              (std::vector<std::string>{"WAVE.DSC <- new dsc\r\n", "WAVE.WAV <- new wav"}));
+    EXPECT_EQ(host.standing, (std::vector<std::string>{"old dsc", "old wav"}));
+    // A refusal is the full disk of any other failing save, and nothing of it is left.
+    EXPECT_EQ(rig.trapped, refuse ? std::vector<int>{err::kDiskFull} : std::vector<int>{});
+    const Folder old = {{"WAVE.DSC", "old dsc"}, {"WAVE.WAV", "old wav"}};
+    const Folder saved = {{"WAVE.DSC", "new dsc\r\n"}, {"WAVE.WAV", "new wav"}};
+    EXPECT_EQ(folderOf(rig.dir), refuse ? old : saved);
+  }
+}
+
+TEST(CommitKeptByHost, AFileUnderAFreeNameThatIsRefusedLeavesTheNameFree) {
+  TestRig rig;
+  const std::string dir = rig.dir.string();
+  spit(rig.dir / ".~out.csv.1.0", "new");
+  KeepingHost host;
+  host.refuse = true;
+  const CommitFailure f =
+      commitUnderFreeName(host, {dir + "/.~out.csv.1.0", dir + "/out.csv", dir});
+  EXPECT_EQ(f.number, err::kDiskFull);
+  EXPECT_EQ(f.reason, "the browser's storage is full");
+  EXPECT_EQ(host.asked, std::vector<std::string>{"out.csv <- new"});
+  EXPECT_TRUE(folderOf(rig.dir).empty());
 }
 
 }  // namespace

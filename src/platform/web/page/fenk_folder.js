@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The work folder's toolbar buttons and panel: adding files (the picker, or dropped
-// onto the page) in one store with its progress; the files listed as the program leaves
-// them, pairs together, each to download, rename or delete; the examples restored; the
-// folder emptied; and printer jobs shown as their pages, each full size and saved as a
-// PNG picture, the job as a PDF document (fenk_pdf.js), through fenk-printview's decoder.
+// onto the page) in one store with its progress; the files listed as the program and
+// the other tabs leave them, pairs together, each to download, rename or delete, with
+// the browser's storage used and free; the examples restored; the folder emptied; and
+// printer jobs shown as their pages, each full size and saved as a PNG picture, the job
+// as a PDF document (fenk_pdf.js), through fenk-printview's decoder. Each change is one
+// store under the folder's save lock (fenk_store.js), made in the folder only once the
+// browser has stored it.
 //
 // Names follow the program's rules: a name is taken in code page 437 (the characters
 // fenk can type), must fit 8.3 as the file dialogs take it, and finds a file whose name
@@ -42,10 +45,11 @@
     if (why === 1) return name + ': a character that fenk cannot type (it types code page 437)';
     return why === 2 ? name + ': not a DOS name (at most 8 characters, a point and 3 more)' : '';
   }
-  // The folder may be changed now: the program has no file open.
+  // The folder may be changed now: the program is not using it.
+  var BUSY = 'fenk is using a file of the folder just now: try again when it waits for a key.';
   function free() {
-    if (!Module._fenk_web_files_busy()) return true;
-    alert('fenk is using a file of the folder just now: try again when it waits for a key.');
+    if (!web().busy()) return true;
+    alert(BUSY);
     return false;
   }
   function progress(text, done, total) {
@@ -57,17 +61,27 @@
     bar.max = total || 1;
     bar.value = done || 0;
   }
-  function stored(count) {
+  // The change that `plan()` returns ({puts: [[name, bytes], …], gone: [name, …]}, or
+  // null for none), asked for once the folder is locked and up to date: stored, with its
+  // progress for `count` files, and then made in the folder. True when it was.
+  function changed(count, plan) {
+    var busy = false;
     progress(count > 1 ? 'Storing ' + count + ' files…' : null);
-    return web().sync(function (done, total) {
+    return Module.fenkStore.change(function () {
+      busy = web().busy();
+      return busy ? null : plan();
+    }, function (done, total) {
       if (total > 1) progress('Storing ' + done + ' of ' + total + ' files…', done, total);
-    }).then(function (ok) {
+    }).then(function (e) {
       progress(null);
-      if (!ok) alert('The browser did not store the work folder: the changes are kept for this visit only.');
+      if (busy) alert(BUSY);
+      else if (e) alert('The browser did not store the change (' + Module.fenkStore.reason(e) + '): the folder is as it was.');
       show();
-      return ok;
+      return !e && !busy;
     });
   }
+  function bytesOf(name) { return FS.readFile(folderPath(name)); }
+  function isFile(name) { return web().names().indexOf(name) >= 0; }
 
   // ---- adding files ---------------------------------------------------------------------
   // Every file in one store: names that do not fit are named in one message, files that
@@ -92,12 +106,16 @@
     var chain = Promise.resolve(), done = 0;
     plan.forEach(function (p) {
       chain = chain.then(function () { return p.file.arrayBuffer(); }).then(function (buffer) {
-        FS.writeFile(folderPath(p.name), new Uint8Array(buffer));
-        if (plan.length > 1) progress('Adding ' + ++done + ' of ' + plan.length + ' files…', done, plan.length);
+        p.data = new Uint8Array(buffer);
+        if (plan.length > 1) progress('Reading ' + ++done + ' of ' + plan.length + ' files…', done, plan.length);
       });
     });
     return chain.then(function () {
-      if (plan.length) return stored(plan.length);
+      if (plan.length) {
+        return changed(plan.length, function () {
+          return {puts: plan.map(function (p) { return [p.name, p.data]; }), gone: []};
+        });
+      }
     }).then(function () {
       progress(null);
       page.additions++;
@@ -117,7 +135,8 @@
   }
   page.download = download;
   function sizeText(bytes) {
-    return bytes < 10240 ? bytes + ' bytes' : bytes < 10485760 ? Math.round(bytes / 1024) + ' KB' : Math.round(bytes / 1048576) + ' MB';
+    return bytes < 10240 ? bytes + ' bytes' : bytes < 10485760 ? Math.round(bytes / 1024) + ' KB'
+         : bytes < 10737418240 ? Math.round(bytes / 1048576) + ' MB' : Math.round(bytes / 1073741824) + ' GB';
   }
   function button(text, className, action) {
     var b = document.createElement('button');
@@ -176,7 +195,13 @@
       actions.appendChild(button('Rename…', 'rename', function () { rename(row); }));
       actions.appendChild(button('Delete…', 'delete', function () { remove(row); }));
     });
-    $('folder-count').textContent = entries().length + ' files';
+    var count = entries().length + ' files';
+    $('folder-count').textContent = count;
+    // The browser's storage for the page, as F's "Bytes free" counts it.
+    Module.fenkStore.estimate(function (usage, quota) {
+      if (quota >= 0) $('folder-count').textContent = count + ', ' + sizeText(usage) + ' used, ' +
+                                                      sizeText(Math.max(0, quota - usage)) + ' free';
+    });
   }
   page.showFolder = show;
 
@@ -184,8 +209,7 @@
   function remove(row) {
     if (!free()) return;
     if (!confirm('Delete ' + row.files.join(' and ') + ' from the work folder?')) return;
-    row.files.forEach(function (n) { FS.unlink(folderPath(n)); });
-    stored(row.files.length);
+    changed(row.files.length, function () { return {puts: [], gone: row.files.filter(isFile)}; });
   }
   // A pair keeps its extensions and takes the new name part; a file takes the new name.
   function rename(row) {
@@ -202,8 +226,10 @@
       var clash = clashOf(targets[i], others);
       if (clash) { alert('Not renamed: ' + clash + ' is in the folder already.'); return; }
     }
-    row.files.forEach(function (n, k) { if (n !== targets[k]) FS.rename(folderPath(n), folderPath(targets[k])); });
-    stored(targets.length);
+    changed(targets.length, function () {
+      var moved = row.files.filter(function (n, k) { return n !== targets[k] && isFile(n); });
+      return {puts: moved.map(function (n) { return [targets[row.files.indexOf(n)], bytesOf(n)]; }), gone: moved};
+    });
   }
   function restoreExamples() {
     if (!free()) return;
@@ -213,17 +239,16 @@
                                    '(' + there.map(function (f) { return clashOf(f.name); }).join(' ') + '). Replace them?')) {
         files = files.filter(function (f) { return !clashOf(f.name); });
       }
-      files.forEach(function (f) { FS.writeFile(folderPath(clashOf(f.name) || f.name), f.data); });
-      return stored(files.length);
+      return changed(files.length, function () {
+        return {puts: files.map(function (f) { return [clashOf(f.name) || f.name, f.data]; }), gone: []};
+      });
     }).catch(function (e) { alert('The examples could not be fetched: ' + e); });
   }
   function emptyFolder() {
     if (!free()) return;
     if (!confirm('Remove every file of the work folder from this browser?')) return;
-    var names = entries();
-    names.forEach(function (name) { FS.unlink(folderPath(name)); });
     $('job').textContent = '';
-    stored(names.length);
+    changed(entries().length, function () { return {puts: [], gone: entries()}; });
   }
 
   // ---- printer jobs ---------------------------------------------------------------------

@@ -2,9 +2,10 @@
 // fenk's page: reads the URL parameters, fits the canvas to the window, turns key
 // events (and the touch key bar's buttons) into the program's key queue, shows a
 // loading sign until the first frame, the program's standard-error lines under the
-// canvas and the text screen after Q, keeps the settings when the page goes away, saves
-// the screen on F12, and makes the site work offline. The work folder's toolbar and
-// panel are fenk_folder.js; the backend's own half is fenk_pre.js, inside fenk.js.
+// canvas (and why the browser did not store a change) and the text screen after Q, keeps
+// the settings when the page goes away, saves the screen on F12, and makes the site work
+// offline. The work folder's toolbar and panel are fenk_folder.js; the backend's own half
+// is fenk_pre.js, inside fenk.js.
 'use strict';
 var Module = (function () {
   var params = new URLSearchParams(location.search);
@@ -154,23 +155,30 @@ var Module = (function () {
 
   // ---- the screen as a picture (F12) ---------------------------------------------------
   // As the window does: the next free FENKnnnn.PNG in the work folder.
+  // The first free name, among the folder's files as they stand once it is locked.
   function savePicture() {
     if (!running) return;
     Module.fenkWeb.paintNow();
-    var taken = new Set();
-    Module.fenkWeb.names().forEach(function (n) {
-      var m = /^FENK(\d{4})\.PNG$/i.exec(n);
-      if (m) taken.add(parseInt(m[1], 10));
-    });
-    var n = 0;
-    while (n < 10000 && taken.has(n)) n++;
-    if (n === 10000) { showDetail('fenk: screenshot not written: no free FENKnnnn.PNG name'); return; }
-    var name = 'FENK' + String(n).padStart(4, '0') + '.PNG';
     $('screen').toBlob(function (blob) {
       blob.arrayBuffer().then(function (b) {
-        FS.writeFile(Module.fenkWeb.folder + '/' + name, new Uint8Array(b));
-        return Module.fenkWeb.sync();
-      }).then(function () { showDetail('fenk: ' + name + ' saved in the work folder', true); });
+        var name = null;
+        return Module.fenkStore.change(function () {
+          var taken = new Set();
+          Module.fenkWeb.names().forEach(function (n) {
+            var m = /^FENK(\d{4})\.PNG$/i.exec(n);
+            if (m) taken.add(parseInt(m[1], 10));
+          });
+          var n = 0;
+          while (n < 10000 && taken.has(n)) n++;
+          if (n === 10000) return null;
+          name = 'FENK' + String(n).padStart(4, '0') + '.PNG';
+          return {puts: [[name, new Uint8Array(b)]], gone: []};
+        }).then(function (e) {
+          if (e) showDetail('fenk: screenshot not written: the browser did not store it (' + Module.fenkStore.reason(e) + ')');
+          else if (!name) showDetail('fenk: screenshot not written: no free FENKnnnn.PNG name');
+          else showDetail('fenk: ' + name + ' saved in the work folder', true);
+        });
+      });
     }, 'image/png');
   }
 
@@ -214,6 +222,13 @@ var Module = (function () {
     Promise.all([loadFonts(), web.loadFolder(fetchExamples)]).then(function () {
       FS.chdir(web.folder);
       web.watchFolder();
+      var store = Module.fenkStore;
+      if (store.refusal) showDetail('fenk: ' + store.refusal.message + ': nothing is saved beyond this visit');
+      // What the program wrote besides its saves (a printer job), when the browser refused it.
+      store.onRefused(function (names, e) {
+        showDetail('fenk: storing ' + names.join(', ') + ': the browser did not store ' + (names.length > 1 ? 'them' : 'it') +
+                   ' (' + store.reason(e) + '); tried again later');
+      });
       running = true;
       document.body.classList.add('running');
       if (document.activeElement === document.body || !document.activeElement) $('screen').focus();
@@ -227,12 +242,14 @@ var Module = (function () {
   // Leaving the page (a closed tab, another app on a phone) keeps the settings as Q
   // does; the store begins at once, while the page can still run.
   function keepSettings() {
-    if (!running || !Module.fenkWeb.started) return;
+    if (!running || !Module.fenkWeb.started || Module.fenkWeb.busy()) return;
     if (Module._fenk_web_keep_settings()) Module.fenkWeb.sync();
   }
   window.addEventListener('pagehide', keepSettings);
+  // Back on the page, what other tabs stored meanwhile is read in at once.
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden') keepSettings();
+    else if (running) Module.fenkWeb.refreshSoon();
   });
 
   // ---- offline: the site's service worker ----------------------------------------------

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's half of the browser backend, built into fenk.js: the canvas, the key
-// queue and the waits, Web Audio and the text screen; the work folder's store is
-// fenk_store.js beside it. The C++ side reaches it through Module.fenkWeb
-// (src/platform/web/page_bridge_web.cpp); the page (fenk_page.js) sets Module.fenkOptions
-// and the Module.fenk* hooks it calls.
+// queue and the waits, Web Audio, the text screen, and the program's calls on the work
+// folder's storage, which is fenk_store.js beside it. The C++ side reaches it through
+// Module.fenkWeb (src/platform/web/page_bridge_web.cpp); the page (fenk_page.js) sets
+// Module.fenkOptions and the Module.fenk* hooks it calls.
 Module.fenkWeb = (function () {
   'use strict';
   var EGA = Module.fenkEgaPalette;  // the program's palette, set ahead of this script
@@ -15,6 +15,8 @@ Module.fenkWeb = (function () {
     keysTaken: 0,      // key events the program has taken
     wake: null,        // resolves the wait in progress
     waiting: 0,        // 0: running; 1: a timed wait; 2: a wait without a limit
+    asleep: false,     // the program sleeps in a wait or a call on the storage
+    storageCall: false,  // … in a call on the storage (the save lock, a commit, the bytes free)
     started: false,    // the program has waited for a key once (its settings are loaded)
     frames: 0,         // pages shown
     firstFrameAt: 0,   // performance.now() of the first page shown
@@ -65,22 +67,33 @@ Module.fenkWeb = (function () {
 
   // ---- waits and keys -----------------------------------------------------------------
   // The wait of a program that has nothing to do until a key or a deadline: calls
-  // `done` then (at once when a key is queued).
-  var timer = null, resume = null;
+  // `done` then (at once when a key is queued). What other tabs stored meanwhile is in
+  // memory before the program goes on (refreshSoon).
+  var timer = null, resume = null, stale = false;
+  function whenFresh(go) {
+    var r = store.refreshing();
+    if (r) r.then(go);
+    else go();
+  }
   function wake() {
     if (timer !== null) clearTimeout(timer);
     timer = null;
     web.wake = null;
-    web.waiting = 0;
     var r = resume;
     resume = null;
-    r();
+    whenFresh(function () {
+      web.waiting = 0;
+      web.asleep = false;
+      r();
+    });
   }
   web.wait = function (timeout, done) {
-    if (web.keys.length) { done(); return; }
-    if (store.pending()) store.store();
+    if (stale) web.refreshSoon();
+    web.asleep = true;
     resume = done;
     web.wake = wake;
+    if (web.keys.length) { wake(); return; }
+    if (store.pending()) store.store();
     web.waiting = timeout < 0 ? 2 : 1;
     if (timeout >= 0) {
       timer = setTimeout(wake, timeout);
@@ -160,7 +173,57 @@ Module.fenkWeb = (function () {
   };
 
   // ---- the work folder (fenk_store.js) ------------------------------------------------
-  web.sync = function (progress) { return store.store(progress); };
+  // The program uses the folder now: a file is open on its channel, or it is in a call
+  // on the storage or holds the save lock; the page leaves the folder alone meanwhile.
+  web.busy = function () {
+    return web.storageCall || store.holder === 'program' ||
+           (typeof Module._fenk_web_files_busy === 'function' && Module._fenk_web_files_busy() === 1);
+  };
+  // What other tabs stored is read into memory now, unless the program is using the
+  // folder: then at its next wait.
+  web.refreshSoon = function () {
+    stale = web.busy();
+    if (!stale) store.refresh();
+  };
+  store.onOthers(web.refreshSoon);
+  // A call on the storage can sleep only when the program made it: one the page makes
+  // while the program sleeps (keeping the settings as the page goes away) answers at once.
+  web.mayWait = function () { return !web.asleep; };
+  function storageCall(work) {
+    web.asleep = web.storageCall = true;
+    work(function () { web.asleep = web.storageCall = false; });
+  }
+  // The save lock, and then the folder up to date: `done(1)`, or `done(0)` when another
+  // tab held the lock for `wait_ms`.
+  web.lockFolder = function (wait_ms, done) {
+    storageCall(function (finish) {
+      store.lock('program', wait_ms, function (held) {
+        if (!held) { finish(); done(0); return; }
+        store.refresh().then(function () { finish(); done(1); });
+      });
+    });
+  };
+  web.unlockFolder = function () { if (store.holder === 'program') store.unlock(); };
+  // A commit's files ([from, as] paths) stored: `done(null)`, or `done(reason)` when the
+  // browser refused them. Without `done` (a call of the page's) the store only begins.
+  web.keepFiles = function (files, done) {
+    if (!done) { store.keep(files); return; }
+    storageCall(function (finish) {
+      store.keep(files).then(function (e) {
+        finish();
+        done(e ? 'the browser did not store the save (' + store.reason(e) + '); the old files stay' : null);
+      });
+    });
+  };
+  // The bytes the storage estimate leaves, for `done` (−1 when the browser tells none).
+  function bytesLeft(usage, quota) { return quota < 0 ? -1 : Math.max(0, quota - usage); }
+  web.bytesFree = function (done) {
+    storageCall(function (finish) {
+      store.estimate(function (usage, quota) { finish(); done(bytesLeft(usage, quota)); });
+    });
+  };
+  web.bytesFreeKnown = function () { return bytesLeft(store.usage, store.quota); };
+  web.sync = function () { return store.store(); };
   web.names = store.names;
   // Every file with its bytes (for the tests).
   web.files = function () {
