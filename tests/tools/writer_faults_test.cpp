@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "files/ascii_export.h"
@@ -48,9 +49,16 @@ using test::typed;
 
 using Folder = std::map<std::string, std::string>;  // name → contents
 
+// The folder's files. A PDF records the second it was made: that is left out, so that
+// two runs' PDFs compare equal.
 Folder folderOf(const std::filesystem::path& dir) {
+  static const std::regex made("\\(D:[0-9]{14}[^)]*\\)");
   Folder f;
-  for (const auto& name : test::entries(dir)) f[name] = slurp(dir / name);
+  for (const auto& name : test::entries(dir)) {
+    f[name] = slurp(dir / name);
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".pdf")
+      f[name] = std::regex_replace(f[name], made, "(D:)");
+  }
   return f;
 }
 
