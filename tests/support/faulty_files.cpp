@@ -23,13 +23,13 @@ int FaultyFiles::open(const std::string& path, int flags, unsigned mode) {
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   if (matches(path, plan_.failOpenOf) && (writing || !plan_.failOpenOnlyForWriting))
     return -plan_.openErrno;
-  const int fd = inner_.open(path, flags, mode);
+  const int fd = inner().open(path, flags, mode);
   if (fd >= 0) openPaths_[fd] = path;
   return fd;
 }
 
 std::int64_t FaultyFiles::read(int fd, void* data, std::size_t size) {
-  const std::int64_t n = inner_.read(fd, data, size);
+  const std::int64_t n = inner().read(fd, data, size);
   if (n > 0) bytesReadFrom_[openPaths_[fd]] += n;
   return n;
 }
@@ -50,14 +50,14 @@ std::int64_t FaultyFiles::roomFor(std::size_t& size) const {
 
 std::int64_t FaultyFiles::pwrite(int fd, const void* data, std::size_t size, std::int64_t offset) {
   if (roomFor(size) <= 0) return -plan_.diskFullErrno;
-  std::int64_t n = inner_.pwrite(fd, data, size, offset);
+  std::int64_t n = inner().pwrite(fd, data, size, offset);
   if (n > 0) written_ += n;
   return n;
 }
 
 std::int64_t FaultyFiles::write(int fd, const void* data, std::size_t size) {
   if (roomFor(size) <= 0) return -plan_.diskFullErrno;
-  std::int64_t n = inner_.write(fd, data, size);
+  std::int64_t n = inner().write(fd, data, size);
   if (n > 0) written_ += n;
   return n;
 }
@@ -66,16 +66,16 @@ int FaultyFiles::fsync(int fd) {
   ++fsyncs_;
   if (plan_.fsyncDelay_ms > 0) ::poll(nullptr, 0, plan_.fsyncDelay_ms);
   if (plan_.fsyncErrno != 0) return -plan_.fsyncErrno;
-  return inner_.fsync(fd);
+  return inner().fsync(fd);
 }
 
 int FaultyFiles::truncate(int fd, std::int64_t size) {
   if (plan_.truncateErrno != 0) return -plan_.truncateErrno;
-  return inner_.truncate(fd, size);
+  return inner().truncate(fd, size);
 }
 
 int FaultyFiles::close(int fd) {
-  int r = inner_.close(fd);
+  int r = inner().close(fd);
   if (plan_.closeErrno != 0) return -plan_.closeErrno;
   return r;
 }
@@ -85,55 +85,43 @@ int FaultyFiles::rename(const std::string& from, const std::string& to) {
   if (plan_.renameErrno != 0 &&
       (plan_.renameOnlyOnto.empty() || to.find(plan_.renameOnlyOnto) != std::string::npos))
     return -plan_.renameErrno;
-  return inner_.rename(from, to);
+  return inner().rename(from, to);
 }
 
 int FaultyFiles::unlink(const std::string& path) {
   if (!plan_.failUnlinkOf.empty() && path.find(plan_.failUnlinkOf) != std::string::npos)
     return -plan_.unlinkErrno;
-  return inner_.unlink(path);
+  return inner().unlink(path);
 }
 
 int FaultyFiles::fchmod(int fd, mode_t mode) {
   ++fchmods_;
   if (plan_.fchmodErrno != 0) return -plan_.fchmodErrno;
-  return inner_.fchmod(fd, mode);
+  return inner().fchmod(fd, mode);
 }
 
 int FaultyFiles::fchown(int fd, uid_t owner, gid_t group) {
   ++fchowns_;
   if (plan_.fchownErrno != 0) return -plan_.fchownErrno;
-  return inner_.fchown(fd, owner, group);
+  return inner().fchown(fd, owner, group);
 }
 
 int FaultyFiles::lockFile(int fd, int wait_ms) {
   lockWaits_.push_back(wait_ms);
   if (plan_.lockErrno != 0) return -plan_.lockErrno;
   if (plan_.lockWaitCap_ms >= 0) wait_ms = std::min(wait_ms, plan_.lockWaitCap_ms);
-  return inner_.lockFile(fd, wait_ms);
-}
-
-int FaultyFiles::stat(const std::string& path, struct stat& out) {
-  return inner_.stat(path, out);
-}
-
-int FaultyFiles::lstat(const std::string& path, struct stat& out) {
-  return inner_.lstat(path, out);
-}
-
-int FaultyFiles::readLink(const std::string& path, std::string& target) {
-  return inner_.readLink(path, target);
+  return inner().lockFile(fd, wait_ms);
 }
 
 int FaultyFiles::readFolder(const std::string& dir, std::vector<std::string>& names) {
   folderReads_.push_back(dir);
   if (matches(dir, plan_.failFolderReadOf)) return -EIO;
-  return inner_.readFolder(dir, names);
+  return inner().readFolder(dir, names);
 }
 
 int FaultyFiles::makeFolder(const std::string& path, mode_t mode) {
   if (matches(path, plan_.failMakeFolderOf)) return -EACCES;
-  return inner_.makeFolder(path, mode);
+  return inner().makeFolder(path, mode);
 }
 
 int FaultyFiles::folderReadsOf(const std::string& pattern) const {
@@ -143,18 +131,14 @@ int FaultyFiles::folderReadsOf(const std::string& pattern) const {
   return n;
 }
 
-std::optional<std::string> FaultyFiles::currentFolder() {
-  return inner_.currentFolder();
-}
-
 std::optional<std::uint64_t> FaultyFiles::freeBytes(const std::string& dir) {
   if (plan_.freeBytes) return plan_.freeBytes;
-  return inner_.freeBytes(dir);
+  return inner().freeBytes(dir);
 }
 
 int FaultyFiles::randomBytes(void* data, std::size_t size) {
   if (plan_.randomErrno != 0) return -plan_.randomErrno;
-  return inner_.randomBytes(data, size);
+  return inner().randomBytes(data, size);
 }
 
 }  // namespace fenk::test

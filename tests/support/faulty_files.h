@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/host_files.h"
+#include "platform/storage/forwarding_files.h"
 
 namespace fenk::test {
 
@@ -50,10 +50,10 @@ struct FaultPlan {
 };
 
 // Passes every call to `inner` unless the plan makes it fail; counts what it saw.
-class FaultyFiles final : public platform::HostFiles {
+class FaultyFiles final : public platform::ForwardingFiles {
  public:
   explicit FaultyFiles(FaultPlan plan, platform::HostFiles& inner = platform::systemHostFiles())
-      : plan_(std::move(plan)), inner_(inner) {}
+      : ForwardingFiles(inner), plan_(std::move(plan)) {}
 
   int open(const std::string& path, int flags, unsigned mode) override;
   std::int64_t read(int fd, void* data, std::size_t size) override;
@@ -63,25 +63,12 @@ class FaultyFiles final : public platform::HostFiles {
   int truncate(int fd, std::int64_t size) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
-  int link(const std::string& from, const std::string& to) override {
-    return inner_.link(from, to);
-  }
   int unlink(const std::string& path) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
-  int fstat(int fd, struct stat& out) override { return inner_.fstat(fd, out); }
   int lockFile(int fd, int wait_ms) override;
-  int stat(const std::string& path, struct stat& out) override;
-  int lstat(const std::string& path, struct stat& out) override;
-  int setNonBlocking(int fd, bool nonBlocking) override {
-    return inner_.setNonBlocking(fd, nonBlocking);
-  }
-  int readLink(const std::string& path, std::string& target) override;
   int readFolder(const std::string& dir, std::vector<std::string>& names) override;
   int makeFolder(const std::string& path, mode_t mode) override;
-  int removeFolder(const std::string& path) override { return inner_.removeFolder(path); }
-  int changeFolder(const std::string& path) override { return inner_.changeFolder(path); }
-  std::optional<std::string> currentFolder() override;
   std::optional<std::uint64_t> freeBytes(const std::string& dir) override;
   int randomBytes(void* data, std::size_t size) override;
 
@@ -105,7 +92,6 @@ class FaultyFiles final : public platform::HostFiles {
   std::int64_t roomFor(std::size_t& size) const;
 
   FaultPlan plan_;
-  platform::HostFiles& inner_;
   std::int64_t written_ = 0;
   std::map<int, std::string> openPaths_;               // by descriptor
   std::map<std::string, std::int64_t> bytesReadFrom_;  // by path
