@@ -223,6 +223,7 @@ var Module = (function () {
       FS.chdir(web.folder);
       web.watchFolder();
       var store = Module.fenkStore;
+      settingsBeingKept(web.folder, store);
       if (store.refusal) showDetail('fenk: ' + store.refusal.message + ': nothing is saved beyond this visit');
       // What the program wrote besides its saves (a printer job), when the browser refused it.
       store.onRefused(function (names, e) {
@@ -240,10 +241,31 @@ var Module = (function () {
   }
 
   // Leaving the page (a closed tab, another app on a phone) keeps the settings as Q
-  // does; the store begins at once, while the page can still run.
+  // does; the store begins at once, while the page can still run. A closing page may be
+  // gone before the browser has stored them, so their bytes go to localStorage as well,
+  // which keeps them at once: the next start puts them in the folder, and a store of the
+  // configuration (this tab's or another's) takes them out again.
+  var KEPT_SETTINGS = 'fenk-settings-being-kept', SETTINGS = 'GORVFENK.CFG';
   function keepSettings() {
     if (!running || !Module.fenkWeb.started || Module.fenkWeb.busy()) return;
-    if (Module._fenk_web_keep_settings()) Module.fenkWeb.sync();
+    if (!Module._fenk_web_keep_settings()) return;
+    try {
+      var b = FS.readFile(Module.fenkWeb.folder + '/' + SETTINGS);
+      localStorage.setItem(KEPT_SETTINGS, String.fromCharCode.apply(null, b));
+    } catch (e) { /* no localStorage: the store alone keeps them */ }
+    Module.fenkWeb.sync();
+  }
+  // The settings a page that closed kept, into the folder (before the program reads them).
+  function settingsBeingKept(folder, store) {
+    var kept = null;
+    try { kept = localStorage.getItem(KEPT_SETTINGS); } catch (e) { return; }
+    store.onStored(function (written) {
+      if (written.indexOf(SETTINGS) >= 0) try { localStorage.removeItem(KEPT_SETTINGS); } catch (e) { /* gone */ }
+    });
+    if (kept === null) return;
+    var b = new Uint8Array(kept.length);
+    for (var i = 0; i < kept.length; i++) b[i] = kept.charCodeAt(i);
+    FS.writeFile(folder + '/' + SETTINGS, b);
   }
   window.addEventListener('pagehide', keepSettings);
   // Back on the page, what other tabs stored meanwhile is read in at once.
