@@ -761,7 +761,9 @@ try {
     // The service worker has kept the site meanwhile, which a first visit does once.
     await page.evaluate(() => navigator.serviceWorker.ready);
     await sleep(1500);
-    const share = await coreShare([browser.process().pid], 5000);
+    // Ten seconds: the processes' times come in ticks of 10 ms, a tenth of the budget's
+    // worth over that span.
+    const share = await coreShare([browser.process().pid], 10000);
     budget('idle menu, all browser processes', (share * 100).toFixed(2), 1, ' % of a core');
   }));
 
