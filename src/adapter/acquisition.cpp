@@ -134,6 +134,7 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
 
   int drawPage = 1;
   int shownPage = 0;
+  int plotsOwed = 2;
   drawActivityMarks(s, io);
 
   StatusWait wait(io, state::acquisitionTime_us(s.current));
@@ -151,8 +152,13 @@ void runAcquisition(state::ScopeState& s, platform::Platform& io, bool oneShot) 
     io.screen.setScreenPages(drawPage, shownPage);
     drawPage = 1 - drawPage;
     shownPage = 1 - shownPage;
-    // On the page just made the drawing page, which is not shown.
-    deferPlot(s, io, io.screen.model().drawPage());
+    // On the page just made the drawing page, which is not shown. Nothing the plot is
+    // drawn from changes within the loop, so once each page holds it a redraw would
+    // leave every pixel as it is, and the flips that follow only show the two pages.
+    if (plotsOwed > 0) {
+      --plotsOwed;
+      deferPlot(s, io, io.screen.model().drawPage());
+    }
   }
   // Both pages as the loop left them, before anything the plot is drawn from changes.
   io.screen.model().drawDeferred();

@@ -266,14 +266,17 @@ TEST(Acquisition, UpdateModeDrawsOnTheHiddenPageAndFlips) {
 }
 
 TEST(Acquisition, UpdateModeShowsThePlotOnEveryPagePresentedAndLeavesItOnBoth) {
-  // Each pass's plot is drawn only when its page is used: every page presented, and
-  // both pages after the run, hold the plot that drawing it at once gives.
+  // Each page's plot is drawn only when the page is used, and only until both pages hold
+  // it: once the first pass is shown, every page presented holds the plot that drawing
+  // it at once gives, and so do both pages after the run.
   test::AdapterRig rig, reference;
   for (test::AdapterRig* r : {&rig, &reference}) {
     r->s.dualTrace = state::kTrue;
     r->s.activeChannel = 2;  // the channel the run clears; channel 1 keeps its trace
-    for (std::size_t i = 0; i < r->s.ch1Samples.size(); ++i)
+    for (std::size_t i = 0; i < r->s.ch1Samples.size(); ++i) {
       r->s.ch1Samples[i] = static_cast<std::int16_t>(i * 7 % 200);
+      r->s.ch2Samples[i] = static_cast<std::int16_t>(i * 3 % 150);
+    }
   }
   std::fill(reference.s.ch2Samples.begin(), reference.s.ch2Samples.end(), 0);
   display::redrawPlot(reference.s, *reference.io);
@@ -288,17 +291,21 @@ TEST(Acquisition, UpdateModeShowsThePlotOnEveryPagePresentedAndLeavesItOnBoth) {
   const std::vector<std::uint8_t> want = plotOf(reference, 0);
   ASSERT_NE(want, std::vector<std::uint8_t>(want.size(), 0));
 
-  display::redrawPlot(rig.s, *rig.io);          // page 0 as the command loop leaves it
+  // Page 0 as the command loop leaves it, still with the trace the run clears.
+  display::redrawPlot(rig.s, *rig.io);
+  ASSERT_NE(plotOf(rig, 0), want);
   std::vector<std::pair<int, bool>> presented;  // shown page, and whether it held the plot
   rig.video->onPresent = [&](const platform::ScreenModel& model) {
     presented.emplace_back(model.shownPage(), plotOf(rig, model.shownPage()) == want);
   };
-  rig.keys({"a", "b", "c", "d", kEsc});
+  rig.keys({"a", "b", "c", "d", "e", kEsc});
   runAcquisition(rig.s, *rig.io, false);
-  ASSERT_GE(presented.size(), 4u);
-  EXPECT_TRUE(std::find(presented.begin(), presented.end(), std::pair(1, true)) != presented.end())
-      << "page 1 was presented";
-  EXPECT_EQ(std::count_if(presented.begin(), presented.end(), [](auto p) { return !p.second; }), 0);
+  const auto firstPass =
+      std::find_if(presented.begin(), presented.end(), [](auto p) { return p.first == 1; });
+  ASSERT_NE(firstPass, presented.end()) << "page 1 was presented";
+  EXPECT_EQ(std::count(firstPass, presented.end(), std::pair(0, true)), 2)
+      << "page 0 was presented again, twice";
+  EXPECT_EQ(std::count_if(firstPass, presented.end(), [](auto p) { return !p.second; }), 0);
   rig.video->onPresent = nullptr;
   EXPECT_EQ(plotOf(rig, 0), want);
   EXPECT_EQ(plotOf(rig, 1), want);
