@@ -4,6 +4,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/settings.h"
+#include "platform/storage/host_names.h"
 
 namespace fenk::app {
 
@@ -76,17 +77,24 @@ bool pairToOpen(const std::string& path, PairToOpen& pair, std::string& reason) 
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (endsWithExtension(name, ".DSC") || endsWithExtension(name, ".WAV"))
     name.resize(name.size() - 4);
+  // A UTF-8 name is typed as its code page 437 characters, which the program stores
+  // under that same UTF-8 name; a name that code page 437 cannot spell is refused.
+  const auto typed = platform::cp437NameOf(name);
+  if (typed) name = *typed;
   pair.name = name;
+  bool typable = true;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < ' ' || b == 0x7F || b == '\\' || (b >= 0x80 && !typed)) typable = false;
+  }
   if (name.empty()) {
     reason = "no name of a pair";
   } else if (name.size() > kNameCharacters) {
     reason = "the name is longer than the 8 characters that L takes";
   } else if (name.front() == '.') {
     reason = "the name starts with a point";
-  } else {
-    for (const char c : name)
-      if (c < ' ' || c > '~' || c == '\\')
-        reason = "the name has a character that L cannot be given";
+  } else if (!typable) {
+    reason = "the name has a character that L cannot be given";
   }
   return reason.empty();
 }

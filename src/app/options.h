@@ -48,7 +48,9 @@ struct PairToOpen {
 
 // Splits the path; false with the reason when L could not be given its name: an empty
 // name, one longer than the 8 characters L's prompt takes, or one with a character a
-// key cannot type there (a control or non-ASCII byte, a backslash, a leading point).
+// key cannot type there (a control byte, a backslash, a leading point, a character
+// beyond ASCII that code page 437 lacks or a name that is not UTF-8). A UTF-8 name is
+// given as its code page 437 characters, as they are typed.
 bool pairToOpen(const std::string& path, PairToOpen& pair, std::string& reason);
 
 // The keys that load the pair as a user would: L, the name, ENTER.

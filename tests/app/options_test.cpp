@@ -73,7 +73,21 @@ TEST(PairToOpen, GivesTheFolderAndTheNameLTakes) {
       {"x/", "x", nullptr},
       {"x/.hidden", "x", nullptr},
       {"x/a\\b.DSC", "x", nullptr},
-      {"x/caf\xC3\xA9.DSC", "x", nullptr},
+      // Beyond ASCII: typed in code page 437, and counted in its characters.
+      {"x/caf\xC3\xA9.DSC", "x", "caf\x82"},
+      {"\xC3\x9C"
+       "ber",
+       ".",
+       "\x9A"
+       "ber"},
+      {"x/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.WAV", "x",
+       "\x82\x82\x82\x82\x82\x82\x82\x82"},
+      {"x/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "x", nullptr},
+      {"x/caf\xE9.DSC", "x", nullptr},       // Latin-1, not UTF-8
+      {"x/\xE6\x97\xA5.DSC", "x", nullptr},  // no such character in code page 437
+      {"x/a\x7F"
+       "b.DSC",
+       "x", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -135,12 +135,19 @@ TEST(OptionsRun, AllThreeCommandsWordVersionAndUsageErrorsAlike) {
 // A folder `p` with the example pair SINE, a folder `start` to run from and a home
 // folder.
 struct OpenFolders {
+  static constexpr const char* kAccented =
+      "\xC3\x9C"
+      "BER";  // ÜBER
   fs::path top = fenk::test::freshRunFolder("fenk-open");
   fs::path pair = top / "p";
   OpenFolders() {
     for (const char* d : {"p", "start", "home"}) fs::create_directories(top / d);
-    for (const char* name : {"SINE.DSC", "SINE.WAV"})
+    for (const char* name : {"SINE.DSC", "SINE.WAV"}) {
       fs::copy_file(fs::path(FENK_EXAMPLES_DIR) / name, pair / name);
+      // The same pair as a desktop user may have named it, beyond ASCII.
+      fs::copy_file(fs::path(FENK_EXAMPLES_DIR) / name,
+                    pair / (std::string(kAccented) + (name + 4)));
+    }
   }
   ~OpenFolders() { fs::remove_all(top); }
   RunResult run(const std::string& keys, const std::vector<std::string>& args) const {
@@ -161,7 +168,10 @@ TEST(OptionsRun, OpenStartsInThePairsFolderWithThePairLoadedAsLWould) {
                                                        {"--open=../p/SINE.WAV", "M"},
                                                        {"--open", (f.pair / "Sine").string()},
                                                        {"--desktop", whole},
-                                                       {"M", "--open", whole}};
+                                                       {"M", "--open", whole},
+                                                       {"--desktop", (f.pair / "\xC3\x9C"
+                                                                               "ber.dsc")
+                                                                         .string()}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     fs::remove(f.pair / "COPY.WAV");
