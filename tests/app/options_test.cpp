@@ -88,6 +88,8 @@ TEST(PairToOpen, GivesTheFolderAndTheNameLTakes) {
       {"x/a\x7F"
        "b.DSC",
        "x", nullptr},
+      {"x/A B~.DSC", "x", "A B~"},
+      {"x/\x80.DSC", "x", nullptr},  // a stray continuation byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
