@@ -727,6 +727,15 @@ try {
       check(!(await page.evaluate(() => window.fenkNewBuild)), 'the new build came before its worker');
       await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => !!(r && r.waiting)), {timeout: 20000});
       await page.close();
+      // The old build's last page has gone, and the new worker takes over: a page of
+      // the site that bypasses the workers, and so is no client of theirs, sees it done
+      // before the next visit (on a slow machine the visit can otherwise come first).
+      const watcher = await context.newPage();
+      await watcher.setBypassServiceWorker(true);
+      await watcher.goto(own.base + '/fenk.1.html');
+      await watcher.waitForFunction(() => navigator.serviceWorker.getRegistration().then(
+        (r) => !!(r && !r.waiting && r.active && r.active.state === 'activated')), {timeout: 20000});
+      await watcher.close();
       page = await openPage(context, own.base);
       check(await page.evaluate(() => window.fenkNewBuild === true), 'the new build is not taken at the next visit');
       const caches = await page.evaluate(() => caches.keys());
