@@ -53,10 +53,9 @@ TEST(OptionsRun, HelpAndVersionPrintAndTouchNothing) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     if (c.help) {
-      EXPECT_EQ(r.out.rfind("Usage: fenk [M]\n", 0), 0u) << r.out;
-      for (const char* part : {"FENK_VIDEO=window|headless", "FENK_HOME_FOLDER", "Q quit",
-                               "GORVFENK.CFG", "Exit status: 0 after Q, 1 when the window"})
-        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+      // The whole text as users and their scripts read it: a change to it is made
+      // knowingly, in help.txt beside this test.
+      EXPECT_EQ(r.out, slurp(fs::path(FENK_SOURCE_DIR) / "tests" / "e2e" / "help.txt"));
     } else {
       EXPECT_EQ(r.out.rfind("fenk " FENK_VERSION "\nCopyright (C) ", 0), 0u) << r.out;
       EXPECT_NE(r.out.find("\nLicense GPLv3+: GNU GPL version 3 or later"), std::string::npos);

@@ -24,6 +24,9 @@ class PpdevDevicesTest : public testing::Test {
   PpdevDevicesTest() : root(test::freshFolder("fenk-parport")) {
     addPort(0, 632, "00:03");
     addPort(1, 888, "00:04");
+    // Beside the ports the kernel keeps the defaults of new ones, and lists no port.
+    fs::create_directories(root / "proc/sys/dev/parport/default");
+    test::spit(root / "proc/sys/dev/parport/default/timeslice", "200\n");
     auto& d = fake.devices;
     d["/dev/parport0"] = {.major = 99, .minor = 0};
     d["/dev/parport1"] = {.major = 99, .minor = 1};
