@@ -204,17 +204,21 @@ var Module = (function () {
     }));
   }
   page.fetchExamples = fetchExamples;
-  // The console fonts the glyphs are read from, unpacked into the folder the program
-  // reads them from.
+  // The console fonts the glyphs are read from, fetched and unpacked while the program
+  // is compiled, then put into the folder the program reads them from.
+  var fontBytes = Promise.all(FONTS.map(function (name) {
+    return fetch('fonts/' + name).then(function (r) {
+      if (!r.ok) throw new Error(name + ': ' + r.status);
+      return new Response(r.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+    });
+  }));
+  fontBytes.catch(function () { /* said when the program starts */ });
   function loadFonts() {
     var folder = '/usr/share/consolefonts';
     FS.mkdirTree(folder);
-    return Promise.all(FONTS.map(function (name) {
-      return fetch('fonts/' + name).then(function (r) {
-        if (!r.ok) throw new Error(name + ': ' + r.status);
-        return new Response(r.body.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
-      }).then(function (b) { FS.writeFile(folder + '/' + name, new Uint8Array(b)); });
-    }));
+    return fontBytes.then(function (all) {
+      all.forEach(function (b, i) { FS.writeFile(folder + '/' + FONTS[i], new Uint8Array(b)); });
+    });
   }
   function start() {
     var web = Module.fenkWeb;

@@ -54,6 +54,10 @@ Module.fenkStore = (function () {
       r.onerror = function () { reject(r.error); };
     });
   }
+  // Opened at once, while the program is compiled; store.open takes it from there and
+  // says why when it could not be opened.
+  var opening = openDb();
+  opening.catch(function () {});
 
   // The path of `path` from the root, "." and ".." taken out.
   function absolute(path) {
@@ -380,7 +384,7 @@ Module.fenkStore = (function () {
   // every write is refused with the reason in `refusal`.
   store.open = function (examples) {
     FS.mkdir(FOLDER);
-    return openDb().then(function (opened) {
+    return opening.then(function (opened) {
       db = opened;
       db.onversionchange = function () { db.close(); };
       return new Promise(function (resolve, reject) {
