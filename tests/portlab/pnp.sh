@@ -49,7 +49,10 @@ grep -qF "  note: /dev/parport0 is the port at 632 = 0x278, LPT2, not at 888" "$
   fail "the crossed mapping went unsaid: $(cat "$s/crossed/stdout")"
 
 expect_file "$s/steps/status" 0 "the run with auto"
-steps="$(uniq "$s/holders.txt" | tr '\n' '|')"
+# The holders as they changed, without the moment between a release and the next claim
+# (fewer than five samples of none held; the base without a port is held for 25).
+steps="$(uniq -c "$s/holders.txt" | awk '!($2 == "none" && $3 == "none" && $1 < 5) { print $2 " " $3 }' |
+  uniq | tr '\n' '|')"
 [[ "$steps" == *"none ppdev1|ppdev0 none|none none|none ppdev1|"* ]] ||
   fail "the ports held did not follow the A key (parport0, parport1): $steps"
 [[ "$steps" != *"ppdev0 ppdev1"* ]] || fail "both ports held at once: $steps"
