@@ -203,6 +203,18 @@ void countAlarm(int) {
   alarmsSeen = alarmsSeen + 1;
 }
 
+// A read of a pipe nobody writes, given 50 ms: it ends with EINTR.
+void expectASleepingReadCutShort() {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  char byte = 0;
+  errno = 0;
+  EXPECT_EQ(callWithin(50, [&] { return static_cast<int>(::read(fds[0], &byte, 1)); }), -1);
+  EXPECT_EQ(errno, EINTR);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 // callWithin on a call that sleeps (a read of a pipe nobody writes) and on one that
 // returns at once: the first is cut short with EINTR, the second keeps its result and
 // errno, and afterwards SIGALRM has the handler it had before and no timer is left to
@@ -213,13 +225,7 @@ TEST(PpdevPort, ClaimWaitEndsASleepingCallAndLeavesNoTimer) {
   counting.sa_handler = countAlarm;
   sigemptyset(&counting.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &counting, &before), 0);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-
-  char byte = 0;
-  errno = 0;
-  EXPECT_EQ(callWithin(50, [&] { return static_cast<int>(::read(fds[0], &byte, 1)); }), -1);
-  EXPECT_EQ(errno, EINTR);
+  expectASleepingReadCutShort();
 
   EXPECT_EQ(callWithin(50,
                        [] {
@@ -238,8 +244,6 @@ TEST(PpdevPort, ClaimWaitEndsASleepingCallAndLeavesNoTimer) {
   }
   EXPECT_EQ(alarmsSeen, 0) << "a timer outlived its call";
 
-  close(fds[0]);
-  close(fds[1]);
   sigaction(SIGALRM, &before, nullptr);
 }
 
@@ -250,19 +254,11 @@ TEST(PpdevPort, ClaimWaitEndsASleepingCallWhileTheTimerSignalIsBlocked) {
   sigemptyset(&alarm);
   sigaddset(&alarm, SIGALRM);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-
-  char byte = 0;
-  errno = 0;
-  EXPECT_EQ(callWithin(50, [&] { return static_cast<int>(::read(fds[0], &byte, 1)); }), -1);
-  EXPECT_EQ(errno, EINTR);
+  expectASleepingReadCutShort();
   sigset_t now;
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &now), 0);
   EXPECT_EQ(sigismember(&now, SIGALRM), 1);
 
-  close(fds[0]);
-  close(fds[1]);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
